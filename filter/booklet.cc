@@ -1,0 +1,160 @@
+#include "booklet.h"
+
+#include "filter_state.h"
+#include "insert_media.h"
+#include "layout.h"
+#include "nup.h"
+#include "options.h"
+#include "sheet_side.h"
+#include "spool.h"
+
+namespace {
+
+bool Forward(int binding) { return binding == kBookletL || binding == kBookletD; }
+
+void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding, int slotTotal,
+                                              PageInfo *cells, const PageIndex &index, FILE *in,
+                                              FILE *out) {
+  const float w = static_cast<float>(job.sheet.w), h = static_cast<float>(job.sheet.h);
+  const bool landscape = job.nup.orientation != kOrientPortrait;
+  const bool cover = job.frontKind != kCoverNone || job.backKind != kCoverNone;
+  const MediaRole coverRole =
+      job.frontKind != kCoverNone ? kMediaRoleFrontCover : kMediaRoleBackCover;
+  NupRequest request = job.nup;
+  request.booklet = true;
+  request.n = 2;
+  int ordinal = 0;
+  for (int b = 0; b < slotTotal; b += 2) {
+    if (cover && ((Forward(binding) && b == 0) || (!Forward(binding) && b + 2 >= slotTotal - 2))) {
+      WriteMediaForRole(out, job.numOptions, job.options, coverRole);
+    }
+    for (const PageInfo *cell = cells; cell != nullptr; cell = cell->next) {
+      const int q = b + cell->offset;
+      if (cell == cells) {
+        char label[64];
+        snprintf(label, sizeof label, "(%d,%d)", b, b + 1);
+        vWritePageHeader(label, &ordinal, out);
+      }
+      vPutText(out, "userdict/ESPsave save put\n");
+      vPutFormat(out, "%.1f %.1f translate\n", 12.0, 12.0);
+      if (!landscape) vPutFormat(out, "%.1f %.1f translate %d rotate\n", 0.0, h - 24, -90);
+      CellPlacement place = PlaceNupCell(job.sheet, request, q);
+      vPutFormat(out, "%.1f %.1f translate %.03f %.03f scale\n", place.x, place.y, place.scale,
+                 place.scale);
+      vPutFormat(out, "0 0 %.1f %.1f ESPrc\n", landscape ? h : w, landscape ? w : h);
+      if (q < index.pageCount) {
+        char pageLabel[kPageLabelSize] = "";
+        vSeekPage(q, in, index, pageLabel);  // the page's own "%%Page:" line is not repeated
+        vWritePageBody(q, index, in, out);
+      }
+      if (job.borderType != 0) vWriteFrame(out, job.borderType, job.nup.orientation, w, h, 2);
+      vPutText(out, "userdict /ESPsave get restore\n");
+      if (q % 2 == 1) {
+        if (landscape) {
+          WriteSideEnd(out, w, h, 180, false);
+        } else {
+          WriteSideEnd(out, 0.0f, h, -90, false);
+        }
+      }
+    }
+    if (cover && Forward(binding) && b == 2) {
+      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+    }
+  }
+}
+
+}  // namespace
+
+int BookletSheetPosition(int k, int total) {
+  return (k % 4 == 0 || k % 4 == 3) ? total - 1 - k / 2 : k / 2;
+}
+
+void vConvertBookletFirstPass(FILE *in, FILE *out, int numOptions, cups_option_t *options) {
+  const LayoutJob job = ReadLayoutJob(numOptions, options);
+  const int binding = iGetBooklet(numOptions, options);
+  PageIndex index{};
+  if (!vSearchPositions(in, &index, job.declaredPages)) {
+    CopyWhole(in, out);
+    return;
+  }
+  const int c = index.pageCount;
+  const int total = BookletPositions(job.frontKind, job.backKind, c);
+  JudgementFunction judge = JudgementFor(job.frontKind, job.backKind);
+  vWriteHeader(total, in, out, index);
+  vWriteProlog(in, out, index);
+  vWriteSetup(in, out, index);
+  int ordinal = 0;
+  for (int step = 0; step < total; ++step) {
+    const int k = Forward(binding) ? step : total - 1 - step;
+    int position = BookletSheetPosition(k, total);
+    if (judge != nullptr && judge(&position, total, c)) {
+      vWritePage(position, in, out, index, &ordinal);
+    } else {
+      vWriteEmptyPageBooklet(out, &ordinal);
+    }
+  }
+  vWriteTrailer(in, out, index);
+  vFreePageIndex(&index);
+}
+
+void vRearrange2upWithBooklet(PageInfo *cells, FILE *in, FILE *out, int numOptions,
+                              cups_option_t *options) {
+  const LayoutJob job = ReadLayoutJob(numOptions, options);
+  const int binding = iGetBooklet(numOptions, options);
+  PageIndex index{};
+  if (!vSearchPositions(in, &index, job.declaredPages)) {
+    CopyWhole(in, out);
+    return;
+  }
+  const int slotTotal = (index.pageCount + 1) / 2 * 2;
+  vWriteHeader((index.pageCount + 1) / 2, in, out, index);
+  if (job.filterType == kFilterTypeCgpdftops) {
+    vPutText(out, "userdict/ESPshowpage/showpage load put\n");
+    vPutText(out, "userdict/showpage{}put\n");
+  }
+  WriteLayoutDefinitions(out, job.filterType, 2, job.borderType);
+  vWriteProlog(in, out, index);
+  if (job.filterType == kFilterTypePictwpstops) {
+    for (const char *line : USER_DICT_ESPs) vPutText(out, line);
+  }
+  vWriteSetup(in, out, index);
+  vRearrange2upWithBookletEveryCirculation(job, binding, slotTotal, cells, index, in, out);
+  vPutText(out, "userdict/showpage/ESPshowpage load put\n");
+  vWriteTrailer(in, out, index);
+  vFreePageIndex(&index);
+}
+
+void vConvertBooklet1stPhase(int numOptions, cups_option_t *options) {
+  FILE *in = cpSpoolFileAwithPID != nullptr ? OpenSpoolStream(cpSpoolFileAwithPID, false) : nullptr;
+  if (in == nullptr) {
+    vDebugMessage("[Filter] - <FATAL> can't open input file \n");
+    return;
+  }
+  FILE *out = cpSpoolFileBwithPID != nullptr ? OpenSpoolStream(cpSpoolFileBwithPID, true) : nullptr;
+  if (out == nullptr) {
+    vDebugMessage("[Filter] - <FATAL> can't open output file \n");
+    fclose(in);
+    return;
+  }
+  vConvertBookletFirstPass(in, out, numOptions, options);
+  if (fclose(out) != 0) vDebugMessage("[Filter] - <FATAL> I/O error writing page \n");
+  fclose(in);
+}
+
+void vConvertBooklet2ndPhase(int numOptions, cups_option_t *options) {
+  CheckSheet(GetSheetGeometry(numOptions, options));
+  FILE *in = cpSpoolFileBwithPID != nullptr ? OpenSpoolStream(cpSpoolFileBwithPID, false) : nullptr;
+  if (in == nullptr) {
+    vDebugMessage("[Filter] - <FATAL> can't open input file \n");
+    return;
+  }
+  PageInfo *cells = pstCreateCellList(2);
+  if (cells == nullptr) {
+    CopyWhole(in, stdout);
+  } else {
+    vRearrange2upWithBooklet(cells, in, stdout, numOptions, options);
+    vFreePageInfoList(cells);
+  }
+  fflush(stdout);
+  fclose(in);
+}

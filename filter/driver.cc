@@ -1,0 +1,244 @@
+#include "driver.h"
+
+#include "filter_state.h"
+#include "layout.h"
+#include "line_dispatch.h"
+#include "options.h"
+#include "pjl.h"
+#include "psgets.h"
+#include "spool.h"
+#include "table_file.h"
+#include "util/util.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+namespace {
+
+constexpr size_t kStreamBufferSize = 1 << 18;
+const char kModelKey[] = "V380";
+
+struct Job {
+  FILE *input = nullptr;
+  bool inputIsStdin = true;
+  int status = 0;
+};
+
+void ReportError(const std::string &text) { vDebugMessage(("ERROR: " + text).c_str()); }
+
+void SendWakeOnLan(int numOptions, cups_option_t *options) {
+  if (!bGetWakeOnLan(numOptions, options)) return;
+  const char *mac = cupsGetOption("DestMacAddr", numOptions, options);
+  if (mac == nullptr) return;
+  CFStringRef macString = CFStringCreateWithCString(nullptr, mac, kCFStringEncodingUTF8);
+  if (macString == nullptr) return;
+  // The broadcast target can be set for the queue (cupsd.conf SetEnv); the
+  // default is the limited broadcast address.
+  CFStringRef broadcast = nullptr;
+  const char *target = getenv("TESSARO_WOL_BROADCAST");
+  if (target != nullptr && target[0] != 0) {
+    broadcast = CFStringCreateWithCString(nullptr, target, kCFStringEncodingUTF8);
+  }
+  SInt32 result = SendMagicPacket(broadcast, macString, nullptr);
+  if (result != 0) vDebugMessage("[Filter] - the Wake-on-LAN packet could not be sent\n");
+  if (broadcast != nullptr) CFRelease(broadcast);
+  CFRelease(macString);
+}
+
+// Copies exactly count bytes of the input to the output.
+void CopyBytes(FILE *input, long count, bool spooling) {
+  static char buffer[1 << 16];
+  while (count > 0) {
+    size_t want = count < static_cast<long>(sizeof buffer) ? static_cast<size_t>(count)
+                                                           : sizeof buffer;
+    size_t got = fread(buffer, 1, want, input);
+    if (got == 0) return;
+    vWrappedFwrite(buffer, 1, got, kFilterOutput, spooling);
+    count -= static_cast<long>(got);
+  }
+}
+
+void CopySpoolFileUnchanged() {
+  FILE *in = OpenSpoolStream(cpSpoolFileAwithPID, false);
+  if (in == nullptr) {
+    ReportError("unable to read the spool file");
+    return;
+  }
+  char line[kLineBufferSize];
+  int length = kLineBufferSize;
+  while (psgets(line, &length, in) != nullptr) {
+    vWrappedFwrite(line, 1, static_cast<size_t>(length), kFilterOutput, false);
+    length = kLineBufferSize;
+  }
+  fclose(in);
+}
+
+void LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t borderType,
+              bool spooling, bool nupFlag, bool rotate180, LineState *state) {
+  static char line[kLineBufferSize];
+  static char work[kWorkBufferSize];
+  static char featureKey[kFeatureKeyBufferSize];
+  memset(featureKey, 0, sizeof featureKey);
+  const char *endMarker = nullptr;  // binary section that runs to its end comment
+  long countedLines = 0;            // binary section counted in lines
+  for (;;) {
+    int length = kLineBufferSize;
+    if (psgets(line, &length, input) == nullptr) break;
+    if (state->binaryOpen) {
+      vWrappedFwrite(line, 1, static_cast<size_t>(length), kFilterOutput, spooling);
+      if (countedLines > 0) {
+        if (--countedLines == 0 && line[length - 1] != '\n' && line[length - 1] != '\r') {
+          ++countedLines;  // a piece of a longer line, not its end
+        }
+        if (countedLines == 0) state->binaryOpen = 0;
+      } else if (endMarker != nullptr &&
+                 memmem(line, static_cast<size_t>(length), endMarker, strlen(endMarker)) !=
+                     nullptr) {
+        state->binaryOpen = 0;
+        endMarker = nullptr;
+      }
+      continue;
+    }
+    state->echo = 1;
+    vSupportedMainNotBinaryMode(line, work, featureKey, argv, giNumOptions, bookletKind, n,
+                                borderType, gpOptions, &length, gbTablesLoaded, spooling, nupFlag,
+                                rotate180, state);
+    if (state->binaryOpen) {
+      // The section's own count says where it ends; without one it runs to
+      // its end comment. Its bytes are never searched for markers.
+      bool isData = false;
+      long count = BinarySectionCount(line, length, &isData);
+      if (count > 0) {
+        CopyBytes(input, count, spooling);
+        state->binaryOpen = 0;
+      } else if (count < 0) {
+        countedLines = -count;
+      } else {
+        endMarker = isData ? "%%EndData" : "%%EndBinary";
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int FilterMain(int argc, char **argv) {
+  Job job;
+  // 1.
+  giSystemVersion = GetSystemVersion();
+  MyUtilSetTraceHook(vDebugMessage);
+
+  // 2.
+  if (argc != 6 && argc != 7) {
+    vDebugMessage("[Filter] - ERROR: psToTSZelPS job-id user title copies options [file]\n");
+    return 1;
+  }
+  // 3.
+  if (argc == 7) {
+    job.input = fopen(argv[6], "rb");
+    if (job.input == nullptr) {
+      vDebugMessage("ERROR: unable to open print file.");
+      return 1;
+    }
+    job.inputIsStdin = false;
+  } else {
+    job.input = stdin;
+  }
+  setvbuf(job.input, nullptr, _IOFBF, kStreamBufferSize);
+  setvbuf(stdout, nullptr, _IOFBF, kStreamBufferSize);
+
+  // 4.
+  LineState state;
+  LineStateInit(&state);
+  giNumOptions = cupsParseOptions(argv[5], 0, &gpOptions);
+
+  // 5., 6. Without the PPD the job's settings cannot be honoured: refuse it.
+  const char *ppdPath = getenv("PPD");
+  gPpdFileT = (ppdPath != nullptr && ppdPath[0] != 0) ? ppdOpenFile(ppdPath) : nullptr;
+  if (gPpdFileT == nullptr) {
+    vDebugMessage("[Filter] - ERROR: ppeOpenFile()\n ");
+    job.status = 1;
+  } else {
+    ppdMarkDefaults(gPpdFileT);
+    cupsMarkOptions(gPpdFileT, giNumOptions, gpOptions);
+
+    // 7. Without the tables secure print, authentication and the other
+    // header settings would be dropped without a word: refuse the job.
+    gbTablesLoaded = ossFilterCreatePsPjlTables(&ctrl1st, kModelKey) == 0;
+    if (!gbTablesLoaded) {
+      ReportError("unable to read the filter table file " + FilterTableFilePath(kModelKey));
+      job.status = 1;
+    }
+  }
+
+  if (job.status == 0) {
+    // 8.
+    SendWakeOnLan(giNumOptions, gpOptions);
+    // 9. to 11.
+    gbSpoolJob = bSpoolSetting(giNumOptions, gpOptions);
+    const bool nupFlag =
+        giSystemVersion <= 0x104F ? bGetLayoutNup(giNumOptions, gpOptions) : false;
+    const bool rotate180 = bGetRotate180(giNumOptions, gpOptions);
+    const int32_t bookletKind = iGetBooklet(giNumOptions, gpOptions);
+    const int32_t borderType = iGetPMBorderLine(giNumOptions, gpOptions);
+    const int32_t n = iGetNupFaces(giNumOptions, gpOptions);
+    const int32_t posterKind = iGetPoster(giNumOptions, gpOptions);
+
+    // 12.
+    if (gbSpoolJob && !vCreateSpoolFile()) job.status = 1;
+
+    if (job.status == 0) {
+      // 13.
+      LineLoop(job.input, argv, bookletKind, n, borderType, gbSpoolJob, nupFlag, rotate180,
+               &state);
+      if (ferror(job.input)) {
+        ReportError("unable to read the print file");
+        job.status = 1;
+      }
+      // 14.
+      if (state.jobWrapperWritten) WritePJLJobEnd(kFilterOutput);
+      if (gbSpoolJob) {
+        if (!vCloseSpoolFile()) {
+          ReportError("unable to write the spool file");
+          job.status = 1;
+        } else {
+          if (posterKind != kPosterNone && gFilterType == kFilterTypeUnknown) giCupsBanner = 1;
+          if (giCupsBanner) {
+            CopySpoolFileUnchanged();
+          } else if (bookletKind != kBookletNone) {
+            vConvertBooklet1stPhase(giNumOptions, gpOptions);
+            vConvertBooklet2ndPhase(giNumOptions, gpOptions);
+          } else if (posterKind != kPosterNone) {
+            vConvertPoster(giNumOptions, gpOptions);
+          } else {
+            vConvertInsertPage2ndPhase(giNumOptions, gpOptions);
+          }
+        }
+      }
+    }
+    if (gbTablesLoaded) {
+      ossFilterFreePsPjlTables(&ctrl1st);
+      gbTablesLoaded = false;
+    }
+  }
+
+  // 15.
+  if (fflush(stdout) != 0 || ferror(stdout) || bOutputWriteFailed()) {
+    if (job.status == 0) ReportError("unable to write the job stream");
+    job.status = 1;
+  }
+  vRemoveSpoolFiles();
+  if (!job.inputIsStdin) fclose(job.input);
+  cupsFreeOptions(giNumOptions, gpOptions);
+  gpOptions = nullptr;
+  giNumOptions = 0;
+  if (gPpdFileT != nullptr) {
+    ppdClose(gPpdFileT);
+    gPpdFileT = nullptr;
+  }
+  return job.status;
+}

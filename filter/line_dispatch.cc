@@ -1,0 +1,221 @@
+#include "line_dispatch.h"
+
+#include "layout.h"
+#include "pjl.h"
+#include "spool.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+namespace {
+
+bool Contains(const char *line, const char *marker) { return strstr(line, marker) != nullptr; }
+
+void WriteText(const char *text, bool spooling) {
+  vWrappedFprintf(kFilterOutput, text, spooling);
+}
+
+void WriteHeader(char **argv, int numOptions, cups_option_t *options) {
+  WritePJLHeader_TypeGeneral(argv, numOptions, options, kFilterOutput, &ctrl1st);
+}
+
+// Nothing is written before the trailer; the hook stays for symmetry with the
+// page-setup writers.
+void WritePSOperator_Before_Trailer(int, cups_option_t *) {}
+
+bool MatchName(const char *line, bool byResource) {
+  for (const FilterNameEntry *row = stFilterName; row->nameLength != 0; ++row) {
+    const char *name = byResource ? row->resourceName : row->name;
+    if (name[0] == 0) continue;
+    if (Contains(line, name)) {
+      gFilterType = row->type;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool bSupportedMainSetFilterName(const char *line) { return MatchName(line, false); }
+
+bool bSupportedMainSetFilterNameByResource(const char *line) { return MatchName(line, true); }
+
+long BinarySectionCount(const char *line, int lineLength, bool *isData) {
+  if (isData != nullptr) *isData = false;
+  const char *marker = static_cast<const char *>(memmem(line, lineLength, "%%BeginBinary:", 14));
+  size_t skip = 14;
+  bool data = false;
+  if (marker == nullptr) {
+    marker = static_cast<const char *>(memmem(line, lineLength, "%%BeginData:", 12));
+    skip = 12;
+    data = marker != nullptr;
+  }
+  if (isData != nullptr) *isData = data;
+  if (marker == nullptr) return 0;
+  const char *p = marker + skip;
+  const char *end = line + lineLength;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p >= end || *p < '0' || *p > '9') return 0;
+  char *after = nullptr;
+  unsigned long long count = strtoull(p, &after, 10);
+  if (count == 0 || count > (1ULL << 62)) return 0;
+  bool lines = false;
+  if (data) {
+    // "%%BeginData: count [type [Bytes|Lines]]"
+    const char *q = after;
+    int word = 0;
+    while (q < end && word < 2) {
+      while (q < end && (*q == ' ' || *q == '\t')) ++q;
+      const char *start = q;
+      while (q < end && *q != ' ' && *q != '\t' && *q != '\r' && *q != '\n') ++q;
+      if (q == start) break;
+      ++word;
+      if (word == 2 && q - start == 5 && strncmp(start, "Lines", 5) == 0) lines = true;
+    }
+  }
+  return lines ? -static_cast<long>(count) : static_cast<long>(count);
+}
+
+void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey, char **argv,
+                                 int numOptions, int32_t bookletKind, int32_t n,
+                                 int32_t borderType, cups_option_t *options, int *lineLength,
+                                 bool tablesLoaded, bool spooling, bool nupFlag, bool rotate180,
+                                 LineState *state) {
+  // Most markers are DSC comments; a line without "%%" skips their tests.
+  const bool dsc = Contains(line, "%%");
+
+  // 1. A bare document gets the job wrapper and the header before its first line.
+  if (!state->firstLineSeen && !state->jobWrapperWritten) {
+    if (!Contains(line, "%-12345X") && tablesLoaded) {
+      vDebugMessage("[Filter] - Detect 1st line with Jaguar \n");
+      WriteText(kPjlJobLine, spooling);
+      WriteHeader(argv, numOptions, options);
+      WriteText(kPjlEnterPostScriptLine, spooling);
+      state->headerWritten = 1;
+      state->jobWrapperWritten = 1;
+    }
+  }
+  // 2.
+  state->firstLineSeen = 1;
+
+  if ((!state->headerWritten || !state->jobNameHandled) && Contains(line, "@PJL")) {
+    // 3. The header goes into the document's own wrapper.
+    if (!state->headerWritten && tablesLoaded &&
+        Contains(line, "@PJL ENTER LANGUAGE = POSTSCRIPT")) {
+      WriteHeader(argv, numOptions, options);
+      state->headerWritten = 1;
+    }
+    // 4. The document's job-name line is replaced by ours.
+    if (!state->jobNameHandled && Contains(line, "@PJL JOB NAME")) {
+      state->echo = 0;
+      state->jobNameHandled = 1;
+      if (Contains(line, "%-12345X")) WriteText(kPjlJobLine, spooling);
+    }
+  }
+
+  if (dsc) {
+    // 5. Generator.
+    if (gFilterType == kFilterTypeUnknown) {
+      if (Contains(line, "%%Creator:")) {
+        if (bSupportedMainSetFilterName(line)) state->generatorKnown = 1;
+      } else if (Contains(line, "%%BeginResource:")) {
+        if (bSupportedMainSetFilterNameByResource(line)) state->generatorKnown = 1;
+      }
+    }
+    // 6. Banner job.
+    if (!giCupsBanner && Contains(line, "%%DocumentSuppliedResources:") &&
+        Contains(line, "procset") && Contains(line, "bannerprint")) {
+      giCupsBanner = 1;
+    }
+  }
+
+  const bool bookletBorder = bookletKind != 0 && borderType != 0;
+  // 7.
+  if (bookletBorder && !state->pictTitleSeen &&
+      (Contains(line, "userdict/ESPshowpage/showpage load put\n") ||
+       Contains(line, "userdict/showpage{}put\n"))) {
+    state->echo = 0;
+  }
+  // 8.
+  if (gFilterType == kFilterTypePictwpstops && Contains(line, "/Title")) state->pictTitleSeen = 1;
+  // 9. "(atend)" as the DSC spells it.
+  if (dsc && Contains(line, "%%Pages:") && !Contains(line, "(atend)")) state->pageCountSeen = 1;
+  // 10.
+  if (state->pageCountSeen && bookletBorder && !state->pictTitleSeen &&
+      Contains(line, "userdict/showpage/ESPshowpage load put\n")) {
+    state->echo = 0;
+  }
+  // 11.
+  if (gFilterType == kFilterTypePictwpstops && nupFlag) {
+    vSupportedMainNupAndRotate180Pictwpstops(line, workBuffer, spooling, rotate180, state);
+  }
+  // 12.
+  if (gFilterType == kFilterTypeCgpdftops) {
+    vSupportedMainNupAndRotate180Cgpdftops(numOptions, options, line, workBuffer, spooling,
+                                           nupFlag, rotate180, n, borderType, state);
+  }
+  // 13.
+  if (giSystemVersion > 0x104F) vTrackScaleAndInsetBorder(line, lineLength);
+
+  const bool beginPageSetup = dsc && Contains(line, "%%BeginPageSetup");
+  const bool endFeature = dsc && Contains(line, "%%EndFeature");
+  // 14.
+  if (beginPageSetup) ++gPageCount;
+  // 15.
+  if (dsc && !state->setupEnded && Contains(line, "%%EndSetup")) state->setupEnded = 1;
+  // 16.
+  if (dsc && Contains(line, "%%Trailer")) WritePSOperator_Before_Trailer(numOptions, options);
+
+  // 17. Feature replacement.
+  if (tablesLoaded) {
+    if (!state->inFeature) {
+      if (dsc && Contains(line, "%%BeginFeature:") &&
+          bJudgementPsDscEntries(line, featureKey, &ctrl1st)) {
+        state->inFeature = 1;
+        state->replacementWritten = 0;
+      }
+    } else if (!state->replacementWritten) {
+      int written = iWritePS_DscEntry(numOptions, options, kFilterOutput, featureKey, &ctrl1st);
+      state->replacementWritten = 1;
+      if (written == 0) {
+        if (!endFeature) state->echo = 0;
+      } else {
+        // Nothing replaces the feature: its own code passes whole, since
+        // part of a PPD's code would be broken PostScript.
+        state->inFeature = 0;
+      }
+    } else if (!endFeature) {
+      state->echo = 0;
+    }
+  }
+  // 18.
+  if (endFeature) {
+    memset(featureKey, 0, kFeatureKeyBufferSize);
+    state->inFeature = 0;
+    state->replacementWritten = 0;
+    state->echo = 1;
+  }
+
+  // 19.
+  if (state->echo) vWrappedFwrite(line, 1, static_cast<size_t>(*lineLength), kFilterOutput, spooling);
+
+  if (dsc) {
+    // 20.
+    if (!state->setupSeen && Contains(line, "%%BeginSetup")) {
+      state->setupSeen = 1;
+      WritePS_PclOrientation(numOptions, options);
+    }
+    // 21.
+    if (Contains(line, "%%Page:")) state->cgpdftops[kCgPageCommentSeen] = 1;
+    // 22.
+    if (beginPageSetup) {
+      WritePSOperator_After_BeginPageSetup(numOptions, options);
+      state->cgpdftops[kCgSubPageBegun] = 0;
+      state->cgpdftops[kCgPageCommentSeen] = 0;
+    }
+    // 23. Binary sections bypass the dispatcher (the driver copies them).
+    if (Contains(line, "%%BeginBinary") || Contains(line, "%%BeginData:")) state->binaryOpen = 1;
+  }
+}

@@ -1,0 +1,329 @@
+#include "nup.h"
+
+#include "filter_state.h"
+#include "insert_media.h"
+#include "layout.h"
+#include "options.h"
+#include "spool.h"
+
+#include <string.h>
+
+namespace {
+
+struct BorderSizes {
+  float outer, inner, hairline, thin;
+};
+
+BorderSizes BorderFor(int n) {
+  switch (n) {
+    case 2: return {3.3f, 6.3f, 0.354f, 0.737f};
+    case 4: return {4.7f, 8.9f, 0.5f, 1.042f};
+    case 6: return {6.6f, 12.5f, 0.708f, 1.475f};
+    case 9: return {7.0f, 13.3f, 0.751f, 1.565f};
+    case 16: return {9.6f, 17.7f, 1.0f, 2.084f};
+    default: return {14.2f, 16.2f, 0.24f, 0.5f};
+  }
+}
+
+bool Landscape(const LayoutJob &job) { return job.nup.orientation != kOrientPortrait; }
+
+struct NupCounters {
+  int bodies;   // page bodies written, covers included
+  int ordinal;  // of the "%%Page:" comments
+  int lastPosition;
+};
+
+struct NupRun {
+  const LayoutJob &job;
+  const PageIndex &index;
+  FILE *in;
+  FILE *out;
+  int bodyEnd;
+  int frontPages;
+};
+
+// One logical page into its cell; nLocal is 1 for the pages of a cover.
+void vPrintLogicalPage(NupRun &run, const PageInfo *cell, int base, int nLocal, int cellNumber,
+                       NupCounters *counters) {
+  const LayoutJob &job = run.job;
+  const float w = static_cast<float>(job.sheet.w), h = static_cast<float>(job.sheet.h);
+  const int p = base + cell->offset;
+  counters->lastPosition = p;
+  const bool stored = p >= 0 && p < run.index.pageCount;
+  char label[kPageLabelSize] = "";
+  // A page that cannot be sought keeps an empty label; its body is still copied.
+  if (stored) vSeekPage(p, run.in, run.index, label);
+  vWritePageHeader(label, &counters->ordinal, run.out);
+  vPutText(run.out, "userdict/ESPsave save put\n");
+  const bool landscape = Landscape(job);
+  if ((cell->flags & kPageInfoReduced) != 0 && nLocal != 1) {
+    vPutFormat(run.out, "%.1f %.1f translate\n", 12.0, 12.0);
+    if (NupSheetTurned(nLocal, job.nup.orientation, false)) {
+      vPutFormat(run.out, "%.1f %.1f translate %d rotate\n", 0.0, h - 24, -90);
+    }
+    NupRequest request = job.nup;
+    request.n = nLocal;
+    int i = p - run.frontPages;
+    if (i < 0) i = 0;
+    CellPlacement place = PlaceNupCell(job.sheet, request, i);
+    vPutFormat(run.out, "%.1f %.1f translate %.03f %.03f scale\n", place.x, place.y, place.scale,
+               place.scale);
+    vPutFormat(run.out, "0 0 %.1f %.1f ESPrc\n", landscape ? h : w, landscape ? w : h);
+  } else if (landscape && nLocal == 1) {
+    // A landscape page on the whole sheet.
+    vPutFormat(run.out, "%.1f %.1f translate %d rotate\n", 0.0, h, -90);
+  }
+  if (stored) {
+    vWritePageBody(p, run.index, run.in, run.out);
+    ++counters->bodies;
+  }
+  if (job.borderType != 0) vWriteFrame(run.out, job.borderType, job.nup.orientation, w, h, nLocal);
+  vPutText(run.out, "userdict /ESPsave get restore\n");
+  bool sideEnds = cellNumber == nLocal || counters->bodies == run.bodyEnd;
+  if (job.filterType != kFilterTypePictwpstops && nLocal == 1 && job.borderType == 0) {
+    sideEnds = true;
+  }
+  if (sideEnds) {
+    const bool twoOrSix = nLocal == 2 || nLocal == 6;
+    if (twoOrSix != landscape) {
+      WriteSideEnd(run.out, 0.0f, h, -90, false);
+    } else {
+      WriteSideEnd(run.out, w, h, 180, false);
+    }
+  }
+}
+
+void WriteBlankSides(FILE *out, int count) {
+  for (int i = 0; i < count; ++i) vAddEmptyPage(out);
+}
+
+void WriteCoverPages(NupRun &run, PageInfo *cells, int first, int count, NupCounters *counters) {
+  for (int j = 0; j < count; ++j) {
+    vPrintLogicalPage(run, cells, first + j, 1, 1, counters);
+  }
+}
+
+// The cells of one side, from base, while the body lasts.
+void WriteSideCells(NupRun &run, PageInfo *cells, int base, NupCounters *counters) {
+  int cellNumber = 0;
+  counters->lastPosition = 0;
+  for (const PageInfo *cell = cells; cell != nullptr && counters->bodies < run.bodyEnd;
+       cell = cell->next) {
+    ++cellNumber;
+    vPrintLogicalPage(run, cell, base, run.job.nup.n, cellNumber, counters);
+  }
+}
+
+void vRearrangeNupWithoutBookletEveryCirculation(NupRun &run, PageInfo *cells, int sideTotal) {
+  const LayoutJob &job = run.job;
+  FILE *out = run.out;
+  const int n = job.nup.n;
+  const bool duplex = job.duplex != kDuplexOneSided;
+  const int declared = EffectivePageCount(job, run.index.pageCount);
+  NupCounters counters{0, 0, 0};
+
+  if (job.frontKind == kCoverBlank) {
+    WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleFrontCover);
+    WriteBlankSides(out, duplex ? 2 : 1);
+    WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+  }
+  for (int b = 0; b < sideTotal; b += n) {
+    if ((job.frontKind == kCoverPrintedSingle || job.frontKind == kCoverPrintedDouble) &&
+        counters.bodies == 0) {
+      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleFrontCover);
+      WritePS_ModifyToCoverPageDuplex_BottomHalf(out, job.numOptions, job.options, job.frontKind);
+      WriteCoverPages(run, cells, b, run.frontPages, &counters);
+      b += run.frontPages;
+      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+      WritePS_RestoreDuplex_BottomHalf(out, job.numOptions, job.options);
+    }
+    NupCounters remembered = counters;
+    WriteSideCells(run, cells, b, &counters);
+    if (counters.lastPosition < run.index.pageCount && job.interleaveKind != kInterleaveNone) {
+      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleInterleave);
+      if (job.interleaveKind == kInterleaveBlank) {
+        vAddEmptyPage(out);
+      } else {
+        NupCounters again = remembered;  // same ordinals; the main counters stay
+        WriteSideCells(run, cells, b, &again);
+      }
+      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+    }
+  }
+  if (job.backKind == kCoverNone) return;
+  const int backPages = CoverPagesTaken(job.backKind);
+  int bodyPages = declared - run.frontPages - backPages;
+  if (duplex && bodyPages >= 1 && ((bodyPages + n - 1) / n) % 2 == 1) vAddEmptyPage(out);
+  WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBackCover);
+  if (job.backKind == kCoverBlank) {
+    WriteBlankSides(out, duplex ? 2 : 1);
+  } else {
+    WritePS_ModifyToCoverPageDuplex_BottomHalf(out, job.numOptions, job.options, job.backKind);
+    // With fewer pages than the covers take, a page the front cover printed
+    // is not printed again: that side stays blank.
+    for (int j = 0; j < backPages; ++j) {
+      int q = declared - backPages + j;
+      vPrintLogicalPage(run, cells, q < run.frontPages ? -1 : q, 1, 1, &counters);
+    }
+  }
+  WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+  if (job.backKind != kCoverBlank) {
+    WritePS_RestoreDuplex_BottomHalf(out, job.numOptions, job.options);
+  }
+}
+
+}  // namespace
+
+int CoverPagesTaken(int coverKind) {
+  if (coverKind == kCoverPrintedSingle) return 1;
+  if (coverKind == kCoverPrintedDouble) return 2;
+  return 0;
+}
+
+int SupportedCellCount(int n) {
+  switch (n) {
+    case 2: case 4: case 6: case 9: case 16: return n;
+    default: return 1;
+  }
+}
+
+LayoutJob ReadLayoutJob(int numOptions, cups_option_t *options) {
+  LayoutJob job;
+  job.numOptions = numOptions;
+  job.options = options;
+  job.sheet = GetSheetGeometry(numOptions, options);
+  job.nup = GetNupRequest(numOptions, options);
+  job.nup.n = SupportedCellCount(job.nup.n);
+  job.frontKind = iGetFrontCoverPage(numOptions, options);
+  job.backKind = iGetBackCoverPage(numOptions, options);
+  job.interleaveKind = iGetTransparencyInterleave(numOptions, options);
+  job.duplex = iGetDuplex(numOptions, options);
+  job.declaredPages = iGetBeginPages(numOptions, options);
+  job.borderType = iGetPMBorderLine(numOptions, options);
+  job.filterType = gFilterType;
+  return job;
+}
+
+int EffectivePageCount(const LayoutJob &job, int storedPages) {
+  if (job.declaredPages < 1 || job.declaredPages > storedPages) return storedPages;
+  return job.declaredPages;
+}
+
+void CheckSheet(const SheetGeometry &sheet) {
+  if (sheet.w < 1 || sheet.h < 1) {
+    vDebugMessage("[Filter] - <FATAL> page width and height must be set\n");
+  } else if (sheet.w - 2 * sheet.mx <= 0 || sheet.h - 2 * sheet.my <= 0) {
+    vDebugMessage("[Filter] - <FATAL> paper margins are too large\n");
+  }
+}
+
+void WriteLayoutDefinitions(FILE *out, int filterType, int n, int borderType) {
+  if (filterType == kFilterTypeCgpdftops && n == 1 && borderType == 0) {
+    vPutText(out, "userdict/ESPshowpage/showpage load put\n");
+    vPutText(out, "userdict/showpage{}put\n");
+  }
+  // Before the prolog, so that procedures the prolog binds call the showpage
+  // that only ESPshowpage performs.
+  if (filterType == kFilterTypeCgpdftops) {
+    vPutText(out, "userdict/ESPshowpage known not{userdict/ESPshowpage/showpage load put}if\n");
+  } else if (filterType != kFilterTypePictwpstops) {
+    vPutText(out,
+             "userdict/ESPshowpage known not{userdict/ESPshowpage/showpage load put"
+             " userdict/showpage{}put}if\n");
+  }
+  vPutText(out,
+           "userdict/ESPrc known not{userdict/ESPrc/rectclip where{pop/rectclip load}\n"
+           "{{newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto\n"
+           "neg 0 rlineto closepath clip newpath}bind}ifelse put}if\n");
+  vPutText(out,
+           "userdict/ESPrs known not{userdict/ESPrs/rectstroke where{pop/rectstroke load}\n"
+           "{{gsave newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto\n"
+           "neg 0 rlineto closepath stroke grestore}bind}ifelse put}if\n");
+  vPutText(out, "userdict/ESPwl known not{userdict/ESPwl{}bind put}if\n");
+}
+
+void WriteSideEnd(FILE *out, float tx, float ty, int angle, bool withFrame) {
+  vPutFormat(out, "gsave\n%.1f %.1f translate %d rotate\nESPwl\ngrestore\n", tx, ty, angle);
+  if (!withFrame) vPutText(out, "ESPshowpage\n");
+}
+
+void CopyWhole(FILE *in, FILE *out) {
+  rewind(in);
+  static char buffer[1 << 16];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
+    if (fwrite(buffer, 1, got, out) != got) break;
+  }
+}
+
+void vWriteFrame(FILE *out, int borderType, int orientation, float w, float h, int n) {
+  if (borderType < 1 || borderType > 4) return;
+  const BorderSizes sizes = BorderFor(n);
+  const bool landscape = orientation != kOrientPortrait;
+  const float width = (borderType == 1 || borderType == 2) ? sizes.hairline : sizes.thin;
+  auto rect = [&](float offset, float *rw, float *rh) {
+    *rw = (landscape ? h : w) - 2 * offset;
+    *rh = (landscape ? w : h) - 2 * offset;
+  };
+  float ow, oh;
+  rect(sizes.outer, &ow, &oh);
+  if (borderType == 1 || borderType == 3) {
+    vPutFormat(out, "gsave\n%.2f setlinewidth 0 setgray newpath\n%.2f %.2f %.2f %.2f ESPrs\ngrestore\n",
+               width, sizes.outer, sizes.outer, ow, oh);
+    return;
+  }
+  float iw, ih;
+  rect(sizes.inner, &iw, &ih);
+  vPutFormat(out,
+             "gsave\n%.2f setlinewidth 0 setgray newpath\n%.2f %.2f %.2f %.2f ESPrs\n"
+             "%.03f setlinewidth 0 setgray newpath\n%.2f %.2f %.2f %.2f ESPrs\ngrestore\n",
+             width, sizes.inner, sizes.inner, iw, ih, width, sizes.outer, sizes.outer, ow, oh);
+}
+
+void vRearrangeNupWithoutBooklet(PageInfo *cells, FILE *in, FILE *out, int numOptions,
+                                 cups_option_t *options) {
+  LayoutJob job = ReadLayoutJob(numOptions, options);
+  PageIndex index{};
+  if (!vSearchPositions(in, &index, job.declaredPages)) {
+    CopyWhole(in, out);
+    return;
+  }
+  const int n = job.nup.n;
+  const int pageCount = index.pageCount;
+  const int sideTotal = (pageCount + n - 1) / n * n;
+  NupRun run{job, index, in, out,
+             EffectivePageCount(job, pageCount) - CoverPagesTaken(job.backKind),
+             CoverPagesTaken(job.frontKind)};
+  vWriteHeader(sideTotal / n, in, out, index);
+  WriteLayoutDefinitions(out, job.filterType, n, job.borderType);
+  vWriteProlog(in, out, index);
+  if (job.filterType == kFilterTypePictwpstops) {
+    for (const char *line : USER_DICT_ESPs) vPutText(out, line);
+  }
+  vWriteSetup(in, out, index);
+  vRearrangeNupWithoutBookletEveryCirculation(run, cells, sideTotal);
+  if (job.filterType == kFilterTypePictwpstops) {
+    vPutText(out, "userdict/showpage/ESPshowpage load put\n");
+  }
+  vWriteTrailer(in, out, index);
+  vFreePageIndex(&index);
+}
+
+void vConvertInsertPage2ndPhase(int numOptions, cups_option_t *options) {
+  FILE *in = cpSpoolFileAwithPID != nullptr ? OpenSpoolStream(cpSpoolFileAwithPID, false) : nullptr;
+  if (in == nullptr) {
+    vDebugMessage("[Filter] - <FATAL> can't open input file \n");
+    return;
+  }
+  CheckSheet(GetSheetGeometry(numOptions, options));
+  LayoutJob job = ReadLayoutJob(numOptions, options);
+  PageInfo *cells = pstCreateCellList(job.nup.n);
+  if (cells == nullptr) {
+    CopyWhole(in, stdout);
+  } else {
+    vRearrangeNupWithoutBooklet(cells, in, stdout, numOptions, options);
+    vFreePageInfoList(cells);
+  }
+  fflush(stdout);
+  fclose(in);
+}

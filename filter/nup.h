@@ -1,0 +1,54 @@
+// N-up with front and back covers and transparency interleave: the re-layout
+// of every spooled job that is neither a booklet nor a poster.
+#ifndef TESSARO_FILTER_NUP_H
+#define TESSARO_FILTER_NUP_H
+
+#include "geometry.h"
+#include "page_store.h"
+
+#include <cups/cups.h>
+#include <stdio.h>
+
+// Job values shared by the re-layouts, read once per layout.
+struct LayoutJob {
+  int numOptions;
+  cups_option_t *options;
+  SheetGeometry sheet;
+  NupRequest nup;          // n already limited to the supported counts
+  int frontKind;           // CoverKind
+  int backKind;
+  int interleaveKind;      // 0 none, 1 blank sheet, 2 printed sheet
+  int duplex;              // 1 one-sided, 2 long edge, 3 short edge
+  int declaredPages;       // PMTotalBeginPages as given (0 when missing)
+  int borderType;          // PMBorder type 0..4
+  int filterType;          // gFilterType
+};
+
+// Pages the front or back cover of this kind takes from the document.
+int CoverPagesTaken(int coverKind);
+// Cells per side the layouts use: 1, 2, 4, 6, 9 or 16 (anything else is 1,
+// so no page is drawn over another).
+int SupportedCellCount(int n);
+LayoutJob ReadLayoutJob(int numOptions, cups_option_t *options);
+// The declared page count when it is usable (1..stored), else the stored count.
+int EffectivePageCount(const LayoutJob &job, int storedPages);
+// Reports a sheet without a size or a printable area.
+void CheckSheet(const SheetGeometry &sheet);
+
+// Definitions the imposed pages rely on, written after the header: the ESP
+// procedures when the document lacks them, and for documents whose pages
+// call showpage themselves, a showpage that only ESPshowpage performs.
+void WriteLayoutDefinitions(FILE *out, int filterType, int n, int borderType);
+// The closing lines of a sheet side.
+void WriteSideEnd(FILE *out, float tx, float ty, int angle, bool withFrame);
+// Copies the spool file unchanged (when the layout cannot be made).
+void CopyWhole(FILE *in, FILE *out);
+
+// The border of one logical page, in the cell's scaled coordinates.
+void vWriteFrame(FILE *out, int borderType, int orientation, float w, float h, int n);
+
+// The whole N-up document from the spooled input.
+void vRearrangeNupWithoutBooklet(PageInfo *cells, FILE *in, FILE *out, int numOptions,
+                                 cups_option_t *options);
+
+#endif

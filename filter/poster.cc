@@ -1,0 +1,186 @@
+#include "poster.h"
+
+#include "filter_state.h"
+#include "geometry.h"
+#include "insert_media.h"
+#include "layout.h"
+#include "nup.h"
+#include "options.h"
+#include "page_store.h"
+#include "spool.h"
+
+namespace {
+
+struct PosterRun {
+  const LayoutJob &job;
+  PosterRequest request;
+  const PageIndex &index;
+  FILE *in;
+  FILE *out;
+  bool frame;
+  int ordinal;
+};
+
+bool Landscape(const LayoutJob &job) { return job.nup.orientation != kOrientPortrait; }
+
+bool Stored(const PosterRun &run, int q) { return q >= 0 && q < run.index.pageCount; }
+
+void WriteLabelAndBody(PosterRun &run, int q, bool body) {
+  if (body && Stored(run, q)) vWritePageBody(q, run.index, run.in, run.out);
+}
+
+// One tile of page q; ordinal is the "%%Page:" counter to use.
+void vPrintPosterPage(PosterRun &run, int q, int tile, int *ordinal) {
+  const LayoutJob &job = run.job;
+  const float w = static_cast<float>(job.sheet.w), h = static_cast<float>(job.sheet.h);
+  const bool landscape = Landscape(job);
+  char label[kPageLabelSize] = "";
+  if (Stored(run, q)) vSeekPage(q, run.in, run.index, label);
+  vWritePageHeader(label, ordinal, run.out);
+  vPutText(run.out, "userdict/ESPsave save put\n");
+  vPutFormat(run.out, "%.1f %.1f translate\n", 12.0, 12.0);
+  const int poster = run.request.poster;
+  if ((!landscape && poster == kPoster1x2) || (landscape && poster != kPoster1x2)) {
+    vPutFormat(run.out, "%.1f %.1f translate %d rotate\n", 0.0, 0.0, 90);
+  }
+  TilePlacement place = PlacePosterTile(job.sheet, run.request, tile);
+  vPutFormat(run.out, "%.1f %.1f translate %.03f %.03f scale\n", place.x, place.y, place.sx,
+             place.sy);
+  vPutFormat(run.out, "0 0 %.1f %.1f ESPrc\n", landscape ? h : w, landscape ? w : h);
+  WriteLabelAndBody(run, q, true);
+  vPutText(run.out, "userdict /ESPsave get restore\n");
+  if (landscape) {
+    WriteSideEnd(run.out, 0.0f, -h, 90, run.frame);
+  } else {
+    WriteSideEnd(run.out, w, h, 180, run.frame);
+  }
+  if (run.frame) {
+    vWriteFramePoster(run.out, 5, w, h, static_cast<float>(job.sheet.mx),
+                      static_cast<float>(job.sheet.my));
+    vPutText(run.out, "ESPshowpage\n");
+  }
+}
+
+// A cover page of the document at its own size on one side.
+void WriteFullPage(PosterRun &run, int q) {
+  const LayoutJob &job = run.job;
+  const float w = static_cast<float>(job.sheet.w), h = static_cast<float>(job.sheet.h);
+  char label[kPageLabelSize] = "";
+  if (Stored(run, q)) vSeekPage(q, run.in, run.index, label);
+  vWritePageHeader(label, &run.ordinal, run.out);
+  vPutText(run.out, "userdict/ESPsave save put\n");
+  if (Landscape(job)) vPutFormat(run.out, "%.1f %.1f translate %d rotate\n", 0.0, h, -90);
+  WriteLabelAndBody(run, q, true);
+  vPutText(run.out, "userdict /ESPsave get restore\n");
+  if (Landscape(job)) {
+    WriteSideEnd(run.out, 0.0f, h, -90, false);
+  } else {
+    WriteSideEnd(run.out, w, h, 180, false);
+  }
+}
+
+void WriteBlankSides(FILE *out, int count) {
+  for (int i = 0; i < count; ++i) vAddEmptyPage(out);
+}
+
+void vConvertPosterEveryCirculation(PosterRun &run, int pages) {
+  const LayoutJob &job = run.job;
+  FILE *out = run.out;
+  const int tiles = PosterTiles(run.request.poster);
+  const bool duplex = job.duplex != kDuplexOneSided;
+  const int frontPages = CoverPagesTaken(job.frontKind);
+  const int backPages = CoverPagesTaken(job.backKind);
+  // Printed covers take the first and last pages of the document at their
+  // own size; the pages between them are tiled.
+  if (job.frontKind == kCoverBlank) {
+    WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleFrontCover);
+    WriteBlankSides(out, duplex ? 2 : 1);
+    WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+  } else if (frontPages > 0) {
+    WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleFrontCover);
+    WritePS_ModifyToCoverPageDuplex_BottomHalf(out, job.numOptions, job.options, job.frontKind);
+    for (int j = 0; j < frontPages; ++j) WriteFullPage(run, j);
+    WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+    WritePS_RestoreDuplex_BottomHalf(out, job.numOptions, job.options);
+  }
+  const int bodyEnd = pages - backPages;
+  int bodySides = 0;
+  for (int q = frontPages; q < bodyEnd; ++q) {
+    for (int t = 0; t < tiles; ++t) {
+      int remembered = run.ordinal;
+      vPrintPosterPage(run, q, t, &run.ordinal);
+      ++bodySides;
+      if (job.interleaveKind == kInterleaveNone) continue;
+      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleInterleave);
+      if (job.interleaveKind == kInterleaveBlank) {
+        vAddEmptyPage(out);
+      } else {
+        vPrintPosterPage(run, q, t, &remembered);  // the same part once more
+      }
+      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+    }
+  }
+  if (job.backKind == kCoverNone) return;
+  if (duplex && bodySides % 2 == 1) vAddEmptyPage(out);
+  WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBackCover);
+  if (job.backKind == kCoverBlank) {
+    WriteBlankSides(out, duplex ? 2 : 1);
+  } else {
+    WritePS_ModifyToCoverPageDuplex_BottomHalf(out, job.numOptions, job.options, job.backKind);
+    for (int j = 0; j < backPages; ++j) {
+      int q = pages - backPages + j;
+      if (q >= frontPages) WriteFullPage(run, q);  // a page is never both covers
+    }
+  }
+  WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+  if (job.backKind != kCoverBlank) {
+    WritePS_RestoreDuplex_BottomHalf(out, job.numOptions, job.options);
+  }
+}
+
+}  // namespace
+
+void vWriteFramePoster(FILE *out, int, float w, float h, float mx, float my) {
+  vPutFormat(out,
+             "gsave\n[2.5 2.5] 0 setdash\n%.2f setlinewidth 0 setgray newpath\n"
+             "%.2f %.2f %.2f %.2f ESPrs\ngrestore\n",
+             0.12, mx + 0.24, my + 0.24, w - 2 * (mx + 0.24f), h - 2 * (my + 0.24f));
+}
+
+void vConvertPosterDocument(FILE *in, FILE *out, int numOptions, cups_option_t *options) {
+  const LayoutJob job = ReadLayoutJob(numOptions, options);
+  PageIndex index{};
+  if (!vSearchPositions(in, &index, job.declaredPages)) {
+    CopyWhole(in, out);
+    return;
+  }
+  PosterRun run{job, GetPosterRequest(numOptions, options), index, in, out,
+                bGetBorderLine(numOptions, options), 0};
+  const int n = job.nup.n;
+  const int sideTotal = (index.pageCount + n - 1) / n * n;
+  vWriteHeader(sideTotal / n, in, out, index);
+  WriteLayoutDefinitions(out, job.filterType, n, job.borderType);
+  vWriteProlog(in, out, index);
+  if (job.filterType == kFilterTypePictwpstops) {
+    for (const char *line : USER_DICT_ESPs) vPutText(out, line);
+  }
+  vWriteSetup(in, out, index);
+  vConvertPosterEveryCirculation(run, EffectivePageCount(job, index.pageCount));
+  if (job.filterType == kFilterTypePictwpstops) {
+    vPutText(out, "userdict/showpage/ESPshowpage load put\n");
+  }
+  vWriteTrailer(in, out, index);
+  vFreePageIndex(&index);
+}
+
+void vConvertPoster(int numOptions, cups_option_t *options) {
+  FILE *in = cpSpoolFileAwithPID != nullptr ? OpenSpoolStream(cpSpoolFileAwithPID, false) : nullptr;
+  if (in == nullptr) {
+    vDebugMessage("[Filter] - <FATAL> can't open input file \n");
+    return;
+  }
+  CheckSheet(GetSheetGeometry(numOptions, options));
+  vConvertPosterDocument(in, stdout, numOptions, options);
+  fflush(stdout);
+  fclose(in);
+}

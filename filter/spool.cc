@@ -1,0 +1,185 @@
+#include "spool.h"
+
+#include "filter_state.h"
+#include "paths.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+char *cpSpoolFileAwithPID = nullptr;
+char *cpSpoolFileBwithPID = nullptr;
+int giSpoolHandle = -1;
+
+namespace {
+
+constexpr size_t kStreamBufferSize = 1 << 18;
+constexpr size_t kSignalPathMax = 4096;
+
+FILE *gSpoolStream = nullptr;
+bool gWriteFailed = false;
+
+// Copies of the paths for the signal handler, which may only use
+// async-signal-safe calls (unlink, signal, raise).
+char gSignalPathA[kSignalPathMax];
+char gSignalPathB[kSignalPathMax];
+volatile sig_atomic_t gSignalPathAValid = 0;
+volatile sig_atomic_t gSignalPathBValid = 0;
+bool gHandlerInstalled = false;
+
+const int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE};
+
+void RemoveOnSignal(int signo) {
+  if (gSignalPathAValid) unlink(gSignalPathA);
+  if (gSignalPathBValid) unlink(gSignalPathB);
+  gSignalPathAValid = 0;
+  gSignalPathBValid = 0;
+  // End the way the signal would have ended us.
+  signal(signo, SIG_DFL);
+  raise(signo);
+}
+
+void InstallSignalHandler() {
+  if (gHandlerInstalled) return;
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = RemoveOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : kCleanupSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kCleanupSignals) sigaction(s, &action, nullptr);
+  gHandlerInstalled = true;
+}
+
+void BlockCleanupSignals(sigset_t *old) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kCleanupSignals) sigaddset(&set, s);
+  sigprocmask(SIG_BLOCK, &set, old);
+}
+
+// mkstemp in the spool folder; the path (heap) in *path, the descriptor or -1.
+int MakeSpoolFile(const char *prefix, char **path, char *signalCopy,
+                  volatile sig_atomic_t *signalValid) {
+  std::string pattern = TessaroSpoolFolder() + "/" + prefix + "XXXXXX";
+  if (pattern.size() >= kSignalPathMax) return -1;
+  char *text = strdup(pattern.c_str());
+  if (text == nullptr) return -1;
+  int fd = mkostemp(text, O_CLOEXEC);
+  if (fd < 0) {
+    free(text);
+    return -1;
+  }
+  *path = text;
+  memcpy(signalCopy, text, strlen(text) + 1);
+  *signalValid = 1;
+  return fd;
+}
+
+void RemoveAtExit() { vRemoveSpoolFiles(); }
+
+}  // namespace
+
+bool vCreateSpoolFile(void) {
+  InstallSignalHandler();
+  static bool atexitInstalled = false;
+  if (!atexitInstalled) {
+    atexit(RemoveAtExit);
+    atexitInstalled = true;
+  }
+  sigset_t old;
+  BlockCleanupSignals(&old);
+  int fdA = MakeSpoolFile("pstoMacZel2SpoolA.tmp.", &cpSpoolFileAwithPID, gSignalPathA,
+                          &gSignalPathAValid);
+  int fdB = -1;
+  if (fdA >= 0) {
+    fdB = MakeSpoolFile("pstoMacZel2SpoolB.tmp.", &cpSpoolFileBwithPID, gSignalPathB,
+                        &gSignalPathBValid);
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (fdB >= 0) close(fdB);
+  if (fdA >= 0 && fdB >= 0) {
+    gSpoolStream = fdopen(fdA, "w");
+    if (gSpoolStream != nullptr) {
+      setvbuf(gSpoolStream, nullptr, _IOFBF, kStreamBufferSize);
+      giSpoolHandle = fdA;
+      return true;
+    }
+  }
+  if (fdA >= 0 && gSpoolStream == nullptr) close(fdA);
+  giSpoolHandle = -1;
+  vDebugMessage("ERROR: unable to open print file.");
+  vRemoveSpoolFiles();
+  return false;
+}
+
+bool vCloseSpoolFile(void) {
+  if (gSpoolStream == nullptr) return !gWriteFailed;
+  if (fflush(gSpoolStream) != 0 || ferror(gSpoolStream)) gWriteFailed = true;
+  if (fclose(gSpoolStream) != 0) gWriteFailed = true;
+  gSpoolStream = nullptr;
+  giSpoolHandle = -1;
+  return !gWriteFailed;
+}
+
+void vWriteSpoolFile(const void *bytes, size_t length) {
+  if (length == 0) return;
+  if (gSpoolStream == nullptr || fwrite(bytes, 1, length, gSpoolStream) != length) {
+    gWriteFailed = true;
+  }
+}
+
+void vRemoveSpoolFiles(void) {
+  if (gSpoolStream != nullptr) vCloseSpoolFile();
+  sigset_t old;
+  BlockCleanupSignals(&old);
+  if (cpSpoolFileAwithPID != nullptr) {
+    unlink(cpSpoolFileAwithPID);
+    free(cpSpoolFileAwithPID);
+    cpSpoolFileAwithPID = nullptr;
+  }
+  if (cpSpoolFileBwithPID != nullptr) {
+    unlink(cpSpoolFileBwithPID);
+    free(cpSpoolFileBwithPID);
+    cpSpoolFileBwithPID = nullptr;
+  }
+  gSignalPathAValid = 0;
+  gSignalPathBValid = 0;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+FILE *OpenSpoolStream(const char *path, bool forWriting) {
+  if (path == nullptr) return nullptr;
+  int flags = O_CLOEXEC | O_NOFOLLOW | (forWriting ? (O_WRONLY | O_TRUNC) : O_RDONLY);
+  int fd = open(path, flags);
+  if (fd < 0) return nullptr;
+  FILE *stream = fdopen(fd, forWriting ? "wb" : "rb");
+  if (stream == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  setvbuf(stream, nullptr, _IOFBF, kStreamBufferSize);
+  return stream;
+}
+
+void vWrappedFwrite(const void *bytes, size_t itemSize, size_t itemCount, FILE *stream,
+                    bool spooling) {
+  size_t length = itemSize * itemCount;
+  if (length == 0) return;
+  if (spooling) {
+    vWriteSpoolFile(bytes, length);
+    return;
+  }
+  if (stream == nullptr || fwrite(bytes, 1, length, stream) != length) gWriteFailed = true;
+}
+
+void vWrappedFprintf(FILE *stream, const char *text, bool spooling) {
+  if (text == nullptr) return;
+  vWrappedFwrite(text, 1, strlen(text), stream, spooling);
+}
+
+bool bOutputWriteFailed(void) { return gWriteFailed; }

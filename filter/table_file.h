@@ -1,0 +1,49 @@
+// The tables of PJL and PostScript code read from the model's
+// FilterCustomize.plist, built once per job.
+#ifndef TESSARO_FILTER_TABLE_FILE_H
+#define TESSARO_FILTER_TABLE_FILE_H
+
+#include "cf.h"
+#include "filter_state.h"
+
+#include <string>
+
+// One panel row: the panel name (the key under "PDL_Compornents") and its
+// option names, ended by an empty slot.
+struct DictEntry {
+  char panelName[kTableNameSize];  // UTF-8; empty ends the rows
+  char (*optionNames)[kPanelOptionSlotSize];
+  int32_t count;
+};
+
+// The built-in rows, used when the file's "Reserve" gives none.
+extern DictEntry stDictEntries[];
+// The rows in use: stDictEntries or the rows read from "Reserve".
+extern DictEntry *pstDictEntriesPlist;
+
+// "<sysroot>/Library/Printers/TESSARO/<modelKey>/Plist/FilterCustomize.plist".
+std::string FilterTableFilePath(const char *modelKey);
+
+// Builds the tables from the model's table file; 0, or -1 when the key or the
+// file or its "PDL_Compornents" dictionary cannot be read (tables stay empty).
+int32_t ossFilterCreatePsPjlTables(PsPjlTables *tables, const char *modelKey);
+// Frees what the build allocated and sets the counts to 0; 0.
+int32_t ossFilterFreePsPjlTables(PsPjlTables *tables);
+// The file's value under the top-level key, retained (caller releases), or NULL.
+CFTypeRef MyEntryPListCreateCustomDictionary(CFStringRef modelKey, CFStringRef key);
+
+// Steps of the build, one level of the file each, and of the freeing.
+int32_t ossCountItems(const char *panel, char (*names)[kPanelOptionSlotSize], int32_t count,
+                      CFDictionaryRef components, int32_t *pjlCount, int32_t *psCount);
+// 1 PostScript item stored (into *nextPs), 2 PJL item stored, 3 neither.
+int iStoreDetailFor2nd(const char *panel, const char *optionName, CFDictionaryRef components,
+                       PsPjlItem *nextPjl, PsPjlItem *nextPs);
+void vStoreDetailFor3rd(PsPjlItem *item, CFArrayRef syntax);
+void vStoreDetailFor5th(ComplexElement *element, CFArrayRef complex, CFIndex index);
+void vStoreDetailFor4th(char *slot, CFArrayRef array, CFIndex index);
+void vStoreDetailForEncodeTable(char (*slots)[kTableNameSize], CFArrayRef names);
+void vFreeDetail2nd(PsPjlItem *item);
+void vFreeDetail3rd(SyntaxEntry *entry);
+void vFreeDetail5th(ComplexElement *element);
+
+#endif

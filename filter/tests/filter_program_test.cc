@@ -1,0 +1,351 @@
+// End-to-end runs of the built filter program on standard input and output.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using filter_test::CountOf;
+using filter_test::Entry;
+using filter_test::Item;
+using filter_test::Plist;
+using filter_test::RunFilter;
+using filter_test::RunResult;
+using filter_test::RunSpec;
+using filter_test::Sandbox;
+
+const std::string kUel = "\x1b%-12345X";
+const std::string kJobEnd = kUel + "@PJL EOJ\n@PJL ECHO EOJ\n";
+const std::string kEnter = "@PJL ENTER LANGUAGE = POSTSCRIPT\n";
+const std::string kJobName = "com.apple.print.JobInfo.PMJobName";
+
+std::string StandardTable() {
+  return Plist::Dict({
+                         {"PDL_Compornents",
+                          Plist::Dict({
+                              {"GENERAL",
+                               Plist::Dict({{"JobNameType",
+                                             Item("PJL", 1,
+                                                  {Entry("", {kJobName},
+                                                         "@PJL SET JOBNAME = \"%1\"\\n")})}})},
+                              {"Output",
+                               Plist::Dict({{"OutputMethod",
+                                             Item("PJL", 0,
+                                                  {Entry("Normal", {}, "@PJL SET OUTPUT = NORMAL\\n"),
+                                                   Entry("Secure", {"SecureID"},
+                                                         "@PJL SET SECUREID = \"%1\"\\n")})}})},
+                          })},
+                     })
+      .Document();
+}
+
+const std::string kDocument =
+    "%!PS-Adobe-3.0\n"
+    "%%Creator: pstops\n"
+    "%%Pages: 1\n"
+    "%%EndComments\n"
+    "%%BeginProlog\n"
+    "%%EndProlog\n"
+    "%%Page: 1 1\n"
+    "newpath 10 10 moveto 100 100 lineto stroke\n"
+    "showpage\n"
+    "%%Trailer\n"
+    "%%EOF\n";
+
+class FilterProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { box_.WriteTable(StandardTable()); }
+  RunResult Run(const std::string &options, const std::string &input, RunSpec spec = {}) {
+    spec.args = {"17", "user", "title", "1", options};
+    spec.input = input;
+    return RunFilter(box_, spec);
+  }
+  Sandbox box_;
+};
+
+TEST_F(FilterProgramTest, RefusesWhatWouldLoseTheJobOrItsSettings) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    bool noPpd;
+    std::map<std::string, std::string> env;
+    std::string table;  // replaces the table file; "-" removes it
+  };
+  const std::string missing = box_.Base() + "/no-such-file";
+  const std::vector<Case> cases = {
+      {"five arguments", {"1", "u", "t", "1"}, false, {}, ""},
+      {"eight arguments", {"1", "u", "t", "1", "", "f", "g"}, false, {}, ""},
+      {"unreadable print file", {"1", "u", "t", "1", "", missing}, false, {}, ""},
+      {"no PPD variable", {"1", "u", "t", "1", ""}, true, {}, ""},
+      {"PPD that cannot be read", {"1", "u", "t", "1", ""}, false, {{"PPD", missing}}, ""},
+      {"no table file", {"1", "u", "t", "1", ""}, false, {}, "-"},
+      {"table file that is not a property list", {"1", "u", "t", "1", ""}, false, {}, "<plist"},
+      {"table file without PDL_Compornents", {"1", "u", "t", "1", ""}, false, {},
+       Plist::Dict({{"Reserve", Plist::Dict({})}}).Document()},
+      {"spool folder that cannot be written", {"1", "u", "t", "1", "Combination=2x2"}, false,
+       {{"TMPDIR", missing + "/tmp"}}, ""},
+  };
+  for (const Case &c : cases) {
+    box_.WriteTable(StandardTable());
+    if (c.table == "-") unlink(box_.TablePath().c_str());
+    else if (!c.table.empty()) box_.WriteTable(c.table);
+    RunSpec spec;
+    spec.args = c.args;
+    spec.input = kDocument;
+    spec.noPpd = c.noPpd;
+    spec.env = c.env;
+    RunResult r = RunFilter(box_, spec);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name << ": no partial job";
+    EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << c.name << ": " << r.err;
+    EXPECT_TRUE(filter_test::ListDir(box_.Tmp()).empty()) << c.name;
+  }
+}
+
+TEST_F(FilterProgramTest, WrapsABareDocument) {
+  RunResult r = Run("OutputMethod=Secure SecureID=77 JobNameType=1 " + kJobName + "=Report",
+                    kDocument);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kUel + "@PJL JOB\n" + "@PJL SET SECUREID = \"77\"\n" +
+                       "@PJL SET JOBNAME = \"Report\"\n" + kEnter + kDocument + kJobEnd);
+  // Empty input writes nothing at all.
+  RunResult empty = Run("OutputMethod=Normal", "");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+}
+
+TEST_F(FilterProgramTest, FillsADocumentsOwnWrapper) {
+  const std::string body = "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\nshowpage\n%%EOF\n";
+  struct {
+    const char *name;
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"job-name line with the UEL is replaced",
+       kUel + "@PJL JOB NAME = \"doc\"\n@PJL SET RESOLUTION = 600\n" + kEnter + body + kUel +
+           "@PJL EOJ\n",
+       kUel + "@PJL JOB\n@PJL SET RESOLUTION = 600\n@PJL SET OUTPUT = NORMAL\n" + kEnter + body +
+           kUel + "@PJL EOJ\n"},
+      {"job-name line without the UEL is dropped",
+       kUel + "@PJL\n@PJL JOB NAME = \"doc\"\n" + kEnter + body,
+       kUel + "@PJL\n@PJL SET OUTPUT = NORMAL\n" + kEnter + body},
+  };
+  for (const auto &c : cases) {
+    RunResult r = Run("OutputMethod=Normal", c.input);
+    ASSERT_EQ(r.status, 0) << c.name << r.err;
+    EXPECT_EQ(r.out, c.output) << c.name;
+  }
+}
+
+TEST_F(FilterProgramTest, OptionValuesCannotAddPjlCommands) {
+  const std::vector<std::string> names = {
+      "Rep\"ort\n@PJL SET EVIL = 1",
+      "a\r@PJL SET EVIL = 2\x1b%-12345X@PJL ENTER LANGUAGE = PCL",
+      "%s%n%x%1 \"\"",
+  };
+  for (const std::string &name : names) {
+    // CUPS option text: quote the value, escaping quotes and backslashes.
+    std::string quoted;
+    for (char c : name) {
+      if (c == '"' || c == '\\' || c == '\'') quoted += '\\';
+      quoted += c;
+    }
+    RunResult r = Run("JobNameType=1 OutputMethod=Normal " + kJobName + "=\"" + quoted + "\"",
+                      kDocument);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(CountOf(r.out, kUel), 2u) << name;
+    EXPECT_EQ(CountOf(r.out, "\n@PJL SET EVIL"), 0u) << name;
+    EXPECT_EQ(CountOf(r.out, "@PJL ENTER LANGUAGE"), 1u) << name;
+    size_t at = r.out.find("@PJL SET JOBNAME = \"");
+    ASSERT_NE(at, std::string::npos);
+    size_t end = r.out.find('\n', at);
+    std::string line = r.out.substr(at, end - at);
+    EXPECT_EQ(CountOf(line, "\""), 2u) << line;
+    EXPECT_EQ(line.back(), '"') << line;
+  }
+}
+
+TEST_F(FilterProgramTest, BinarySectionsPassByteForByte) {
+  // Bytes that would be changed or dropped if they were read as lines.
+  const std::string core = std::string(1, '\0') +
+                           "\r\r\n@PJL JOB NAME = \"x\"\n%%BeginFeature: *TSDuplex Double\n"
+                           "%%Page: 9 9\n\x1b%-12345X\r\xff\xfe";
+  // A counted section is not searched even for its own end comment.
+  const std::string payload = core + "\n%%EndBinary\n%%EndData\n" + core;
+  const std::string counted = "%%BeginBinary: " + std::to_string(payload.size()) + "\n" + payload +
+                              "\n%%EndBinary\n";
+  const std::string data = "%%BeginData: " + std::to_string(payload.size()) + " Binary Bytes\n" +
+                           payload + "\n%%EndData\n";
+  const std::string uncounted = "%%BeginBinary\n" + core + "\n%%EndBinary\n";
+  for (const std::string &section : {counted, data, uncounted}) {
+    const std::string doc = "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\n" + section + "showpage\n";
+    RunResult r = Run("OutputMethod=Normal", doc);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kUel + "@PJL JOB\n@PJL SET OUTPUT = NORMAL\n" + kEnter + doc + kJobEnd)
+        << section.substr(0, 20);
+  }
+}
+
+TEST_F(FilterProgramTest, SpoolFilesAreLeftBehindByNoJob) {
+  // Names another user might plant, before the job: never written or removed.
+  const std::string planted = box_.Tmp() + "/pstoMacZel2SpoolA.tmp.planted";
+  filter_test::WriteFile(planted, "keep");
+  symlink((box_.Base() + "/target").c_str(), (box_.Tmp() + "/pstoMacZel2SpoolB.tmp.link").c_str());
+  for (const char *options : {"Combination=2x2", "TSDuplex=BookletL Binding=Long",
+                              "FrontCoverPage=True FrontCoverOption=BlankPrinter"}) {
+    RunResult r = Run(std::string("OutputMethod=Normal ") + options, kDocument);
+    EXPECT_EQ(r.status, 0) << options << r.err;
+    EXPECT_EQ(filter_test::ListDir(box_.Tmp()).size(), 2u) << options;
+    if (std::string(options) == "Combination=2x2") {
+      // A poster from a generator the filter does not know passes unchanged.
+      const std::string unknown = "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\nshowpage\n";
+      RunResult u = Run(std::string("OutputMethod=Normal ") + options, unknown);
+      EXPECT_EQ(u.out, kUel + "@PJL JOB\n@PJL SET OUTPUT = NORMAL\n" + kEnter + unknown + kJobEnd);
+    }
+  }
+  EXPECT_EQ(filter_test::ReadFile(planted), "keep");
+  struct stat st;
+  EXPECT_EQ(lstat((box_.Base() + "/target").c_str(), &st), -1);
+}
+
+// Starts the filter with standard input on a pipe that the test keeps open.
+struct BlockedFilter {
+  pid_t pid = -1;
+  int input = -1;
+};
+
+BlockedFilter StartBlocked(const Sandbox &box, const std::string &options,
+                           const std::string &firstBytes) {
+  int fds[2];
+  BlockedFilter f;
+  if (pipe(fds) != 0) return f;
+  std::string ppd = "PPD=" + filter_test::FixturePath("tiny.ppd");
+  std::string root = "TESSARO_SYSROOT=" + box.Root();
+  std::string home = "HOME=" + box.Home();
+  std::string tmp = "TMPDIR=" + box.Tmp();
+  std::string program = TESSARO_FILTER_PROGRAM;
+  f.pid = fork();
+  if (f.pid == 0) {
+    dup2(fds[0], 0);
+    close(fds[1]);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    const char *argv[] = {program.c_str(), "1", "u", "t", "1", options.c_str(), nullptr};
+    const char *envp[] = {ppd.c_str(), root.c_str(), home.c_str(), tmp.c_str(), nullptr};
+    execve(argv[0], const_cast<char **>(argv), const_cast<char **>(envp));
+    _exit(127);
+  }
+  close(fds[0]);
+  f.input = fds[1];
+  if (write(f.input, firstBytes.data(), firstBytes.size()) < 0) {
+    // the test sees the missing spool files
+  }
+  return f;
+}
+
+TEST_F(FilterProgramTest, CancelledJobRemovesItsSpoolFiles) {
+  BlockedFilter a = StartBlocked(box_, "Combination=2x2", kDocument.substr(0, 40));
+  BlockedFilter b = StartBlocked(box_, "TSDuplex=BookletL", kDocument.substr(0, 40));
+  ASSERT_GT(a.pid, 0);
+  ASSERT_GT(b.pid, 0);
+  std::vector<std::string> names;
+  for (int i = 0; i < 500 && names.size() < 4; ++i) {
+    usleep(10000);
+    names = filter_test::ListDir(box_.Tmp());
+  }
+  // Two jobs at once: four different files, each private to its owner.
+  ASSERT_EQ(names.size(), 4u);
+  int a_files = 0;
+  for (const std::string &n : names) {
+    struct stat st;
+    ASSERT_EQ(lstat((box_.Tmp() + "/" + n).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << n;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << n;
+    if (n.rfind("pstoMacZel2SpoolA.tmp.", 0) == 0) ++a_files;
+    EXPECT_GT(n.size(), strlen("pstoMacZel2SpoolA.tmp.") + 5) << n;
+  }
+  EXPECT_EQ(a_files, 2);
+  for (BlockedFilter *f : {&a, &b}) {
+    kill(f->pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+      if (waitpid(f->pid, &status, WNOHANG) == f->pid) break;
+      usleep(10000);
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    close(f->input);
+  }
+  EXPECT_TRUE(filter_test::ListDir(box_.Tmp()).empty());
+}
+
+// Inside the private network namespace only: lo is the one interface there,
+// and the broadcast route points at it.
+bool OnlyLoopback() {
+  struct if_nameindex *names = if_nameindex();
+  if (names == nullptr) return false;
+  int count = 0;
+  bool lo = false;
+  for (struct if_nameindex *n = names; n->if_index != 0; ++n) {
+    ++count;
+    lo = lo || strcmp(n->if_name, "lo") == 0;
+  }
+  if_freenameindex(names);
+  return count == 1 && lo;
+}
+
+TEST_F(FilterProgramTest, NetworkWakeOnLanPacketBeforeTheJob) {
+  if (!OnlyLoopback()) GTEST_SKIP() << "runs only inside the private network namespace";
+  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(s, 0);
+  int on = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(9);
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  struct {
+    const char *name;
+    std::string options;
+    std::map<std::string, std::string> env;
+    bool packet;
+  } cases[] = {
+      {"default broadcast", "WoLEnable=True DestMacAddr=00:1b:2C:3d:4E:5f", {}, true},
+      {"target from the environment", "WoLEnable=true DestMacAddr=00:1b:2C:3d:4E:5f",
+       {{"TESSARO_WOL_BROADCAST", "127.0.0.1"}}, true},
+      {"switch off", "WoLEnable=False DestMacAddr=00:1b:2C:3d:4E:5f", {}, false},
+      {"no address", "WoLEnable=True", {}, false},
+  };
+  for (const auto &c : cases) {
+    RunSpec spec;
+    spec.env = c.env;
+    RunResult r = Run("OutputMethod=Normal " + c.options, kDocument, spec);
+    EXPECT_EQ(r.status, 0) << c.name << r.err;
+    EXPECT_EQ(r.out.rfind(kUel + "@PJL JOB\n", 0), 0u) << c.name;
+    pollfd p = {s, POLLIN, 0};
+    bool got = poll(&p, 1, c.packet ? 2000 : 300) == 1;
+    EXPECT_EQ(got, c.packet) << c.name;
+    if (!got) continue;
+    unsigned char packet[200];
+    ssize_t n = recv(s, packet, sizeof packet, 0);
+    ASSERT_EQ(n, 108) << c.name;
+    const unsigned char mac[6] = {0x00, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(packet[i], 0xff);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(memcmp(packet + 6 + 6 * k, mac, 6), 0) << k;
+  }
+  close(s);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include "table_file.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using filter_test::Entry;
+using filter_test::Item;
+using filter_test::Plist;
+using filter_test::Sandbox;
+
+class TableFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box_.UseInProcess();
+    memset(&tables_, 0, sizeof tables_);
+  }
+  void TearDown() override { ossFilterFreePsPjlTables(&tables_); }
+
+  int Build(const Plist &root) {
+    box_.WriteTable(root.Document());
+    return ossFilterCreatePsPjlTables(&tables_, "V380");
+  }
+  std::vector<std::string> PjlNames() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < tables_.pjlItemCount; ++i) names.push_back(tables_.pjlItems[i].optionName);
+    return names;
+  }
+
+  Sandbox box_;
+  PsPjlTables tables_;
+};
+
+TEST_F(TableFileTest, BuiltInRowsNameTheCandidates) {
+  Plist root = Plist::Dict({
+      {"PDL_Compornents",
+       Plist::Dict({
+           {"Output", Plist::Dict({
+                          {"TSCollate", Item("PJL", 3, {Entry("", {}, "@PJL SET C\\n")})},
+                          {"Offset", Plist::Dict({{"Serial", Plist::Int(1)}})},  // no type
+                          {"OutputMethod", Item("PJL", 2, {Entry("", {}, "@PJL SET O\\n")})},
+                          {"NotInTheRows", Item("PJL", 1, {Entry("", {}, "x")})},
+                      })},
+           {"GENERAL", Plist::Dict({{"JobNameType", Item("PS", 7, {Entry("", {}, "y")})}})},
+       })},
+  });
+  ASSERT_EQ(Build(root), 0);
+  EXPECT_EQ(pstDictEntriesPlist, stDictEntries);
+  // Items keep the order of the rows ("GENERAL" first) and of the names.
+  EXPECT_EQ(PjlNames(), (std::vector<std::string>{"TSCollate", "OutputMethod"}));
+  ASSERT_EQ(tables_.psItemCount, 1);
+  EXPECT_STREQ(tables_.psItems[0].optionName, "JobNameType");
+  EXPECT_EQ(tables_.psItems[0].serial, 7);
+  EXPECT_EQ(tables_.pjlItems[0].serial, 3);
+  ASSERT_NE(tables_.pjlItems[0].firstEntry, nullptr);
+  EXPECT_STREQ(tables_.pjlItems[0].firstEntry->templateText, "@PJL SET C\\n");
+  // Freeing leaves the built-in rows as they were.
+  ossFilterFreePsPjlTables(&tables_);
+  EXPECT_STREQ(stDictEntries[1].panelName, "Output");
+  EXPECT_STREQ(stDictEntries[1].optionNames[0], "TSCollate");
+  EXPECT_EQ(stDictEntries[5].count, 30);
+  EXPECT_STREQ(stDictEntries[5].optionNames[29], "PP-Enable_30");
+}
+
+TEST_F(TableFileTest, ReserveRowsChooseAndOrderTheItems) {
+  Plist components = Plist::Dict({
+      {"B", Plist::Dict({{"b1", Item("PJL", 0, {})}, {"b2", Item("PJL", 0, {})}})},
+      {"A", Plist::Dict({{"a1", Item("PJL", 0, {})}})},
+      {"C", Plist::Dict({{"c1", Item("PJL", 0, {})}})},
+  });
+  struct {
+    const char *name;
+    Plist reserve;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"panels in the listed order",
+       Plist::Dict({{"PDEName", Plist::Strs({"A", "B"})},
+                    {"JobTicketName", Plist::Dict({{"A", Plist::Strs({"a1", "missing"})},
+                                                   {"B", Plist::Strs({"b2", "b1"})}})}}),
+       {"a1", "b2", "b1"}},
+      {"a panel without options ends the rows",
+       Plist::Dict({{"PDEName", Plist::Strs({"A", "X", "B"})},
+                    {"JobTicketName", Plist::Dict({{"A", Plist::Strs({"a1"})},
+                                                   {"B", Plist::Strs({"b1"})}})}}),
+       {"a1"}},
+      {"empty PDEName gives no items",
+       Plist::Dict({{"PDEName", Plist::Strs({})}, {"JobTicketName", Plist::Dict({})}}), {}},
+  };
+  for (auto &c : cases) {
+    ossFilterFreePsPjlTables(&tables_);
+    ASSERT_EQ(Build(Plist::Dict({{"PDL_Compornents", components}, {"Reserve", c.reserve}})), 0)
+        << c.name;
+    EXPECT_EQ(PjlNames(), c.items) << c.name;
+    EXPECT_NE(pstDictEntriesPlist, stDictEntries) << c.name;
+  }
+}
+
+TEST_F(TableFileTest, EntriesListsAndSwitch) {
+  Plist syntax = Plist::Arr({
+      Entry("On", {"X", "Y"}, "@PJL SET A = %1 %2\\n"),
+      Plist::Str("not a dictionary"),
+      Plist::Dict({{"Value", Plist::Str("Cx")},
+                   {"Complex", Plist::Arr({Plist::Dict({{"Item", Plist::Str("Z")},
+                                                        {"Value", Plist::Str("1")},
+                                                        {"Argument", Plist::Strs({"Q"})},
+                                                        {"String", Plist::Str("z=%1")}})})}}),
+  });
+  Plist root = Plist::Dict({
+      {"PDL_Compornents",
+       Plist::Dict({{"Output", Plist::Dict({{"OutputMethod",
+                                              Plist::Dict({{"PDL_Type", Plist::Str("PS")},
+                                                           {"Serial", Plist::Int(4)},
+                                                           {"PS_DSC", Plist::Str("TSOutput")},
+                                                           {"Syntax", syntax}})}})}})},
+      {"JobTicketEncodeType", Plist::Strs({"E1", "E2"})},
+      {"JobTicketDesType", Plist::Strs({"E1"})},
+      {"JobTicketAesType", Plist::Strs({})},
+      {"PJLEmbedEnable", Plist::Bool(true)},
+  });
+  ASSERT_EQ(Build(root), 0);
+  ASSERT_EQ(tables_.psItemCount, 1);
+  const PsPjlItem &item = tables_.psItems[0];
+  EXPECT_STREQ(item.psDsc, "TSOutput");
+  ASSERT_EQ(item.entryCount, 3);
+  const SyntaxEntry *e = item.firstEntry;
+  ASSERT_NE(e, nullptr);
+  EXPECT_STREQ(e->value, "On");
+  EXPECT_EQ(e->count, 2);
+  EXPECT_STREQ(e->arguments[1], "Y");
+  ASSERT_NE(e->next, nullptr);
+  EXPECT_EQ(e->next->previous, e);
+  EXPECT_EQ(e->next->templateText, nullptr);  // not a dictionary: stays empty
+  const SyntaxEntry *complex = e->next->next;
+  ASSERT_NE(complex, nullptr);
+  EXPECT_EQ(complex->count, 1);
+  ASSERT_NE(complex->elements, nullptr);
+  EXPECT_STREQ(complex->elements[0].item, "Z");
+  EXPECT_STREQ(complex->elements[0].templateText, "z=%1");
+  EXPECT_EQ(complex->next, nullptr);
+  EXPECT_EQ(tables_.encodeCount, 2);
+  EXPECT_STREQ(tables_.encodeNames[1], "E2");
+  EXPECT_EQ(tables_.desCount, 1);
+  EXPECT_EQ(tables_.aesCount, 0);
+  EXPECT_EQ(tables_.pjlEmbedEnable, 1);
+}
+
+TEST_F(TableFileTest, MalformedFilesAndOverlongTexts) {
+  // Files the build refuses.
+  struct {
+    const char *name;
+    std::string content;
+  } refused[] = {
+      {"no PDL_Compornents", Plist::Dict({{"Reserve", Plist::Dict({})}}).Document()},
+      {"PDL_Compornents of the wrong type",
+       Plist::Dict({{"PDL_Compornents", Plist::Strs({"x"})}}).Document()},
+      {"root not a dictionary", Plist::Strs({"PDL_Compornents"}).Document()},
+      {"not a property list", "garbage"},
+  };
+  for (const auto &r : refused) {
+    filter_test::WriteFile(box_.TablePath(), r.content);
+    EXPECT_EQ(ossFilterCreatePsPjlTables(&tables_, "V380"), -1) << r.name;
+    EXPECT_EQ(tables_.pjlItemCount + tables_.psItemCount, 0) << r.name;
+  }
+  unlink(box_.TablePath().c_str());
+  EXPECT_EQ(ossFilterCreatePsPjlTables(&tables_, "V380"), -1) << "missing file";
+
+  // Wrong types are skipped field by field; texts too long for their slots
+  // are stored empty.
+  Plist root = Plist::Dict({
+      {"PDL_Compornents",
+       Plist::Dict({{"Output",
+                     Plist::Dict({
+                         {"TSCollate", Plist::Dict({{"PDL_Type", Plist::Str("PS")},
+                                                    {"PS_DSC", Plist::Str(std::string(2000, 'K'))},
+                                                    {"Serial", Plist::Str("12")},
+                                                    {"Syntax", Plist::Str("wrong")}})},
+                         {"Offset",
+                          Item("PJL", 1,
+                               {Entry("v", {"A"}, std::string(3000, 't')),
+                                Entry(std::string(1500, 'v'), {std::string(1100, 'n')}, "ok")})},
+                     })}})},
+  });
+  ASSERT_EQ(Build(root), 0);
+  ASSERT_EQ(tables_.psItemCount, 1);
+  EXPECT_STREQ(tables_.psItems[0].psDsc, "");
+  EXPECT_EQ(tables_.psItems[0].serial, 0);
+  EXPECT_EQ(tables_.psItems[0].entryCount, 0);
+  ASSERT_EQ(tables_.pjlItemCount, 1);
+  const SyntaxEntry *first = tables_.pjlItems[0].firstEntry;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->templateText, nullptr);
+  ASSERT_NE(first->next, nullptr);
+  EXPECT_STREQ(first->next->value, "");
+  EXPECT_TRUE(first->next->unusable);
+  EXPECT_STREQ(first->next->arguments[0], "");
+}
+
+}  // namespace

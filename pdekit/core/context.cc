@@ -1,0 +1,181 @@
+// The ten context slots of this panel, the creation and release of a
+// context, the accessors by print session and the model package's paths.
+#include <cstdlib>
+#include <string>
+
+#include "paths.h"
+#include "pde_core.h"
+
+namespace {
+
+PDECoreContext *globalContext[kPDECoreContextMax];
+
+PDECoreContext *Find(PMPrintSession session) {
+  if (!session) return nullptr;
+  for (PDECoreContext *c : globalContext)
+    if (c && c->session == session) return c;
+  return nullptr;
+}
+
+CFStringRef CopyModelPath(const char *suffix) {
+  std::string path = TessaroModelPackagePath() + suffix;
+  return CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8);
+}
+
+}  // namespace
+
+extern "C" {
+
+const CoreControlRow kCoreControlTable[kCoreCtlCount] = {
+    {kPDECoreFrameID, 'upan'},         {kPDECoreViewTypeID, 'rgrp'},
+    {kPDECorePaperViewGroupID, 'grpb'}, {kPDECoreDetailGroupID, 'grpb'},
+    {kPDECorePanelPaneID, 'upan'},      {kPDECoreDeviceButtonID, 'push'},
+    {kPDECoreResetButtonID, 'push'},    {kPDECoreHintIconID, 'picn'},
+    {kPDECoreHintTextID, 'stxt'},
+};
+
+PDECoreContext *PDECoreCreateContext(CFStringRef pluginName, const PanelCallbackTable *table) {
+  int slot = -1;
+  for (int i = 0; i < kPDECoreContextMax; ++i) {
+    if (!globalContext[i]) {
+      slot = i;
+      break;
+    }
+  }
+  if (slot < 0) return nullptr;
+  auto *c = static_cast<PDECoreContext *>(std::calloc(1, sizeof(PDECoreContext)));
+  if (!c) return nullptr;
+  c->store = PDECoreStoreContextCreate(nullptr, c, pluginName);
+  if (!c->store) {
+    std::free(c);
+    return nullptr;
+  }
+  c->title = pluginName ? CFStringCreateMutableCopy(kCFAllocatorDefault, 0, pluginName)
+                        : CFStringCreateMutable(kCFAllocatorDefault, 0);
+  if (!c->title) {
+    PDECoreStoreContextRelease(c->store);
+    std::free(c);
+    return nullptr;
+  }
+  c->table = table;
+  c->pluginName = pluginName;
+  c->viewState = kPDEViewPaper;
+  c->connectionType = -1;
+  c->modelCheck = -1;
+  globalContext[slot] = c;
+  return c;
+}
+
+void PDECoreReleaseContext(PDECoreContext *c) {
+  if (!c) return;
+  int slot = -1;
+  for (int i = 0; i < kPDECoreContextMax; ++i)
+    if (globalContext[i] == c) slot = i;
+  if (slot < 0) return;  // not one of ours
+  if (c->panelData && c->table && c->table->ReleaseContext) c->table->ReleaseContext(c->panelData);
+  c->panelData = nullptr;
+  if (c->title) CFRelease(c->title);
+  if (c->deviceAddress) CFRelease(c->deviceAddress);
+  // The store's record holds the printer id, the conversion dictionary and
+  // the encryption targets.
+  PDECoreStoreContextRelease(c->store);
+  if (c->handler) DisposeEventHandlerUPP(c->handler);
+  // The sheet preview and the PPD constraint copy are finalized here once
+  // they exist.
+  std::free(c);
+  globalContext[slot] = nullptr;
+}
+
+void PDECoreReleaseContextArgument(PMPrintSession session) { PDECoreReleaseContext(Find(session)); }
+
+PDECoreContext *PDECoreGetContextArgument(PMPrintSession session) { return Find(session); }
+
+SInt32 PDECoreGetContextIndexArgument(PMPrintSession session) {
+  if (!session) return -1;
+  for (int i = 0; i < kPDECoreContextMax; ++i)
+    if (globalContext[i] && globalContext[i]->session == session) return i;
+  return -1;
+}
+
+PDECoreContext *PDECoreGetContextByIndex(SInt32 index) {
+  if (index < 0 || index >= kPDECoreContextMax) return nullptr;
+  return globalContext[index];
+}
+
+WindowRef PDECoreGetRootWindowArgument(PMPrintSession session) {
+  PDECoreContext *c = Find(session);
+  return c ? c->window : nullptr;
+}
+
+ControlRef PDECoreGetUserPaneArgument(PMPrintSession session) {
+  PDECoreContext *c = Find(session);
+  return c ? c->parentPane : nullptr;
+}
+
+CFStringRef PDECoreGetPluginNameArgument(PMPrintSession session) {
+  PDECoreContext *c = Find(session);
+  return c ? c->pluginName : nullptr;
+}
+
+SInt32 PDECoreGetViewStateArgument(PMPrintSession session) {
+  PDECoreContext *c = Find(session);
+  if (!c) return -1;
+  ControlRef viewType = c->coreControls[kCoreCtlViewType];
+  return viewType ? GetControl32BitValue(viewType) : c->viewState;
+}
+
+Boolean PDECoreIsInitializedArgument(PMPrintSession session) {
+  PDECoreContext *c = Find(session);
+  return c ? c->initialized : false;
+}
+
+Boolean PDECoreIsEmbededArgument(PMPrintSession session) {
+  PDECoreContext *c = Find(session);
+  return c ? c->embedded : false;
+}
+
+Boolean PDECoreIsOpenPDEArgument(PMPrintSession session) {
+  PDECoreContext *c = Find(session);
+  return c ? c->open : false;
+}
+
+Boolean PDECoreIsPrintedArgument(PMPrintSession session) {
+  PDECoreContext *c = Find(session);
+  return c ? c->printed : false;
+}
+
+Boolean PDECoreIsPresetCustomArgument(PMPrintSession session) {
+  PDECoreContext *c = Find(session);
+  return c ? c->presetCustom : false;
+}
+
+CFStringRef PDECoreCopyDriverRootPathString(void) { return CopyModelPath(""); }
+CFStringRef PDECoreCopyPictDirectoryPathString(void) { return CopyModelPath("/Pict"); }
+CFStringRef PDECoreCopyIconDirectoryPathString(void) { return CopyModelPath("/Icons"); }
+CFStringRef PDECoreCopyPDEPlistPathString(void) { return CopyModelPath("/Plist/PDECustomize.plist"); }
+CFStringRef PDECoreCopyUICSTPlistPathString(void) {
+  return CopyModelPath("/Plist/PDECustomize.UICST.plist");
+}
+CFStringRef PDECoreCopyCSTPlistPathString(void) {
+  return CopyModelPath("/Plist/PDECustomize.CST.plist");
+}
+CFStringRef PDECoreCopyEXTPlistPathString(void) {
+  return CopyModelPath("/Plist/PDECustomize.EXT.plist");
+}
+
+OSType PDECoreGetPanelCreator(CFStringRef pluginName) {
+  static const struct {
+    const char *name;
+    OSType code;
+  } kCodes[] = {{"Finishing", 'TSFn'}, {"Imaging", 'TSIq'}, {"Tray", 'TSTr'}, {"Cover", 'TSCv'}};
+  if (!pluginName) return 0;
+  for (const auto &row : kCodes) {
+    CFStringRef name = CFStringCreateWithCString(kCFAllocatorDefault, row.name, kCFStringEncodingUTF8);
+    bool same = name && CFStringCompare(pluginName, name, 0) == kCFCompareEqualTo;
+    if (name) CFRelease(name);
+    if (same) return row.code;
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,172 @@
+// A private machine for the store's tests: HOME, TESSARO_SYSROOT and TMPDIR
+// in a fresh temporary folder, the model package's lists with the tests' own
+// cipher keys, and a print session with a store context.
+#pragma once
+
+#include "store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace storetest {
+
+// Cipher keys of the tests (never the package's):
+//   default key word "TestDefaultKeyWord01";
+//   AES row key ID 1 / model ID 1: stored bytes 00 01 .. 13, positions 19..0,
+//   so the model key word is 13 12 .. 00;
+//   DES row key ID 1 / model ID 1: stored bytes 01 23 45 67 89 AB CD EF,
+//   nibble positions swapped in pairs, so the DES key is 10 32 54 76 98 BA DC FE.
+inline const char *kTestCipherKeys = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>DefaultKeyWord</key><string>TestDefaultKeyWord01</string>
+  <key>AESKeyTable</key>
+  <array>
+    <dict><key>KeyID</key><integer>1</integer><key>ModelID</key><integer>1</integer>
+      <key>Key</key><string>000102030405060708090A0B0C0D0E0F10111213</string></dict>
+    <dict><key>KeyID</key><integer>2</integer><key>ModelID</key><integer>2</integer>
+      <key>Key</key><string>FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF</string></dict>
+  </array>
+  <key>AESPositionTable</key>
+  <array><integer>19</integer><integer>18</integer><integer>17</integer><integer>16</integer>
+    <integer>15</integer><integer>14</integer><integer>13</integer><integer>12</integer>
+    <integer>11</integer><integer>10</integer><integer>9</integer><integer>8</integer>
+    <integer>7</integer><integer>6</integer><integer>5</integer><integer>4</integer>
+    <integer>3</integer><integer>2</integer><integer>1</integer><integer>0</integer></array>
+  <key>DESKeyTable</key>
+  <array>
+    <dict><key>KeyID</key><integer>1</integer><key>ModelID</key><integer>1</integer>
+      <key>Key</key><string>0123456789ABCDEF</string></dict>
+  </array>
+  <key>DESPositionTable</key>
+  <array><integer>1</integer><integer>0</integer><integer>3</integer><integer>2</integer>
+    <integer>5</integer><integer>4</integer><integer>7</integer><integer>6</integer>
+    <integer>9</integer><integer>8</integer><integer>11</integer><integer>10</integer>
+    <integer>13</integer><integer>12</integer><integer>15</integer><integer>14</integer></array>
+</dict>
+</plist>
+)";
+
+inline void WriteFile(const std::string &path, const std::string &text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+inline std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string PlistXML(const std::string &body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+}
+
+// A CF string that releases itself.
+struct CFStr {
+  CFStringRef ref;
+  explicit CFStr(const char *utf8) : ref(CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8)) {}
+  explicit CFStr(CFStringRef owned) : ref(owned) {}
+  ~CFStr() {
+    if (ref) CFRelease(ref);
+  }
+  CFStr(const CFStr &) = delete;
+  CFStr &operator=(const CFStr &) = delete;
+  operator CFStringRef() const { return ref; }
+  std::string utf8() const {
+    if (ref == nullptr) return "<NULL>";
+    char buf[8192];
+    if (!CFStringGetCString(ref, buf, sizeof buf, kCFStringEncodingUTF8)) return "<unconvertible>";
+    return buf;
+  }
+};
+
+class StoreMachine : public ::testing::Test {
+ protected:
+  std::string base, home, sysroot, tmp;
+  std::string plistFolder, prefsFolder, adminFolder, ppdFolder;
+  PMPrintSession session = nullptr;
+  PDECoreStoreContext *context = nullptr;
+
+  void SetUp() override {
+    const char *t = std::getenv("TMPDIR");
+    std::string templ = std::string(t && *t ? t : "/tmp") + "/store-test-XXXXXX";
+    char *made = mkdtemp(templ.data());
+    ASSERT_NE(made, nullptr);
+    base = made;
+    home = base + "/home";
+    sysroot = base + "/root";
+    tmp = base + "/tmp";
+    plistFolder = sysroot + "/Library/Printers/TESSARO/V380/Plist";
+    prefsFolder = home + "/Library/Preferences";
+    adminFolder = sysroot + "/Library/Preferences";
+    ppdFolder = sysroot + "/etc/cups/ppd";
+    for (const auto &d : {home, prefsFolder, adminFolder, plistFolder, ppdFolder, tmp})
+      std::filesystem::create_directories(d);
+    setenv("HOME", home.c_str(), 1);
+    setenv("TESSARO_SYSROOT", sysroot.c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    WriteFile(plistFolder + "/CipherKeys.plist", kTestCipherKeys);
+    WriteCustomize(DefaultCustomizeBody());
+  }
+
+  void TearDown() override {
+    if (context) PDECoreStoreContextRelease(context);
+    if (session) PMRelease(session);
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+  }
+
+  static std::string DefaultCustomizeBody() {
+    return R"(<dict>
+  <key>EncryptTargetKeys</key>
+  <array><string>SecureKey</string><string>UserKey</string><string>AcquireCommunity</string>
+    <string>CustomAESKeyInfo</string></array>
+  <key>Finishing</key><dict><key>Enable</key><true/></dict>
+  <key>Tray</key><dict><key>Enable</key><string>true</string></dict>
+  <key>Cover</key><dict/>
+</dict>)";
+  }
+
+  void WriteCustomize(const std::string &body) { WriteFile(plistFolder + "/PDECustomize.plist", PlistXML(body)); }
+
+  // A session for the queue with the V380 PPD, and a store context for the
+  // panel with the model's cipher choice.
+  void OpenSession(const char *queue = "Office", const char *panel = "Finishing", SInt32 type = 1,
+                   SInt32 keyID = 1, SInt32 modelID = 1) {
+    CFStr q(queue), ppd(TESSARO_MODEL_DIR "/TESSARO_veltra_V380.ppd"), uri("lpd://127.0.0.1/queue");
+    ASSERT_EQ(PMSessionCreateForQueue(q, ppd, uri, &session), 0);
+    CFStr p(panel);
+    context = PDECoreStoreContextCreate(session, nullptr, p);
+    ASSERT_NE(context, nullptr);
+    PDECoreStoreContextSetModel(context, CFSTR("V380"), type, keyID, modelID);
+    PDECoreStoreContextSetPrinterID(context, q);
+    SetTargets({"SecureKey", "UserKey", "AcquireCommunity", "CustomAESKeyInfo"});
+  }
+
+  void SetTargets(std::initializer_list<const char *> keys) {
+    CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+    for (const char *k : keys) {
+      CFStr s(k);
+      CFArrayAppendValue(array, s);
+    }
+    PDECoreStoreContextSetEncryptTargetKeys(context, array);
+    CFRelease(array);
+  }
+
+  std::string UserListPath(const char *queue = "Office") const {
+    return prefsFolder + "/jp.tessaro.printers.V380." + queue + ".plist";
+  }
+  std::string AdminListPath(const char *queue = "Office") const {
+    return adminFolder + "/jp.tessaro.printers.V380." + queue + ".plist";
+  }
+};
+
+}  // namespace storetest

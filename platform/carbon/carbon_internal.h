@@ -1,0 +1,209 @@
+// Internal records of the headless toolbox. Everything here lives on the main
+// thread except the event records and the main queue (events.cc).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "carbon.h"
+
+namespace tcarbon {
+
+struct Handler;
+
+enum class TargetKind { kApplication, kWindow, kControl, kMenu };
+
+// An event target. Its EventTargetRef is its id, never reused, so an event
+// posted to a target that is gone is recognised and dropped.
+struct Target {
+  uint64_t id = 0;
+  TargetKind kind = TargetKind::kApplication;
+  void *owner = nullptr;
+  std::vector<std::shared_ptr<Handler>> handlers;  // oldest first
+};
+
+struct Handler {
+  EventHandlerUPP proc = nullptr;
+  void *user = nullptr;
+  std::vector<EventTypeSpec> types;
+  uint64_t target = 0;
+  bool removed = false;
+};
+
+void RegisterTarget(Target *t, TargetKind kind, void *owner);
+// Removes every handler of the target and forgets it.
+void UnregisterTarget(Target *t);
+Target *FindTarget(EventTargetRef ref);
+inline EventTargetRef TargetRef(const Target &t) {
+  return reinterpret_cast<EventTargetRef>(static_cast<uintptr_t>(t.id));
+}
+
+struct Window;
+struct Menu;
+
+struct Control {
+  Target target;
+  Window *owner = nullptr;
+  Control *parent = nullptr;
+  std::vector<Control *> children;
+  int refs = 1;  // +1 while an event is being dispatched to it
+  bool disposed = false;
+  ControlID id{0, 0};
+  OSType kind = 0;
+  Rect bounds{0, 0, 0, 0};
+  SInt32 value = 0, minimum = 0, maximum = 0;
+  CFStringRef title = nullptr;
+  CFStringRef text = nullptr;  // static and edit texts
+  bool enabled = true, active = true, visible = true;
+  bool password = false;
+  UInt32 command = 0;
+  SInt32 refcon = 0;
+  ControlPartCode hilite = 0;
+  SInt16 sel_start = 0, sel_end = 0;
+  MenuRef menu = nullptr;
+  ControlButtonContentInfo content{};
+  ControlActionUPP action = nullptr;
+  ControlEditTextValidationUPP validation = nullptr;
+  EditUnicodePostUpdateUPP post_update = nullptr;
+  std::map<ResType, std::vector<UInt8>> data;
+  std::map<std::pair<OSType, OSType>, std::vector<UInt8>> properties;
+  HMContentType help_type[2] = {kHMNoContent, kHMNoContent};
+  CFStringRef help_text[2] = {nullptr, nullptr};
+  Rect help_rect{0, 0, 0, 0};
+  HMTagDisplaySide help_side = kHMDefaultSide;
+  bool has_help = false;
+  UInt32 draws = 0;
+};
+
+struct Alert;
+
+struct Window {
+  Target target;
+  int refs = 1;
+  bool disposed = false;
+  WindowClass cls = kDocumentWindowClass;
+  WindowAttributes attributes = 0;
+  Rect bounds{0, 0, 0, 0};  // content, global
+  CFStringRef title = nullptr;
+  CFStringRef nib_name = nullptr;
+  bool visible = false, active = false;
+  SInt32 refcon = 0;
+  Control *root = nullptr;
+  Control *focus = nullptr;
+  Control *default_button = nullptr;
+  Control *cancel_button = nullptr;
+  Alert *alert = nullptr;
+  std::map<std::pair<OSType, OSType>, std::vector<UInt8>> properties;
+};
+
+struct MenuItem {
+  CFStringRef text = nullptr;
+  MenuItemAttributes attributes = 0;
+  MenuCommand command = 0;
+  bool enabled = true;
+  UInt16 mark = 0;
+  UInt8 icon_type = kMenuNoIcon;
+  void *icon = nullptr;
+};
+
+struct Menu {
+  Target target;
+  int refs = 1;
+  MenuID id = 0;
+  CFStringRef title = nullptr;
+  bool enabled = true;
+  std::vector<MenuItem> items;
+};
+
+struct Alert {
+  Window *window = nullptr;
+  AlertType type = kAlertPlainAlert;
+  CFStringRef message = nullptr;
+  CFStringRef explanation = nullptr;
+  DialogItemIndex default_item = 1;
+  DialogItemIndex cancel_item = 0;
+  ModalFilterUPP filter = nullptr;
+  bool running = false;
+  DialogItemIndex hit = 0;
+};
+
+// Live-object checks.
+bool IsLiveWindow(WindowRef w);
+bool IsLiveControl(ControlRef c);
+bool IsLiveMenu(MenuRef m);
+inline Window *W(WindowRef w) { return IsLiveWindow(w) ? reinterpret_cast<Window *>(w) : nullptr; }
+inline Control *C(ControlRef c) {
+  return IsLiveControl(c) ? reinterpret_cast<Control *>(c) : nullptr;
+}
+inline Menu *M(MenuRef m) { return IsLiveMenu(m) ? reinterpret_cast<Menu *>(m) : nullptr; }
+inline WindowRef Ref(Window *w) { return reinterpret_cast<WindowRef>(w); }
+inline ControlRef Ref(Control *c) { return reinterpret_cast<ControlRef>(c); }
+inline MenuRef Ref(Menu *m) { return reinterpret_cast<MenuRef>(m); }
+
+void RegisterWindow(Window *w);
+void UnregisterWindow(Window *w);
+void RegisterControl(Control *c);
+void UnregisterControl(Control *c);
+void RegisterMenu(Menu *m);
+void UnregisterMenu(Menu *m);
+std::vector<Window *> &WindowList();  // front first
+
+// Dispatch keeps its object alive: RetainObject/ReleaseObject on the owner of
+// a target (windows and controls are freed when disposed and unreferenced).
+void RetainTargetOwner(Target *t);
+void ReleaseTargetOwner(Target *t);
+void ReleaseWindowMemory(Window *w);
+void ReleaseControlMemory(Control *c);
+
+// Standard handlers (controls.cc, windows.cc).
+OSStatus ControlStandardHandler(Control *c, EventRef event);
+OSStatus WindowStandardHandler(Window *w, EventRef event);
+
+// Strings.
+std::string Utf8(CFStringRef s);
+CFStringRef CopyOrEmpty(CFStringRef s);  // a new reference; "" for NULL
+void Replace(CFStringRef *slot, CFStringRef value);  // copies value (NULL keeps NULL)
+bool IsTextKind(OSType kind);
+bool IsEditKind(OSType kind);
+
+// Editing (controls.cc): replace the selection of an edit field with text
+// (UTF-16), caret after it.
+void ReplaceSelection(Control *c, CFStringRef text);
+void CallPostUpdate(Control *c);
+
+// Modal loops (windows.cc).
+struct LoopEntry {
+  Window *window = nullptr;
+  bool quit = false;
+  bool failed = false;
+};
+std::vector<LoopEntry *> &LoopStack();
+void QuitLoopsOf(Window *w);
+// Delivers one posted event; false when the queue is empty.
+bool DeliverOnePostedEvent();
+// Waits until an event is posted or the deadline (seconds of
+// GetCurrentEventTime) passes; true when an event is there.
+bool WaitForPostedEvent(double deadline);
+void ReportFailure(const std::string &message);
+Boolean CallModalHook(UInt32 kind, WindowRef window);
+
+// Dialog (alerts.cc).
+void DisposeAlertRecord(Alert *a);
+
+// Send helpers.
+OSStatus SendSimpleControlEvent(Control *c, EventKind kind, ControlPartCode part);
+OSStatus SendCommand(EventTargetRef target, UInt32 command, UInt32 attributes, ControlRef control,
+                     MenuRef menu, MenuItemIndex item);
+void DisposeControlTree(Control *c);
+
+// Text metrics (text_metrics.cc).
+int TextWidth(CFStringRef s);
+// Lines of the text wrapped at width pixels (width <= 0: no wrapping).
+int TextLines(CFStringRef s, int width);
+
+}  // namespace tcarbon

@@ -1,0 +1,35 @@
+// Ownership of libplist handles inside the stand-in.
+#pragma once
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <memory>
+#include <type_traits>
+
+namespace cfimpl {
+
+struct PlistNodeDeleter {
+  void operator()(plist_t node) const { plist_free(node); }
+};
+// A whole tree, freed from its root.
+using PlistNode = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistNodeDeleter>;
+
+struct PlistXmlDeleter {
+  void operator()(char *text) const { plist_to_xml_free(text); }
+};
+using PlistXml = std::unique_ptr<char, PlistXmlDeleter>;
+
+struct PlistBinDeleter {
+  void operator()(char *bytes) const { plist_to_bin_free(bytes); }
+};
+using PlistBin = std::unique_ptr<char, PlistBinDeleter>;
+
+// Strings and keys that libplist hands over (plist_get_key_val, ...) and
+// iterators are plain malloc'ed memory.
+struct FreeDeleter {
+  void operator()(void *p) const { std::free(p); }
+};
+using PlistString = std::unique_ptr<char, FreeDeleter>;
+
+}  // namespace cfimpl
