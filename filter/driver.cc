@@ -161,6 +161,9 @@ int FilterMain(int argc, char **argv) {
   gPpdFileT = (ppdPath != nullptr && ppdPath[0] != 0) ? ppdOpenFile(ppdPath) : nullptr;
   if (gPpdFileT == nullptr) {
     vDebugMessage("[Filter] - ERROR: ppeOpenFile()\n ");
+    ReportError(ppdPath != nullptr && ppdPath[0] != 0
+                    ? std::string("unable to open the PPD file ") + ppdPath
+                    : std::string("no PPD file given (environment variable PPD)"));
     job.status = 1;
   } else {
     ppdMarkDefaults(gPpdFileT);

@@ -216,51 +216,92 @@ CellPlacement TableNupCell(const SheetGeometry &sheet, const NupRequest &request
   return out;
 }
 
-CellPlacement PlaceNupCell(const SheetGeometry &sheet, const NupRequest &request, int i) {
-  CellPlacement table = TableNupCell(sheet, request, i);
-  int c, r;
-  NupGrid(request.n, request.orientation, request.booklet, &c, &r);
-  if (c == 0 || sheet.w < 1 || sheet.h < 1) return table;
+namespace {
+
+struct Frame {
+  int columns, rows;
+  float fw, fh;  // the frame the writer sets up
+  float pw, ph;  // the page as the document draws it
+};
+
+bool GetFrame(const SheetGeometry &sheet, const NupRequest &request, Frame *frame) {
+  NupGrid(request.n, request.orientation, request.booklet, &frame->columns, &frame->rows);
+  if (frame->columns == 0 || sheet.w < 1 || sheet.h < 1) return false;
   const bool landscape = IsLandscape(request.orientation);
   const bool turned = NupSheetTurned(request.n, request.orientation, request.booklet);
-  // The frame the writer sets up, and the page as the document draws it.
-  const float fw = turned ? sheet.h - 24.0f : sheet.w - 24.0f;
-  const float fh = turned ? sheet.w - 24.0f : sheet.h - 24.0f;
-  const float pw = landscape ? sheet.h : sheet.w;
-  const float ph = landscape ? sheet.w : sheet.h;
-  if (fw <= 0 || fh <= 0) return table;
-  const int cells = c * r;
-  if (i < 0) i = 0;
-  int col, row;
+  frame->fw = turned ? sheet.h - 24.0f : sheet.w - 24.0f;
+  frame->fh = turned ? sheet.w - 24.0f : sheet.h - 24.0f;
+  frame->pw = static_cast<float>(landscape ? sheet.h : sheet.w);
+  frame->ph = static_cast<float>(landscape ? sheet.w : sheet.h);
+  return frame->fw > 0 && frame->fh > 0;
+}
+
+// Column and row (from the top) that cell i must take on the frame.
+void ExpectedCell(const NupRequest &request, const Frame &frame, int i, int *col, int *row) {
+  const int c = frame.columns, r = frame.rows;
   if (request.booklet) {
     // Sheet order: the first position left, or at the bottom of a landscape
     // sheet (the binding is given by the order of positions).
-    int k = i % 2;
-    col = landscape ? 0 : k;
-    row = landscape ? 1 - k : 0;
+    const int k = i % 2;
+    const bool landscape = IsLandscape(request.orientation);
+    *col = landscape ? 0 : k;
+    *row = landscape ? 1 - k : 0;
   } else {
-    ReadingCell(NormalOrder(request.order), c, r, i % cells, &col, &row);
+    ReadingCell(NormalOrder(request.order), c, r, i % (c * r), col, row);
   }
   if (request.rotate180) {
-    col = c - 1 - col;
-    row = r - 1 - row;
+    *col = c - 1 - *col;
+    *row = r - 1 - *row;
   }
-  const float cw = fw / c, ch = fh / r;
-  const float cellLeft = col * cw, cellBottom = (r - 1 - row) * ch;
-  // Keep the table's placement when it is on the frame and in the expected cell.
+}
+
+// The cell tables hold for a side when every cell lies on the frame, in its
+// own grid cell in reading order, and no two cells overlap.
+bool TableSideIsSound(const SheetGeometry &sheet, const NupRequest &request, const Frame &frame) {
   const float tol = 1.0f;
-  const float bw = pw * table.scale, bh = ph * table.scale;
-  const float cx = table.x + bw / 2, cy = table.y + bh / 2;
-  if (table.x >= -tol && table.y >= -tol && table.x + bw <= fw + tol && table.y + bh <= fh + tol &&
-      cx >= cellLeft && cx <= cellLeft + cw && cy >= cellBottom && cy <= cellBottom + ch) {
-    return table;
+  const int cells = frame.columns * frame.rows;
+  const float cw = frame.fw / frame.columns, ch = frame.fh / frame.rows;
+  float boxes[16][4];
+  for (int i = 0; i < cells && i < 16; ++i) {
+    CellPlacement p = TableNupCell(sheet, request, i);
+    const float l = p.x, b = p.y, r = p.x + frame.pw * p.scale, t = p.y + frame.ph * p.scale;
+    if (l < -tol || b < -tol || r > frame.fw + tol || t > frame.fh + tol) return false;
+    int col, row;
+    ExpectedCell(request, frame, i, &col, &row);
+    const float cx = (l + r) / 2, cy = (b + t) / 2;
+    const float left = col * cw, bottom = (frame.rows - 1 - row) * ch;
+    if (cx < left || cx > left + cw || cy < bottom || cy > bottom + ch) return false;
+    for (int j = 0; j < i; ++j) {
+      float ox = fminf(r, boxes[j][2]) - fmaxf(l, boxes[j][0]);
+      float oy = fminf(t, boxes[j][3]) - fmaxf(b, boxes[j][1]);
+      if (ox > tol && oy > tol) return false;
+    }
+    boxes[i][0] = l;
+    boxes[i][1] = b;
+    boxes[i][2] = r;
+    boxes[i][3] = t;
   }
+  return true;
+}
+
+}  // namespace
+
+CellPlacement PlaceNupCell(const SheetGeometry &sheet, const NupRequest &request, int i) {
+  Frame frame;
+  if (i < 0) i = 0;
+  if (!GetFrame(sheet, request, &frame) || TableSideIsSound(sheet, request, frame)) {
+    return TableNupCell(sheet, request, i);
+  }
+  // The grid of the frame, each page centred in its cell.
+  int col, row;
+  ExpectedCell(request, frame, i, &col, &row);
+  const float cw = frame.fw / frame.columns, ch = frame.fh / frame.rows;
   float s = BaseScale(request.booklet ? 2 : request.n);
-  s = fminf(s, fminf(cw / pw, ch / ph));
+  s = fminf(s, fminf(cw / frame.pw, ch / frame.ph));
   CellPlacement out;
   out.scale = s;
-  out.x = cellLeft + (cw - pw * s) / 2;
-  out.y = cellBottom + (ch - ph * s) / 2;
+  out.x = col * cw + (cw - frame.pw * s) / 2;
+  out.y = (frame.rows - 1 - row) * ch + (ch - frame.ph * s) / 2;
   return out;
 }
 

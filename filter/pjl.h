@@ -12,7 +12,8 @@
 // Wrapper lines, each ended by a line feed.
 #define kPjlJobLine kPjlUel "@PJL JOB\n"
 #define kPjlEnterPostScriptLine "@PJL ENTER LANGUAGE = POSTSCRIPT\n"
-#define kPjlJobEndLines kPjlUel "@PJL EOJ\n@PJL ECHO EOJ\n"
+// The job end closes with the UEL too, so the printer leaves PJL cleanly.
+#define kPjlJobEndLines kPjlUel "@PJL EOJ\n@PJL ECHO EOJ\n" kPjlUel
 
 // Writes the PJL items of the tables in serial order (0 to 999) for the job's
 // values, through the text wrapper with gbSpoolJob. argv is not used.

@@ -35,8 +35,10 @@ bool Judge(int front, int back, int *position, int total, int c) {
       page = f == 2 ? 1 : -1;
     } else if (p == total - 1) {
       page = b >= 1 ? c - 1 : -1;
+      if (page < f) page = -1;  // already on the front cover
     } else if (p == total - 2) {
       page = b == 2 ? c - 2 : -1;
+      if (page < f) page = -1;
     } else {
       page = p - 2 + f < c - b ? p - 2 + f : -1;
     }

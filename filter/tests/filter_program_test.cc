@@ -26,7 +26,7 @@ using filter_test::RunSpec;
 using filter_test::Sandbox;
 
 const std::string kUel = "\x1b%-12345X";
-const std::string kJobEnd = kUel + "@PJL EOJ\n@PJL ECHO EOJ\n";
+const std::string kJobEnd = kUel + "@PJL EOJ\n@PJL ECHO EOJ\n" + kUel;
 const std::string kEnter = "@PJL ENTER LANGUAGE = POSTSCRIPT\n";
 const std::string kJobName = "com.apple.print.JobInfo.PMJobName";
 
@@ -164,9 +164,9 @@ TEST_F(FilterProgramTest, OptionValuesCannotAddPjlCommands) {
     RunResult r = Run("JobNameType=1 OutputMethod=Normal " + kJobName + "=\"" + quoted + "\"",
                       kDocument);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(CountOf(r.out, kUel), 2u) << name;
+    EXPECT_EQ(CountOf(r.out, kUel), 3u) << name;
     EXPECT_EQ(CountOf(r.out, "\n@PJL SET EVIL"), 0u) << name;
-    EXPECT_EQ(CountOf(r.out, "@PJL ENTER LANGUAGE"), 1u) << name;
+    EXPECT_EQ(CountOf(r.out, "\n@PJL ENTER LANGUAGE"), 1u) << name;
     size_t at = r.out.find("@PJL SET JOBNAME = \"");
     ASSERT_NE(at, std::string::npos);
     size_t end = r.out.find('\n', at);
@@ -188,12 +188,59 @@ TEST_F(FilterProgramTest, BinarySectionsPassByteForByte) {
   const std::string data = "%%BeginData: " + std::to_string(payload.size()) + " Binary Bytes\n" +
                            payload + "\n%%EndData\n";
   const std::string uncounted = "%%BeginBinary\n" + core + "\n%%EndBinary\n";
-  for (const std::string &section : {counted, data, uncounted}) {
+  const std::string lines = "%%BeginData: 2 ASCII Lines\n@PJL JOB NAME = \"y\"\n%%BeginSetup\n"
+                            "%%EndData\n";
+  for (const std::string &section : {counted, data, uncounted, lines}) {
     const std::string doc = "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\n" + section + "showpage\n";
     RunResult r = Run("OutputMethod=Normal", doc);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, kUel + "@PJL JOB\n@PJL SET OUTPUT = NORMAL\n" + kEnter + doc + kJobEnd)
         << section.substr(0, 20);
+  }
+}
+
+TEST_F(FilterProgramTest, FeatureCodeFromTheTable) {
+  box_.WriteTable(
+      Plist::Dict({{"PDL_Compornents",
+                    Plist::Dict({{"Finishing",
+                                  Plist::Dict({{"EdgeMatching",
+                                                Plist::Dict({{"PDL_Type", Plist::Str("PS")},
+                                                             {"Serial", Plist::Int(0)},
+                                                             {"PS_DSC", Plist::Str("PageSize")},
+                                                             {"Syntax",
+                                                              Plist::Arr({Entry("On", {},
+                                                                                "<</EdgeMatch true>>"
+                                                                                "setpagedevice\\n"),
+                                                                          Entry("Half", {"Missing"},
+                                                                                "%1\\n")})}})}})}})}})
+          .Document());
+  const std::string feature =
+      "%%BeginFeature: *PageSize A4\n<</PageSize[595 842]>>setpagedevice\nmore code\n"
+      "%%EndFeature\n";
+  const std::string other = "%%BeginFeature: *PageSizeX A4\ncode2\n%%EndFeature\n";
+  const std::string empty = "%%BeginFeature: *PageSize A4\n%%EndFeature\n";
+  const std::string doc = "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n%%BeginSetup\n" + feature +
+                          other + empty + "%%EndSetup\n%%Page: 1 1\nshowpage\n";
+  const std::string replaced =
+      "%%BeginFeature: *PageSize A4\n<</EdgeMatch true>>setpagedevice\n%%EndFeature\n";
+  struct {
+    const char *name;
+    std::string options;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"code replaced, feature comments kept", "EdgeMatching=On", {replaced + other + replaced},
+       {"more code"}},
+      // Without a replacement the feature's own code stays whole.
+      {"no entry fits", "EdgeMatching=Off", {feature + other + empty}, {"EdgeMatch"}},
+      {"template cannot be filled", "EdgeMatching=Half", {feature + other + empty}, {"EdgeMatch"}},
+      {"option missing", "", {feature + other + empty}, {"EdgeMatch"}},
+  };
+  for (const auto &c : cases) {
+    RunResult r = Run(c.options, doc);
+    ASSERT_EQ(r.status, 0) << c.name << r.err;
+    for (const std::string &p : c.present) EXPECT_NE(r.out.find(p), std::string::npos) << c.name;
+    for (const std::string &a : c.absent) EXPECT_EQ(r.out.find(a), std::string::npos) << c.name;
   }
 }
 

@@ -127,7 +127,7 @@ TEST(GeometryTest, TableFormulaIsReplacedOnlyWhereItFails) {
   };
   const Case cases[] = {
       {"four cells portrait", {4, 1, kOrientPortrait, false, false}, true},
-      {"six cells portrait", {6, 1, kOrientPortrait, false, false}, true},
+      {"six cells portrait: fitted positions, base scale, cells overlap", {6, 1, kOrientPortrait, false, false}, false},
       {"two cells portrait turned", {2, 1, kOrientPortrait, false, true}, true},
       {"six cells landscape runs off the sheet", {6, 1, kOrientLandscape, false, false}, false},
       {"four cells landscape out of reading order", {4, 1, kOrientLandscape, false, false}, false},

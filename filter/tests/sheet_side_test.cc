@@ -63,7 +63,9 @@ TEST(SheetSideTest, EveryCombinationPlacesEachPageOnce) {
         }
         for (int p = 1; p <= c; ++p) {
           EXPECT_LE(seen[p], 1) << "page " << p;
-          if (c > taken(front) + taken(back)) EXPECT_EQ(seen[p], 1) << "page " << p;
+          if (c > taken(front) + taken(back)) {
+            EXPECT_EQ(seen[p], 1) << "page " << p;
+          }
         }
         if (cover && c > taken(front) + taken(back)) {
           int inner = c - taken(front) - taken(back);

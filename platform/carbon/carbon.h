@@ -156,6 +156,7 @@ enum : SInt32 {
   errUnknownControl = -30584,
   errCouldntSetFocus = -30585,
   errNoRootControl = -30586,
+  errRootAlreadyExists = -30587,
   errInvalidPartCode = -30588,
   errControlIsNotEmbedder = -30590,
   errDataNotSupported = -30591,

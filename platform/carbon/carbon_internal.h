@@ -190,6 +190,9 @@ bool DeliverOnePostedEvent();
 // GetCurrentEventTime) passes; true when an event is there.
 bool WaitForPostedEvent(double deadline);
 void ReportFailure(const std::string &message);
+// Runs a modal session on w (kind 1 window loop, 2 alert) until entry->quit or
+// w is disposed of; false when the modal time-out ended it.
+bool RunModalSession(Window *w, UInt32 kind, LoopEntry *entry, const std::string &what);
 Boolean CallModalHook(UInt32 kind, WindowRef window);
 
 // Dialog (alerts.cc).

@@ -6,8 +6,10 @@ Nothing here touches the machine's own CUPS: every path lives below one
 temporary folder that the caller removes.
 """
 
+import ctypes
 import os
 import re
+import shlex
 import shutil
 import signal
 import socket
@@ -91,23 +93,24 @@ class PrivateRoot:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
-def make_serverbin(root, real_filter, wrapper):
+def make_serverbin(root, name, real_filter, wrapper):
     """ServerBin with links to CUPS's own programs and our filter.  With
     wrapper, the filter entry is a script that sets our environment first
     (cupsfilter passes none of our variables); otherwise it is a link."""
-    sb = root.mkdir("serverbin")
-    for name in sorted(os.listdir(CUPS_LIB)):
-        if name != "filter":
-            os.symlink(os.path.join(CUPS_LIB, name), os.path.join(sb, name))
-    fdir = root.mkdir("serverbin/filter")
-    for name in sorted(os.listdir(os.path.join(CUPS_LIB, "filter"))):
-        os.symlink(os.path.join(CUPS_LIB, "filter", name), os.path.join(fdir, name))
+    sb = root.mkdir(name)
+    for entry in sorted(os.listdir(CUPS_LIB)):
+        if entry != "filter":
+            os.symlink(os.path.join(CUPS_LIB, entry), os.path.join(sb, entry))
+    fdir = root.mkdir(name + "/filter")
+    for entry in sorted(os.listdir(os.path.join(CUPS_LIB, "filter"))):
+        os.symlink(os.path.join(CUPS_LIB, "filter", entry), os.path.join(fdir, entry))
     target = os.path.join(fdir, "psToTSZelPS")
     if wrapper:
         with open(target, "w") as f:
             f.write("#!/bin/sh\n"
-                    "export TESSARO_SYSROOT='%s' TMPDIR='%s' HOME='%s'\n"
-                    "exec '%s' \"$@\"\n" % (root.sysroot, root.tmp, root.home, real_filter))
+                    "export TESSARO_SYSROOT=%s TMPDIR=%s HOME=%s\n"
+                    "exec %s \"$@\"\n" % tuple(shlex.quote(p) for p in (
+                        root.sysroot, root.tmp, root.home, real_filter)))
         os.chmod(target, 0o755)
     else:
         os.symlink(real_filter, target)
@@ -119,7 +122,7 @@ def run_cupsfilter(root, ppd, document, options, timeout=120):
     (stream bytes, stderr text, exit status)."""
     conf = os.path.join(root.path, "cupsfilter-files.conf")
     if not os.path.exists(conf):
-        sb = make_serverbin(root, require_filter(), wrapper=True)
+        sb = make_serverbin(root, "serverbin-cupsfilter", require_filter(), wrapper=True)
         with open(conf, "w") as f:
             f.write("ServerBin %s\n" % sb)
     cmd = ["cupsfilter", "-c", conf, "-p", ppd, "-m", "printer/tessaro", "-e"]
@@ -162,6 +165,12 @@ def outer_ids():
     return uid_map[1], gid_map[1]
 
 
+def _die_with_parent():
+    # cupsd must not outlive the test, even when the test itself is killed.
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+
+
 class PrivateCupsd:
     """A cupsd of our own on 127.0.0.1:<free port> with its own configuration,
     spool, state and ServerBin.  Always call stop()."""
@@ -176,7 +185,7 @@ class PrivateCupsd:
         self.out = root.mkdir("cups/out", 0o777)
         for d in ("cache", "state", "spool", "spool/tmp"):
             root.mkdir("cups/" + d, 0o1777 if d == "spool/tmp" else 0o755)
-        self.serverbin = make_serverbin(root, require_filter(), wrapper=False)
+        self.serverbin = make_serverbin(root, "serverbin-cupsd", require_filter(), wrapper=False)
         self.base = base
 
     def _write_config(self):
@@ -216,14 +225,18 @@ class PrivateCupsd:
             # Root only inside a user namespace: let cupsd run as the real
             # user, so it runs its filters as that user too.
             cmd = ["unshare", "-U", "--map-user=" + ids[0], "--map-group=" + ids[1]] + cmd
-        self.proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                     env=self.root.env(), start_new_session=True)
+        stderr_path = os.path.join(self.logs, "cupsd.stderr")
+        with open(stderr_path, "wb") as stderr:
+            self.proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=stderr,
+                                         env=self.root.env(), start_new_session=True,
+                                         preexec_fn=_die_with_parent)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
+                with open(stderr_path, errors="replace") as f:
+                    text = f.read()
                 raise RuntimeError("cupsd ended at once (status %s): %s\n%s" % (
-                    self.proc.returncode, self.proc.stderr.read().decode("utf-8", "replace"),
-                    self.error_log()))
+                    self.proc.returncode, text, self.error_log()))
             try:
                 with socket.create_connection(("127.0.0.1", self.port), timeout=0.5):
                     return
@@ -245,8 +258,6 @@ class PrivateCupsd:
             except subprocess.TimeoutExpired:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait(timeout=10)
-        if self.proc.stderr:
-            self.proc.stderr.close()
         self.proc = None
 
     def host(self):

@@ -34,10 +34,10 @@ JOB_CASES = [
         "OutputMethod": "Secure", "SecureHidePass": "True",
         "SecureName": hexed("Desk 7"), "SecureKey": "4B455931",
         "JobNameType": "Input", "JobName": hexed("Budget"),
-        "com.apple.print.JobInfo.PMJobName": "budget.ps",
+        "com.apple.print.JobInfo.PMJobName": "budget report.ps",
     }, [
         '@PJL SET TSJOBNAME = "Budget"',
-        '@PJL SET TSDOCNAME = "budget.ps"',
+        '@PJL SET TSDOCNAME = "budget report.ps"',
         "@PJL SET TSOUTPUT = SECURE",
         '@PJL SET TSSECUREID = "Desk 7"',
         '@PJL SET TSSECUREPASS = "KEY1"',

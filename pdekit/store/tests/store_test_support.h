@@ -69,6 +69,10 @@ inline std::string PlistXML(const std::string &body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
 }
 
+inline CFMutableDictionaryRef NewDict() {
+  return CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+}
+
 // A CF string that releases itself.
 struct CFStr {
   CFStringRef ref;
@@ -96,8 +100,13 @@ class StoreMachine : public ::testing::Test {
   PDECoreStoreContext *context = nullptr;
 
   void SetUp() override {
-    const char *t = std::getenv("TMPDIR");
-    std::string templ = std::string(t && *t ? t : "/tmp") + "/store-test-XXXXXX";
+    // The folder the run started with: later tests must not nest in (or
+    // lose) an earlier test's private TMPDIR.
+    static const std::string outer = [] {
+      const char *t = std::getenv("TMPDIR");
+      return std::string(t && *t ? t : "/tmp");
+    }();
+    std::string templ = outer + "/store-test-XXXXXX";
     char *made = mkdtemp(templ.data());
     ASSERT_NE(made, nullptr);
     base = made;
@@ -117,9 +126,15 @@ class StoreMachine : public ::testing::Test {
     WriteCustomize(DefaultCustomizeBody());
   }
 
-  void TearDown() override {
+  void CloseSession() {
     if (context) PDECoreStoreContextRelease(context);
     if (session) PMRelease(session);
+    context = nullptr;
+    session = nullptr;
+  }
+
+  void TearDown() override {
+    CloseSession();
     std::error_code ec;
     std::filesystem::remove_all(base, ec);
   }

@@ -82,6 +82,8 @@ struct EchoCase {
   bool expected;
 };
 
+void PrintTo(const EchoCase &c, std::ostream *os) { *os << c.name; }
+
 class EchoTest : public ::testing::TestWithParam<std::tuple<EchoCase, bool>> {
  protected:
   void SetUp() override {

@@ -62,6 +62,8 @@ struct PacketCase {
   UInt8 expectedPassword[6];
 };
 
+void PrintTo(const PacketCase &c, std::ostream *os) { *os << c.name; }
+
 const PacketCase kPacketCases[] = {
     {"default_broadcast", nullptr, "00:1B:63:84:45:E6", nullptr, {0x00, 0x1B, 0x63, 0x84, 0x45, 0xE6}, {}},
     {"loopback_broadcast_lower_case", "127.255.255.255", "0:1:2:a:b:ff", nullptr, {0, 1, 2, 0x0a, 0x0b, 0xff}, {}},

@@ -1,0 +1,198 @@
+// Bundles: look-up by identifier, resources, strings tables, executables.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "cf.h"
+#include "test_support.h"
+
+namespace {
+
+std::string Strings(std::initializer_list<std::pair<const char *, const char *>> entries) {
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+  for (const auto &e : entries)
+    s += std::string("  <key>") + e.first + "</key><string>" + e.second + "</string>\n";
+  return s + "</dict>\n</plist>\n";
+}
+
+class BundleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANGUAGE");
+    setenv("LANG", "C", 1);
+    static std::atomic<int> counter{0};
+    id_ = "com.example.cftest." + std::to_string(getpid()) + "." + std::to_string(counter++);
+    root_ = dir_.path() + "/Sample.plugin";
+    dir_.Write("Sample.plugin/Contents/Info.plist",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>CFBundleIdentifier</key><string>" + id_ + "</string>"
+               "<key>CFBundleExecutable</key><string>Sample</string>"
+               "<key>CFBundleDevelopmentRegion</key><string>English</string>"
+               "<key>CFBundleVersion</key><string>1.2.3</string>"
+               "</dict></plist>\n");
+    dir_.Write("Sample.plugin/Contents/Resources/English.lproj/Localizable.strings",
+               Strings({{"Tray", "Tray"}, {"Cover %d", "Cover %d"}, {"Only English", "English text"}}));
+    dir_.Write("Sample.plugin/Contents/Resources/ja.lproj/Localizable.strings",
+               Strings({{"Tray", "\xE3\x83\x88\xE3\x83\xAC\xE3\x82\xA4"}}));
+    dir_.Write("Sample.plugin/Contents/Resources/English.lproj/Core.strings",
+               Strings({{"Error", "Something failed"}}));
+    dir_.Write("Sample.plugin/Contents/Resources/English.lproj/Broken.strings", "not a plist");
+    dir_.Write("Sample.plugin/Contents/Resources/Pict/cover.png", "png");
+    dir_.Write("Sample.plugin/Contents/Resources/English.lproj/Help.html", "<html/>");
+    dir_.Write("Outside.txt", "outside");
+  }
+
+  CFBundleRef Create(const std::string &path) {
+    CFHolder url(CFURLCreateFromFileSystemRepresentation(
+        nullptr, reinterpret_cast<const UInt8 *>(path.data()), path.size(), true));
+    return CFBundleCreate(nullptr, url.get<CFURLRef>());
+  }
+
+  CFStringRef Id() const { return CFStringCreateWithCString(nullptr, id_.c_str(), kCFStringEncodingUTF8); }
+
+  TempDir dir_;
+  std::string id_, root_;
+};
+
+TEST_F(BundleTest, FoundByIdentifierOnceCreated) {
+  CFHolder id(Id());
+  EXPECT_EQ(CFBundleGetBundleWithIdentifier(id.get<CFStringRef>()), nullptr);
+  CFHolder bundle(Create(root_));
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(CFBundleGetBundleWithIdentifier(id.get<CFStringRef>()), bundle.get());
+  EXPECT_TRUE(CFEqual(CFBundleGetIdentifier(bundle.get<CFBundleRef>()), id.get()));
+
+  // The same folder, spelt differently, gives the same object, retained.
+  CFIndex count = CFGetRetainCount(bundle.get());
+  CFHolder again(Create(root_ + "/./"));
+  EXPECT_EQ(again.get(), bundle.get());
+  EXPECT_EQ(CFGetRetainCount(bundle.get()), count + 1);
+
+  EXPECT_EQ(CFBundleGetBundleWithIdentifier(CFSTR("com.example.cftest.unknown")), nullptr);
+  EXPECT_EQ(CFBundleGetBundleWithIdentifier(nullptr), nullptr);
+  EXPECT_EQ(Create(dir_.path() + "/Missing.plugin"), nullptr);
+  CFStringRef version = (CFStringRef)CFBundleGetValueForInfoDictionaryKey(
+      bundle.get<CFBundleRef>(), kCFBundleVersionKey);
+  EXPECT_EQ(Utf8(version), "1.2.3");
+}
+
+TEST_F(BundleTest, LocalizedStringsFallBackToTheKey) {
+  CFHolder bundle(Create(root_));
+  CFBundleRef b = bundle.get<CFBundleRef>();
+  const struct {
+    const char *lang;
+    CFStringRef key, value, table;
+    const char *expected;
+  } cases[] = {
+      {"C", CFSTR("Tray"), CFSTR(""), nullptr, "Tray"},
+      {"C", CFSTR("Cover %d"), CFSTR(""), CFSTR("Localizable"), "Cover %d"},
+      {"C", CFSTR("Only English"), nullptr, CFSTR(""), "English text"},
+      {"C", CFSTR("Missing key"), CFSTR(""), nullptr, "Missing key"},
+      {"C", CFSTR("Missing key"), nullptr, nullptr, "Missing key"},
+      {"C", CFSTR("Missing key"), CFSTR("Default"), nullptr, "Default"},
+      {"C", CFSTR("Error"), nullptr, CFSTR("Core"), "Something failed"},
+      {"C", CFSTR("Tray"), nullptr, CFSTR("NoSuchTable"), "Tray"},
+      {"C", CFSTR("Anything"), nullptr, CFSTR("Broken"), "Anything"},
+      {"C", CFSTR("x"), nullptr, CFSTR("../../../Outside"), "x"},
+      {"ja_JP.UTF-8", CFSTR("Tray"), nullptr, nullptr, "\xE3\x83\x88\xE3\x83\xAC\xE3\x82\xA4"},
+      {"ja_JP.UTF-8", CFSTR("Error"), nullptr, CFSTR("Core"), "Something failed"},
+      {"fr_FR.UTF-8", CFSTR("Tray"), nullptr, nullptr, "Tray"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + " " + Utf8(c.key) + " in " + (c.table ? Utf8(c.table) : "NULL"));
+    setenv("LANG", c.lang, 1);
+    CFHolder s(CFBundleCopyLocalizedString(b, c.key, c.value, c.table));
+    EXPECT_EQ(Utf8(s.get<CFStringRef>()), c.expected);
+  }
+  setenv("LANG", "C", 1);
+  CFHolder viaMacro(CFCopyLocalizedStringFromTableInBundle(CFSTR("Nope"), CFSTR("Core"), b, "comment"));
+  EXPECT_EQ(Utf8(viaMacro.get<CFStringRef>()), "Nope");
+  CFHolder noBundle(CFBundleCopyLocalizedString(nullptr, CFSTR("k"), nullptr, nullptr));
+  EXPECT_EQ(Utf8(noBundle.get<CFStringRef>()), "k");
+}
+
+TEST_F(BundleTest, ResourceLookUp) {
+  CFHolder bundle(Create(root_));
+  CFBundleRef b = bundle.get<CFBundleRef>();
+  const std::string res = std::filesystem::canonical(root_).string() + "/Contents/Resources";
+  const struct {
+    CFStringRef name, type, subdir;
+    std::string expected;  // "" = not found
+  } cases[] = {
+      {CFSTR("cover"), CFSTR("png"), CFSTR("Pict"), res + "/Pict/cover.png"},
+      {CFSTR("cover.png"), nullptr, CFSTR("Pict"), res + "/Pict/cover.png"},
+      {CFSTR("cover"), CFSTR(".png"), CFSTR("Pict"), res + "/Pict/cover.png"},
+      {CFSTR("Help"), CFSTR("html"), nullptr, res + "/English.lproj/Help.html"},
+      {CFSTR("cover"), CFSTR("png"), nullptr, ""},
+      {CFSTR("Outside"), CFSTR("txt"), CFSTR("../../.."), ""},
+      {CFSTR("../../../Outside"), CFSTR("txt"), nullptr, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(Utf8(c.name));
+    CFHolder url(CFBundleCopyResourceURL(b, c.name, c.type, c.subdir));
+    if (c.expected.empty()) {
+      EXPECT_FALSE(url);
+      continue;
+    }
+    ASSERT_TRUE(url);
+    CFHolder path(CFURLCopyFileSystemPath(url.get<CFURLRef>(), kCFURLPOSIXPathStyle));
+    EXPECT_EQ(Utf8(path.get<CFStringRef>()), c.expected);
+  }
+  CFHolder pngs(CFBundleCopyResourceURLsOfType(b, CFSTR("png"), CFSTR("Pict")));
+  EXPECT_EQ(CFArrayGetCount(pngs.get<CFArrayRef>()), 1);
+}
+
+TEST_F(BundleTest, LoadsItsExecutable) {
+  // Without the object the bundle has no executable.
+  {
+    CFHolder bundle(Create(root_));
+    EXPECT_FALSE(CFBundleCopyExecutableURL(bundle.get<CFBundleRef>()));
+    EXPECT_FALSE(CFBundleLoadExecutable(bundle.get<CFBundleRef>()));
+    EXPECT_EQ(CFBundleGetFunctionPointerForName(bundle.get<CFBundleRef>(), CFSTR("cf_test_answer")), nullptr);
+  }
+  // A bundle is looked at once; make a second one with the object in place.
+  TempDir other;
+  std::string root = other.path() + "/Real.plugin";
+  other.Write("Real.plugin/Contents/Info.plist",
+              "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>" + id_ + ".real</string>"
+              "<key>CFBundleExecutable</key><string>Real</string></dict></plist>");
+  std::filesystem::create_directories(root + "/Contents/MacOS");
+  std::filesystem::copy_file(CF_TEST_MODULE, root + "/Contents/MacOS/Real");
+  CFHolder bundle(Create(root));
+  CFBundleRef b = bundle.get<CFBundleRef>();
+  CFHolder exe(CFBundleCopyExecutableURL(b));
+  ASSERT_TRUE(exe);
+  CFHolder last(CFURLCopyLastPathComponent(exe.get<CFURLRef>()));
+  EXPECT_EQ(Utf8(last.get<CFStringRef>()), "Real");
+  EXPECT_FALSE(CFBundleIsExecutableLoaded(b));
+  auto answer = (int (*)())CFBundleGetFunctionPointerForName(b, CFSTR("cf_test_answer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(CFBundleIsExecutableLoaded(b));
+  EXPECT_EQ(answer(), 42);
+  auto value = (int *)CFBundleGetDataPointerForName(b, CFSTR("cf_test_value"));
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(*value, 7);
+  EXPECT_EQ(CFBundleGetFunctionPointerForName(b, CFSTR("no_such_function")), nullptr);
+  CFBundleUnloadExecutable(b);
+  EXPECT_FALSE(CFBundleIsExecutableLoaded(b));
+}
+
+TEST_F(BundleTest, FolderWithoutInfoPlist) {
+  dir_.Write("Bare/Contents/Resources/x.txt", "x");
+  CFHolder bundle(Create(dir_.path() + "/Bare"));
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(CFBundleGetIdentifier(bundle.get<CFBundleRef>()), nullptr);
+  EXPECT_EQ(CFDictionaryGetCount(CFBundleGetInfoDictionary(bundle.get<CFBundleRef>())), 0);
+  CFHolder url(CFBundleCopyResourceURL(bundle.get<CFBundleRef>(), CFSTR("x"), CFSTR("txt"), nullptr));
+  EXPECT_TRUE(url);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// pdehost: the print dialog for one queue with one panel bundle.
+//
+//   pdehost --bundle <Name.plugin> --ppd <file.ppd> --queue <name>
+//           [--device-uri <uri>] [--choose SIG:ID=ITEM]... [--check SIG:ID=0|1]...
+//
+// Loads the panel, runs its life in the print dialog's order (the --choose and
+// --check actions are what the person does while the pane is open: pick a
+// pop-up item, tick or clear a check box), and prints the calls, the summary,
+// the ticket's PPD dictionary and the CUPS options the job gets.
+// Exit status: 0 done, 1 bad command line, 2 the dialog or the panel failed.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pde_host.h"
+#include "scripted_user.h"
+
+namespace {
+
+struct Action {
+  bool check = false;  // else choose
+  OSType signature = 0;
+  SInt32 id = 0;
+  SInt32 value = 0;
+};
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: pdehost --bundle <Name.plugin> --ppd <file.ppd> --queue <name>\n"
+               "               [--device-uri <uri>] [--choose SIG:ID=ITEM]... [--check SIG:ID=0|1]...\n");
+}
+
+// "TSFx:100=3" -> signature 'TSFx', id 100, value 3.
+bool ParseAction(const char *text, bool check, Action *out) {
+  const char *colon = std::strchr(text, ':');
+  const char *equal = colon ? std::strchr(colon, '=') : nullptr;
+  if (!colon || !equal || colon - text != 4) return false;
+  char *end = nullptr;
+  long id = std::strtol(colon + 1, &end, 10);
+  if (end != equal || id < 0 || id > 0x7fffffffL) return false;
+  long value = std::strtol(equal + 1, &end, 10);
+  if (*end != '\0' || value < 0 || value > 0x7fffffffL || (check && value > 1)) return false;
+  out->check = check;
+  out->signature = TESSARO_FOURCC(text[0], text[1], text[2], text[3]);
+  out->id = static_cast<SInt32>(id);
+  out->value = static_cast<SInt32>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  pdehost::Queue queue;
+  std::string bundle;
+  std::vector<Action> actions;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
+    Action action;
+    if (arg == "--bundle" && next) {
+      bundle = argv[++i];
+    } else if (arg == "--ppd" && next) {
+      queue.ppdPath = argv[++i];
+    } else if (arg == "--queue" && next) {
+      queue.name = argv[++i];
+    } else if (arg == "--device-uri" && next) {
+      queue.deviceURI = argv[++i];
+    } else if ((arg == "--choose" || arg == "--check") && next &&
+               ParseAction(next, arg == "--check", &action)) {
+      actions.push_back(action);
+      ++i;
+    } else {
+      Usage();
+      return 1;
+    }
+  }
+  if (bundle.empty() || queue.ppdPath.empty() || queue.name.empty()) {
+    Usage();
+    return 1;
+  }
+
+  std::unique_ptr<pdehost::PrintDialog> dialog;
+  OSStatus status = pdehost::PrintDialog::Create(queue, &dialog);
+  if (status != 0) {
+    std::fprintf(stderr, "pdehost: cannot open the queue \"%s\" with PPD \"%s\": status %d\n",
+                 queue.name.c_str(), queue.ppdPath.c_str(), static_cast<int>(status));
+    return 2;
+  }
+  status = dialog->LoadPanel(bundle);
+  if (status == 0) {
+    status = dialog->Run([&](pdehost::PrintDialog &d) {
+      for (const Action &a : actions) {
+        tessaro::carbon::Window window(d.window(), a.signature);
+        if (a.check)
+          window.SetChecked(a.id, a.value != 0);
+        else
+          window.Choose(a.id, a.value);
+      }
+    });
+  }
+
+  std::printf("# calls\n");
+  for (const std::string &line : dialog->CallLog()) std::printf("%s\n", line.c_str());
+  std::printf("# prologue\ncreator=%s kind=%s title=%s max=%ux%u\n",
+              pdehost::FourCharText(dialog->creator()).c_str(), dialog->kind().c_str(),
+              dialog->title().c_str(), static_cast<unsigned>(dialog->maxWidth()),
+              static_cast<unsigned>(dialog->maxHeight()));
+  std::printf("# summary\n");
+  for (const auto &[title, value] : dialog->summary())
+    std::printf("%s: %s\n", title.c_str(), value.c_str());
+  std::printf("# ticket\n");
+  for (const std::string &line : dialog->TicketEntries()) std::printf("%s\n", line.c_str());
+  std::printf("# cups options\n%s\n", dialog->CupsOptionText().c_str());
+  if (status != 0) {
+    std::fprintf(stderr, "pdehost: the panel \"%s\" did not complete: status %d\n", bundle.c_str(),
+                 static_cast<int>(status));
+    return 2;
+  }
+  return 0;
+}

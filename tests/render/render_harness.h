@@ -1,0 +1,79 @@
+// Renders what the filter writes as a printer would print it: runs the built
+// filter on a document with the job's options, strips the PJL wrapper,
+// renders the PostScript with Ghostscript behind a prelude that stands in
+// for the printer's own resources, and reads back every ejected sheet side.
+#ifndef TESSARO_TESTS_RENDER_RENDER_HARNESS_H
+#define TESSARO_TESTS_RENDER_RENDER_HARNESS_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace render {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;  // row after row from the top, 3 bytes a pixel
+  const unsigned char *At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+// One line of the printer's log: "PD key=value ..." or "SIDE".
+struct LogEntry {
+  bool side = false;
+  std::map<std::string, std::string> request;
+};
+
+struct Rendered {
+  int filterStatus = -1;
+  bool endsWithJobEnd = false;
+  std::string stream;  // the filter's whole output
+  std::vector<LogEntry> log;
+  std::vector<Image> sides;
+  std::string error;  // why rendering failed, empty when it worked
+};
+
+// A private folder for one run (model package linked in, own TMPDIR).
+class Workspace {
+ public:
+  Workspace();
+  ~Workspace();
+  Workspace(const Workspace &) = delete;
+  Workspace &operator=(const Workspace &) = delete;
+  const std::string &Path() const { return base_; }
+
+ private:
+  std::string base_;
+};
+
+// A document whose pages are w x h points, each with a large page number, a
+// green-family mark at its top-left and a blue-family mark at its bottom-right
+// corner (colours encode the page number); or, with blocks, an 8 x 8 grid of
+// coloured blocks whose colour encodes the block's column and row.
+std::string MarkedDocument(int pages, int w, int h, const std::string &creator, bool blocks = false,
+                           bool atend = false);
+
+// Runs filter + Ghostscript. dpi sets the resolution of the sides.
+Rendered RenderJob(const Workspace &ws, const std::string &document, const std::string &options,
+                   int dpi);
+// Renders a PostScript stream that has no PJL (used for CUPS output).
+Rendered RenderStream(const Workspace &ws, const std::string &stream, int dpi);
+
+// Centres (in sheet points, y up) of the corner marks of page k on a side.
+struct PageMarks {
+  int page = 0;
+  bool hasTopLeft = false, hasBottomRight = false;
+  double tlx = 0, tly = 0, brx = 0, bry = 0;
+};
+std::vector<PageMarks> FindMarks(const Image &side, int dpi);
+
+// Block (column from the left, row from the bottom) of the pattern at a
+// pixel; false when the pixel is not a block colour.
+bool BlockAt(const Image &side, int x, int y, int *column, int *row);
+
+std::string FilterProgram();
+std::string SourceRoot();
+
+}  // namespace render
+
+#endif

@@ -1,0 +1,422 @@
+// What a reader of the printed sheets checks: how many sides come out, which
+// page sits in which cell and the right way up, blank sides, the order of
+// tray, media and duplex requests, and poster tiles that make the page.
+#include "render_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using render::FindMarks;
+using render::MarkedDocument;
+using render::PageMarks;
+using render::RenderJob;
+using render::Rendered;
+using render::Workspace;
+
+constexpr int kDpi = 40;
+constexpr int kW = 595, kH = 842;  // A4, the queue's default size
+
+// The printable frame of a sheet as a reader holds it. A turned frame is the
+// sheet read with its right edge up (landscape pages on a portrait sheet).
+struct ReadingFrame {
+  bool turned;
+  bool upsideDown;  // the reader turns the sheet round (Rotate180)
+  double width() const { return turned ? kH - 24 : kW - 24; }
+  double height() const { return turned ? kW - 24 : kH - 24; }
+  void Map(double x, double y, double *fx, double *fy) const {
+    if (upsideDown) {
+      x = kW - x;
+      y = kH - y;
+    }
+    if (turned) {
+      *fx = (kH - 12) - y;
+      *fy = x - 12;
+    } else {
+      *fx = x - 12;
+      *fy = y - 12;
+    }
+  }
+};
+
+// Column and row (from the top) of cell i in a reading order.
+void ReadingCell(int order, int columns, int rows, int i, int *col, int *row) {
+  switch (order) {
+    case 3: *col = columns - 1 - i % columns; *row = i / columns; break;
+    case 5: *col = i / rows; *row = i % rows; break;
+    case 6: *col = columns - 1 - i / rows; *row = i % rows; break;
+    default: *col = i % columns; *row = i / columns; break;
+  }
+}
+
+struct Found {
+  int col = -1, row = -1;
+  bool upright = false;
+  bool whole = false;
+};
+
+// Where page k of a side sits on the frame's grid, and whether it reads
+// upright (top-left mark above and left of the bottom-right one).
+Found Locate(const PageMarks &m, const ReadingFrame &frame, int columns, int rows) {
+  Found f;
+  f.whole = m.hasTopLeft && m.hasBottomRight;
+  if (!f.whole) return f;
+  double ax, ay, bx, by;
+  frame.Map(m.tlx, m.tly, &ax, &ay);
+  frame.Map(m.brx, m.bry, &bx, &by);
+  f.upright = ax < bx && ay > by;
+  const double cx = (ax + bx) / 2, cy = (ay + by) / 2;
+  f.col = static_cast<int>(floor(cx / (frame.width() / columns)));
+  f.row = rows - 1 - static_cast<int>(floor(cy / (frame.height() / rows)));
+  return f;
+}
+
+std::string Describe(const Rendered &r) {
+  return r.error + " (filter status " + std::to_string(r.filterStatus) + ", " +
+         std::to_string(r.sides.size()) + " sides)";
+}
+
+// A compact log: "S" per side, "MediaPosition=..", "MediaType=..", "Duplex=..", "Tumble=..".
+std::string LogTrace(const Rendered &r) {
+  std::string trace;
+  for (const render::LogEntry &e : r.log) {
+    if (e.side) {
+      trace += "S ";
+      continue;
+    }
+    for (const char *key : {"MediaPosition", "MediaType", "Duplex", "Tumble"}) {
+      auto it = e.request.find(key);
+      if (it != e.request.end()) trace += std::string(key) + "=" + it->second + " ";
+    }
+  }
+  return trace;
+}
+
+struct NupCase {
+  int n;
+  int order;
+  bool landscape;
+};
+
+std::string NupName(const NupCase &c) {
+  return std::to_string(c.n) + "up_order" + std::to_string(c.order) +
+         (c.landscape ? "_landscape" : "_portrait");
+}
+
+class NupRender : public ::testing::TestWithParam<NupCase> {};
+
+// N + 1 pages behind a blank front cover: a blank side, a full side, and a
+// side that holds the last page in its first cell.
+TEST_P(NupRender, PagesSitInReadingOrderAndUpright) {
+  const NupCase c = GetParam();
+  const int rows = c.n == 2 ? 1 : c.n == 6 ? 2 : c.n == 4 ? 2 : c.n == 9 ? 3 : 4;
+  const int columns = c.n / rows;
+  std::string options =
+      "FrontCoverPage=True FrontCoverOption=BlankPrinter FrontCoverTray=Tray2 "
+      "com.apple.print.PrintSettings.PMLayoutRows..n.=" + std::to_string(rows) +
+      " com.apple.print.PrintSettings.PMLayoutColumns..n.=" + std::to_string(columns) +
+      " com.apple.print.PrintSettings.PMLayoutDirection..n.=" + std::to_string(c.order) +
+      " com.apple.print.PrintSettings.PMTotalBeginPages..n.=" + std::to_string(c.n + 1);
+  if (c.landscape) options += " TSDocumentOrientation=2";
+  Workspace ws;
+  const int pw = c.landscape ? kH : kW, ph = c.landscape ? kW : kH;
+  Rendered r = RenderJob(ws, MarkedDocument(c.n + 1, pw, ph, "pstops"), options, kDpi);
+  ASSERT_TRUE(r.error.empty()) << Describe(r);
+  EXPECT_EQ(r.filterStatus, 0);
+  EXPECT_TRUE(r.endsWithJobEnd);
+  ASSERT_EQ(r.sides.size(), 3u) << Describe(r);
+  EXPECT_TRUE(FindMarks(r.sides[0], kDpi).empty()) << "the cover side is blank";
+  // The frame the pages stand upright on, and its grid.
+  const bool twoOrSix = c.n == 2 || c.n == 6;
+  const ReadingFrame frame{twoOrSix != c.landscape, false};
+  int gridColumns = columns, gridRows = rows;
+  if (c.landscape && twoOrSix) std::swap(gridColumns, gridRows);  // pages stacked on the sheet
+  for (int side = 1; side <= 2; ++side) {
+    std::vector<PageMarks> marks = FindMarks(r.sides[side], kDpi);
+    const int first = side == 1 ? 1 : c.n + 1, last = side == 1 ? c.n : c.n + 1;
+    ASSERT_EQ(static_cast<int>(marks.size()), last - first + 1) << "side " << side;
+    for (const PageMarks &m : marks) {
+      SCOPED_TRACE("side " + std::to_string(side) + " page " + std::to_string(m.page));
+      ASSERT_GE(m.page, first);
+      ASSERT_LE(m.page, last);
+      int col, row;
+      ReadingCell(c.order, gridColumns, gridRows, (m.page - 1) % c.n, &col, &row);
+      Found f = Locate(m, frame, gridColumns, gridRows);
+      EXPECT_TRUE(f.whole);
+      EXPECT_TRUE(f.upright);
+      EXPECT_EQ(f.col, col);
+      EXPECT_EQ(f.row, row);
+    }
+  }
+  EXPECT_EQ(LogTrace(r), "MediaPosition=0 MediaType=plain S MediaPosition=null S S ");
+}
+
+std::vector<NupCase> NupCases() {
+  std::vector<NupCase> cases;
+  for (int n : {2, 4, 6, 9, 16}) {
+    for (int order : {1, 3, 5, 6}) {
+      for (bool landscape : {false, true}) cases.push_back({n, order, landscape});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NupRender, ::testing::ValuesIn(NupCases()),
+                         [](const ::testing::TestParamInfo<NupCase> &info) {
+                           return NupName(info.param);
+                         });
+
+// ---- Booklet ---------------------------------------------------------------------
+struct BookletCase {
+  int front;  // 0 none, 1 blank, 2 single, 3 double
+  int back;
+};
+
+const char *const kCoverOption[] = {"", "BlankPrinter", "PrintedSingle", "PrintedDouble"};
+const char *const kCoverName[] = {"None", "Blank", "Single", "Double"};
+
+// The reader's booklet: positions of a folded stack, the cover sheet
+// outermost, the document's first pages on the front cover and its last on
+// the back, each page once.
+std::vector<int> ExpectedPositions(int front, int back, int c) {
+  auto taken = [](int kind) { return kind == 2 ? 1 : kind == 3 ? 2 : 0; };
+  const int f = taken(front), b = taken(back);
+  const bool cover = front != 0 || back != 0;
+  const int total = cover ? 4 + (c - f - b + 3) / 4 * 4 : (c + 3) / 4 * 4;
+  std::vector<int> pages(total, 0);
+  if (!cover) {
+    for (int p = 0; p < c; ++p) pages[p] = p + 1;
+    return pages;
+  }
+  for (int j = 0; j < f; ++j) pages[j] = j + 1;
+  for (int j = 0; j < b; ++j) pages[total - 1 - j] = c - j;
+  for (int k = f; k < c - b; ++k) pages[2 + k - f] = k + 1;
+  return pages;
+}
+
+class BookletRender : public ::testing::TestWithParam<BookletCase> {};
+
+TEST_P(BookletRender, FoldedStackReadsInOrder) {
+  const BookletCase c = GetParam();
+  const int pages = 6;
+  std::string options = "TSDuplex=BookletL Binding=Long FrontCoverTray=Tray5 BackCoverTray=Tray4";
+  if (c.front != 0) options += std::string(" FrontCoverPage=True FrontCoverOption=") + kCoverOption[c.front];
+  if (c.back != 0) options += std::string(" BackCoverPage=True BackCoverOption=") + kCoverOption[c.back];
+  Workspace ws;
+  Rendered r = RenderJob(ws, MarkedDocument(pages, kW, kH, "pstops"), options, kDpi);
+  ASSERT_TRUE(r.error.empty()) << Describe(r);
+  EXPECT_TRUE(r.endsWithJobEnd);
+  const std::vector<int> positions = ExpectedPositions(c.front, c.back, pages);
+  const int total = static_cast<int>(positions.size());
+  ASSERT_EQ(static_cast<int>(r.sides.size()), total / 2) << Describe(r);
+  // Sheet s: front side shows positions (T-1-2s, 2s), back side (2s+1, T-2-2s).
+  const ReadingFrame frame{true, false};
+  for (int side = 0; side < total / 2; ++side) {
+    const int sheet = side / 2;
+    const int left = side % 2 == 0 ? total - 1 - 2 * sheet : 2 * sheet + 1;
+    const int right = side % 2 == 0 ? 2 * sheet : total - 2 - 2 * sheet;
+    std::vector<PageMarks> marks = FindMarks(r.sides[side], kDpi);
+    std::vector<int> expected;
+    for (int p : {left, right}) {
+      if (positions[p] != 0) expected.push_back(positions[p]);
+    }
+    ASSERT_EQ(marks.size(), expected.size()) << "side " << side;
+    for (const PageMarks &m : marks) {
+      SCOPED_TRACE("side " + std::to_string(side) + " page " + std::to_string(m.page));
+      Found f = Locate(m, frame, 2, 1);
+      EXPECT_TRUE(f.whole);
+      EXPECT_TRUE(f.upright);
+      if (m.page == positions[left]) {
+        EXPECT_EQ(f.col, 0);
+      } else {
+        EXPECT_EQ(m.page, positions[right]);
+        EXPECT_EQ(f.col, 1);
+      }
+    }
+  }
+  std::string trace;
+  for (int i = 0; i < total / 2; ++i) trace += "S ";
+  if (c.front != 0 || c.back != 0) {
+    const std::string tray = c.front != 0 ? "38" : "2";
+    trace = "MediaPosition=" + tray + " MediaType=plain S S MediaPosition=null " +
+            trace.substr(4);
+  }
+  EXPECT_EQ(LogTrace(r), trace);
+}
+
+std::vector<BookletCase> BookletCases() {
+  std::vector<BookletCase> cases;
+  for (int front = 0; front < 4; ++front) {
+    for (int back = 0; back < 4; ++back) cases.push_back({front, back});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BookletRender, ::testing::ValuesIn(BookletCases()),
+                         [](const ::testing::TestParamInfo<BookletCase> &info) {
+                           return std::string("front") + kCoverName[info.param.front] + "_back" +
+                                  kCoverName[info.param.back];
+                         });
+
+// ---- Poster ---------------------------------------------------------------------------
+struct PosterCase {
+  const char *combination;
+  int columns, rows;
+};
+
+class PosterRender : public ::testing::TestWithParam<PosterCase> {};
+
+// Each tile's printable area shows its own part of the page; all tiles put
+// side by side in reading order give back every block of the page.
+TEST_P(PosterRender, TilesTogetherMakeThePage) {
+  const PosterCase c = GetParam();
+  Workspace ws;
+  Rendered r = RenderJob(ws, MarkedDocument(1, kW, kH, "pstops", true),
+                         std::string("Combination=") + c.combination + " TSBorderLine=True", kDpi);
+  ASSERT_TRUE(r.error.empty()) << Describe(r);
+  EXPECT_TRUE(r.endsWithJobEnd);
+  const int tiles = c.columns * c.rows;
+  ASSERT_EQ(static_cast<int>(r.sides.size()), tiles) << Describe(r);
+  const bool turned = c.columns == 1;  // "1x2": each tile is a landscape sheet
+  bool seen[8][8] = {};
+  for (int t = 0; t < tiles; ++t) {
+    const render::Image &side = r.sides[t];
+    const int col = t % c.columns, row = t / c.columns;
+    int checked = 0;
+    for (int sy = 0; sy < 24; ++sy) {
+      for (int sx = 0; sx < 24; ++sx) {
+        // A point of the tile's printable frame (as read), and the page point it must show.
+        const double fw = turned ? kH - 24 : kW - 24, fh = turned ? kW - 24 : kH - 24;
+        const double fx = (sx + 0.5) / 24 * fw, fy = (sy + 0.5) / 24 * fh;
+        const double u = (col + fx / fw) / c.columns;
+        const double v = 1.0 - (row + (fh - fy) / fh) / c.rows;
+        const double bu = u * 8, bv = v * 8;
+        if (bu - floor(bu) < 0.15 || bu - floor(bu) > 0.85 || bv - floor(bv) < 0.15 ||
+            bv - floor(bv) > 0.85) {
+          continue;  // too near a block edge to tell
+        }
+        double x, y;  // sheet points
+        if (turned) {
+          x = (kW - 12) - fy;
+          y = fx + 12;
+        } else {
+          x = fx + 12;
+          y = fy + 12;
+        }
+        const int px = static_cast<int>(x / 72.0 * kDpi), py = side.height - 1 - static_cast<int>(y / 72.0 * kDpi);
+        int bc = -1, br = -1;
+        ASSERT_TRUE(render::BlockAt(side, px, py, &bc, &br)) << "tile " << t << " point " << sx << "," << sy;
+        EXPECT_EQ(bc, static_cast<int>(bu)) << "tile " << t;
+        EXPECT_EQ(br, static_cast<int>(bv)) << "tile " << t;
+        seen[bc][br] = true;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 20);
+  }
+  for (int bc = 0; bc < 8; ++bc) {
+    for (int br = 0; br < 8; ++br) EXPECT_TRUE(seen[bc][br]) << "block " << bc << "," << br;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PosterRender,
+                         ::testing::Values(PosterCase{"2x2", 2, 2}, PosterCase{"3x3", 3, 3},
+                                           PosterCase{"4x4", 4, 4}, PosterCase{"1x2", 1, 2}),
+                         [](const ::testing::TestParamInfo<PosterCase> &info) {
+                           return std::string("poster_") + info.param.combination;
+                         });
+
+// ---- Covers and interleave: the order of the printer's requests --------------------------
+TEST(InsertedSheetsRender, TrayMediaAndDuplexRequestsAroundCoversAndInterleave) {
+  struct Case {
+    const char *name;
+    int pages;
+    std::string options;
+    std::string log;
+    std::vector<std::vector<int>> sides;  // pages on each side
+  };
+  const std::string base =
+      "TSDuplex=Double Binding=Long TSInputSlot=Tray1 FrontCoverTray=Tray5 BackCoverTray=Tray4 "
+      "OHPOpTray=Tray3 ";
+  const std::vector<Case> cases = {
+      {"double front and single back cover", 4,
+       base + "FrontCoverPage=True FrontCoverOption=PrintedDouble BackCoverPage=True "
+              "BackCoverOption=PrintedSingle",
+       "MediaPosition=38 MediaType=plain Duplex=true Tumble=false S S MediaPosition=3 "
+       "Duplex=true Tumble=false S S MediaPosition=2 MediaType=plain Duplex=false Tumble=false S "
+       "MediaPosition=3 Duplex=true Tumble=false ",
+       {{1}, {2}, {3}, {}, {4}}},
+      {"printed interleave after every side", 2,
+       base + "OHPInterleave=True OHPInterOption=PrintedSingle",
+       "S MediaPosition=1 MediaType=plain S MediaPosition=3 S MediaPosition=1 MediaType=plain S "
+       "MediaPosition=3 ",
+       {{1}, {1}, {2}, {2}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace ws;
+    Rendered r = RenderJob(ws, MarkedDocument(c.pages, kW, kH, "pstops"), c.options, kDpi);
+    ASSERT_TRUE(r.error.empty()) << Describe(r);
+    EXPECT_EQ(LogTrace(r), c.log);
+    ASSERT_EQ(r.sides.size(), c.sides.size());
+    for (size_t s = 0; s < c.sides.size(); ++s) {
+      std::vector<int> found;
+      for (const PageMarks &m : FindMarks(r.sides[s], kDpi)) {
+        EXPECT_TRUE(m.hasTopLeft && m.hasBottomRight && m.tly > m.bry && m.tlx < m.brx)
+            << "page " << m.page << " whole and upright";
+        found.push_back(m.page);
+      }
+      EXPECT_EQ(found, c.sides[s]) << "side " << s;
+    }
+  }
+}
+
+// ---- Bad input -------------------------------------------------------------------------------------
+TEST(BadInputRender, NoCrashAndTheJobEndStillComes) {
+  const std::string marked = MarkedDocument(3, kW, kH, "pstops");
+  std::string binary = marked;
+  binary.insert(binary.find("%%Page: 2 2"),
+                "%%BeginBinary: 30\n%%Page: 9 9\n%%Trailer\n\x01\x02\r\x1b\n%%EndBinary\n");
+  std::string noTrailer = marked.substr(0, marked.find("%%Trailer"));
+  struct Case {
+    const char *name;
+    std::string document;
+    std::string options;
+    size_t sides;
+  };
+  const std::vector<Case> cases = {
+      {"no page comments", "%!PS-Adobe-3.0\n/Helvetica findfont 40 scalefont setfont\n"
+                           "100 100 moveto (x) show showpage\n",
+       "TSDuplex=BookletL", 1},
+      {"page count at the end", MarkedDocument(3, kW, kH, "pstops", false, true),
+       "TSDuplex=BookletL", 2},
+      {"binary section holding page and trailer comments", binary,
+       "FrontCoverPage=True FrontCoverOption=BlankPrinter", 4},
+      {"no trailer", noTrailer, "Combination=2x2", 12},
+      {"declared far above the real count", marked,
+       "com.apple.print.PrintSettings.PMTotalBeginPages..n.=2000000000 BackCoverPage=True "
+       "BackCoverOption=PrintedSingle",
+       3},
+      {"rows and columns of 0", marked,
+       "com.apple.print.PrintSettings.PMLayoutRows..n.=0 "
+       "com.apple.print.PrintSettings.PMLayoutColumns..n.=0 OHPInterleave=True "
+       "OHPInterOption=BlankPrinter",
+       6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace ws;
+    Rendered r = RenderJob(ws, c.document, c.options, kDpi);
+    EXPECT_EQ(r.filterStatus, 0);
+    EXPECT_TRUE(r.endsWithJobEnd);
+    EXPECT_TRUE(r.error.empty()) << Describe(r);
+    EXPECT_EQ(r.sides.size(), c.sides);
+  }
+}
+
+}  // namespace
