@@ -73,7 +73,9 @@ void vConvertBookletFirstPass(FILE *in, FILE *out, int numOptions, cups_option_t
   const LayoutJob job = ReadLayoutJob(numOptions, options);
   const int binding = iGetBooklet(numOptions, options);
   PageIndex index{};
-  if (!vSearchPositions(in, &index, job.declaredPages)) {
+  if (!vSearchPositions(in, &index, job.declaredPages) || index.pageCount == 0) {
+    // Without pages there is nothing to lay out: the document prints as it is.
+    vFreePageIndex(&index);
     CopyWhole(in, out);
     return;
   }
@@ -102,7 +104,9 @@ void vRearrange2upWithBooklet(PageInfo *cells, FILE *in, FILE *out, int numOptio
   const LayoutJob job = ReadLayoutJob(numOptions, options);
   const int binding = iGetBooklet(numOptions, options);
   PageIndex index{};
-  if (!vSearchPositions(in, &index, job.declaredPages)) {
+  if (!vSearchPositions(in, &index, job.declaredPages) || index.pageCount == 0) {
+    // Without pages there is nothing to lay out: the document prints as it is.
+    vFreePageIndex(&index);
     CopyWhole(in, out);
     return;
   }

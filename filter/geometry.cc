@@ -199,8 +199,8 @@ CellPlacement TableNupCell(const SheetGeometry &sheet, const NupRequest &request
       s = sx;
     }
   }
-  int c, r, x, y;
-  TableGrid(n, landscape, &c, &r);
+  int c = 1, r = 1, x, y;
+  if (!TableGrid(n, landscape, &c, &r)) return out;
   TableCell(order, c, r, cell, &x, &y);
   if (r180) {
     x = c + 1 - x;

@@ -284,7 +284,9 @@ void vRearrangeNupWithoutBooklet(PageInfo *cells, FILE *in, FILE *out, int numOp
                                  cups_option_t *options) {
   LayoutJob job = ReadLayoutJob(numOptions, options);
   PageIndex index{};
-  if (!vSearchPositions(in, &index, job.declaredPages)) {
+  if (!vSearchPositions(in, &index, job.declaredPages) || index.pageCount == 0) {
+    // Without pages there is nothing to lay out: the document prints as it is.
+    vFreePageIndex(&index);
     CopyWhole(in, out);
     return;
   }

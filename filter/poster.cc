@@ -150,7 +150,9 @@ void vWriteFramePoster(FILE *out, int, float w, float h, float mx, float my) {
 void vConvertPosterDocument(FILE *in, FILE *out, int numOptions, cups_option_t *options) {
   const LayoutJob job = ReadLayoutJob(numOptions, options);
   PageIndex index{};
-  if (!vSearchPositions(in, &index, job.declaredPages)) {
+  if (!vSearchPositions(in, &index, job.declaredPages) || index.pageCount == 0) {
+    // Without pages there is nothing to lay out: the document prints as it is.
+    vFreePageIndex(&index);
     CopyWhole(in, out);
     return;
   }

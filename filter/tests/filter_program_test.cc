@@ -254,12 +254,24 @@ TEST_F(FilterProgramTest, SpoolFilesAreLeftBehindByNoJob) {
     RunResult r = Run(std::string("OutputMethod=Normal ") + options, kDocument);
     EXPECT_EQ(r.status, 0) << options << r.err;
     EXPECT_EQ(filter_test::ListDir(box_.Tmp()).size(), 2u) << options;
-    if (std::string(options) == "Combination=2x2") {
-      // A poster from a generator the filter does not know passes unchanged.
-      const std::string unknown = "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\nshowpage\n";
-      RunResult u = Run(std::string("OutputMethod=Normal ") + options, unknown);
-      EXPECT_EQ(u.out, kUel + "@PJL JOB\n@PJL SET OUTPUT = NORMAL\n" + kEnter + unknown + kJobEnd);
-    }
+  }
+  // Spooled jobs that come out unchanged: a poster from a generator the filter
+  // does not know, and a banner job.
+  struct {
+    const char *options;
+    std::string doc;
+  } unchanged[] = {
+      {"Combination=2x2", "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\nshowpage\n"},
+      {"TSDuplex=BookletL Binding=Long",
+       "%!PS-Adobe-3.0\n%%Creator: pstops\n%%DocumentSuppliedResources: procset bannerprint/1.0\n"
+       "%%Pages: 2\n%%Page: 1 1\nshowpage\n%%Page: 2 2\nshowpage\n"},
+  };
+  for (const auto &u : unchanged) {
+    RunResult r = Run(std::string("OutputMethod=Normal ") + u.options, u.doc);
+    EXPECT_EQ(r.status, 0) << u.options;
+    EXPECT_EQ(r.out, kUel + "@PJL JOB\n@PJL SET OUTPUT = NORMAL\n" + kEnter + u.doc + kJobEnd)
+        << u.options;
+    EXPECT_EQ(filter_test::ListDir(box_.Tmp()).size(), 2u) << u.options;
   }
   EXPECT_EQ(filter_test::ReadFile(planted), "keep");
   struct stat st;

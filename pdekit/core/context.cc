@@ -27,11 +27,15 @@ CFStringRef CopyModelPath(const char *suffix) {
 extern "C" {
 
 const CoreControlRow kCoreControlTable[kCoreCtlCount] = {
-    {kPDECoreFrameID, 'upan'},         {kPDECoreViewTypeID, 'rgrp'},
-    {kPDECorePaperViewGroupID, 'grpb'}, {kPDECoreDetailGroupID, 'grpb'},
-    {kPDECorePanelPaneID, 'upan'},      {kPDECoreDeviceButtonID, 'push'},
-    {kPDECoreResetButtonID, 'push'},    {kPDECoreHintIconID, 'picn'},
-    {kPDECoreHintTextID, 'stxt'},
+    {kPDECoreFrameID, TESSARO_FOURCC('u', 'p', 'a', 'n')},
+    {kPDECoreViewTypeID, TESSARO_FOURCC('r', 'g', 'r', 'p')},
+    {kPDECorePaperViewGroupID, TESSARO_FOURCC('g', 'r', 'p', 'b')},
+    {kPDECoreDetailGroupID, TESSARO_FOURCC('g', 'r', 'p', 'b')},
+    {kPDECorePanelPaneID, TESSARO_FOURCC('u', 'p', 'a', 'n')},
+    {kPDECoreDeviceButtonID, TESSARO_FOURCC('p', 'u', 's', 'h')},
+    {kPDECoreResetButtonID, TESSARO_FOURCC('p', 'u', 's', 'h')},
+    {kPDECoreHintIconID, TESSARO_FOURCC('p', 'i', 'c', 'n')},
+    {kPDECoreHintTextID, TESSARO_FOURCC('s', 't', 'x', 't')},
 };
 
 PDECoreContext *PDECoreCreateContext(CFStringRef pluginName, const PanelCallbackTable *table) {
@@ -167,7 +171,10 @@ OSType PDECoreGetPanelCreator(CFStringRef pluginName) {
   static const struct {
     const char *name;
     OSType code;
-  } kCodes[] = {{"Finishing", 'TSFn'}, {"Imaging", 'TSIq'}, {"Tray", 'TSTr'}, {"Cover", 'TSCv'}};
+  } kCodes[] = {{"Finishing", TESSARO_FOURCC('T', 'S', 'F', 'n')},
+                {"Imaging", TESSARO_FOURCC('T', 'S', 'I', 'q')},
+                {"Tray", TESSARO_FOURCC('T', 'S', 'T', 'r')},
+                {"Cover", TESSARO_FOURCC('T', 'S', 'C', 'v')}};
   if (!pluginName) return 0;
   for (const auto &row : kCodes) {
     CFStringRef name = CFStringCreateWithCString(kCFAllocatorDefault, row.name, kCFStringEncodingUTF8);

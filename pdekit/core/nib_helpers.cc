@@ -80,12 +80,12 @@ OSStatus AutoAdjustWindowBounds(WindowRef window, WindowRef parent) {
   RepositionWindow(window, parent,
                    parent ? kWindowCenterOnParentWindowScreen : kWindowCenterOnMainScreen);
   Rect bounds;
-  OSStatus status = GetWindowBounds(window, kWindowStructureRgn, &bounds);
+  OSStatus status = GetWindowBounds(window, kWindowContentRgn, &bounds);
   if (status != 0) return status;
   SInt16 height = bounds.bottom - bounds.top;
   bounds.top = static_cast<SInt16>(bounds.top - bounds.top / 3);
   bounds.bottom = static_cast<SInt16>(bounds.top + height);
-  return SetWindowBounds(window, kWindowStructureRgn, &bounds);
+  return SetWindowBounds(window, kWindowContentRgn, &bounds);
 }
 
 OSStatus MyRegisterIconRefFromURL(OSType creator, OSType type, CFURLRef url, IconRef *out) {

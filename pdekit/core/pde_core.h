@@ -74,7 +74,7 @@ typedef struct PanelCallbackTable {
 
 // ---- The core's own controls ---------------------------------------------------------
 // Nib "Core", window "MainFrame", signature 'TSCo'.
-enum { kPDECoreControlSignature = 'TSCo' };
+enum { kPDECoreControlSignature = TESSARO_FOURCC('T', 'S', 'C', 'o') };
 enum {
   kPDECoreFrameID = 1000,
   kPDECoreViewTypeID = 1100,

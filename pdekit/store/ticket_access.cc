@@ -175,7 +175,7 @@ OSStatus PDECustomSetJobTicketPPDDictInstallOption(PMPrintSession session) {
   ppd_file_t *ppd = nullptr;
   GetPPDReference(session, &ppd);
   CFDictionaryRef options = CreatePPDInstallableOptionDict(ppd);
-  if (options == nullptr) return status == 0 ? 0 : status;
+  if (options == nullptr) return 0;  // the PPD has no installable options
   CFMutableDictionaryRef dict = nullptr;
   if (status == 0 && PMTicketGetPPDDict(ticket, &dict) == 0 && dict != nullptr) {
     CFIndex n = CFDictionaryGetCount(options);

@@ -215,7 +215,7 @@ OSErr SetDialogCancelItem(DialogRef d, DialogItemIndex item) {
 }
 DialogItemIndex GetDialogDefaultItem(DialogRef d) { return d ? d->default_item : 0; }
 DialogItemIndex GetDialogCancelItem(DialogRef d) { return d ? d->cancel_item : 0; }
-AlertType TessaroAlertGetType(DialogRef d) { return d ? d->type : kAlertPlainAlert; }
+AlertType TessaroAlertGetType(DialogRef d) { return d ? d->type : AlertType(kAlertPlainAlert); }
 CFStringRef TessaroAlertGetMessage(DialogRef d) { return d ? d->message : nullptr; }
 CFStringRef TessaroAlertGetExplanation(DialogRef d) { return d ? d->explanation : nullptr; }
 

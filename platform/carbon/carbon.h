@@ -140,47 +140,45 @@ typedef CGRect HIRect;
 typedef CGPoint HIPoint;
 typedef CGSize HISize;
 
-enum : SInt32 {
-  userCanceledErr = -128,
-  errAECoercionFail = -1700,
-  resNotFound = -192,
-  invalidIconRefErr = -2580,
-  noSuchIconErr = -2582,
-  errInvalidWindowRef = -5600,
-  errWindowPropertyNotFound = -5604,
-  errWindowNotFound = -5610,
-  controlPropertyInvalid = -5603,
-  controlPropertyNotFoundErr = -5604,
-  menuPropertyNotFoundErr = -5622,
-  menuItemNotFoundErr = -5623,
-  errUnknownControl = -30584,
-  errCouldntSetFocus = -30585,
-  errNoRootControl = -30586,
-  errRootAlreadyExists = -30587,
-  errInvalidPartCode = -30588,
-  errControlIsNotEmbedder = -30590,
-  errDataNotSupported = -30591,
-  errControlDoesntSupportFocus = -30592,
-  errCantEmbedIntoSelf = -30594,
-  errCantEmbedRoot = -30595,
-  errItemNotControl = -30596,
-  errInvalidControl = -30599,
-  eventAlreadyPostedErr = -9860,
-  eventTargetBusyErr = -9861,
-  eventClassInvalidErr = -9862,
-  eventClassIncorrectErr = -9864,
-  eventHandlerAlreadyInstalledErr = -9866,
-  eventInternalErr = -9868,
-  eventKindIncorrectErr = -9869,
-  eventParameterNotFoundErr = -9870,
-  eventNotHandledErr = -9874,
-  eventLoopTimedOutErr = -9875,
-  eventLoopQuitErr = -9876,
-  eventNotInQueueErr = -9877,
-  kIBCarbonRuntimeCantFindNibFile = -10960,
-  kIBCarbonRuntimeObjectNotOfRequestedType = -10961,
-  kIBCarbonRuntimeCantFindObject = -10962
-};
+inline constexpr OSStatus userCanceledErr = -128;
+inline constexpr OSStatus errAECoercionFail = -1700;
+inline constexpr OSStatus resNotFound = -192;
+inline constexpr OSStatus invalidIconRefErr = -2580;
+inline constexpr OSStatus noSuchIconErr = -2582;
+inline constexpr OSStatus errInvalidWindowRef = -5600;
+inline constexpr OSStatus errWindowPropertyNotFound = -5604;
+inline constexpr OSStatus errWindowNotFound = -5610;
+inline constexpr OSStatus controlPropertyInvalid = -5603;
+inline constexpr OSStatus controlPropertyNotFoundErr = -5604;
+inline constexpr OSStatus menuPropertyNotFoundErr = -5622;
+inline constexpr OSStatus menuItemNotFoundErr = -5623;
+inline constexpr OSStatus errUnknownControl = -30584;
+inline constexpr OSStatus errCouldntSetFocus = -30585;
+inline constexpr OSStatus errNoRootControl = -30586;
+inline constexpr OSStatus errRootAlreadyExists = -30587;
+inline constexpr OSStatus errInvalidPartCode = -30588;
+inline constexpr OSStatus errControlIsNotEmbedder = -30590;
+inline constexpr OSStatus errDataNotSupported = -30591;
+inline constexpr OSStatus errControlDoesntSupportFocus = -30592;
+inline constexpr OSStatus errCantEmbedIntoSelf = -30594;
+inline constexpr OSStatus errCantEmbedRoot = -30595;
+inline constexpr OSStatus errItemNotControl = -30596;
+inline constexpr OSStatus errInvalidControl = -30599;
+inline constexpr OSStatus eventAlreadyPostedErr = -9860;
+inline constexpr OSStatus eventTargetBusyErr = -9861;
+inline constexpr OSStatus eventClassInvalidErr = -9862;
+inline constexpr OSStatus eventClassIncorrectErr = -9864;
+inline constexpr OSStatus eventHandlerAlreadyInstalledErr = -9866;
+inline constexpr OSStatus eventInternalErr = -9868;
+inline constexpr OSStatus eventKindIncorrectErr = -9869;
+inline constexpr OSStatus eventParameterNotFoundErr = -9870;
+inline constexpr OSStatus eventNotHandledErr = -9874;
+inline constexpr OSStatus eventLoopTimedOutErr = -9875;
+inline constexpr OSStatus eventLoopQuitErr = -9876;
+inline constexpr OSStatus eventNotInQueueErr = -9877;
+inline constexpr OSStatus kIBCarbonRuntimeCantFindNibFile = -10960;
+inline constexpr OSStatus kIBCarbonRuntimeObjectNotOfRequestedType = -10961;
+inline constexpr OSStatus kIBCarbonRuntimeCantFindObject = -10962;
 
 // ---------------------------------------------------------------------------
 // Object references
@@ -1198,7 +1196,8 @@ enum : ScrapFlavorType {
   kScrapFlavorTypeText = TESSARO_FOURCC('T', 'E', 'X', 'T'),
   kScrapFlavorTypeUnicode = TESSARO_FOURCC('u', 't', 'x', 't')
 };
-enum : SInt32 { noScrapErr = -100, noTypeErr = -102 };
+inline constexpr OSStatus noScrapErr = -100;
+inline constexpr OSStatus noTypeErr = -102;
 enum : ScrapFlavorFlags { kScrapFlavorMaskNone = 0 };
 OSStatus GetCurrentScrap(ScrapRef *scrap);
 OSStatus ClearCurrentScrap(void);
@@ -1387,7 +1386,7 @@ UInt32 TessaroControlGetDrawCount(ControlRef control);
 // events the toolbox makes for them. -50 for a NULL or disposed control;
 // errControlHiddenOrDisabled (-30593) when the control (or an embedder) is
 // hidden or disabled.
-enum : SInt32 { errControlHiddenOrDisabled = -30593 };
+inline constexpr OSStatus errControlHiddenOrDisabled = -30593;
 // A click: ('cntl', kEventControlClick); check boxes toggle, radio buttons
 // turn on (and their radio group takes their index); then
 // ('cntl', kEventControlHit) with the part, whose standard handler sends the

@@ -489,6 +489,12 @@ OSStatus EmbedControl(ControlRef control, ControlRef container) {
   Detach(c);
   c->parent = p;
   p->children.push_back(c);
+  if (IsRadioGroup(p) && IsRadioButton(c)) {
+    // A radio group's range is its buttons.
+    p->maximum = SInt32(RadioButtons(p).size());
+    if (c->value) p->value = p->maximum;
+    SyncRadioButtons(p);
+  }
   return noErr;
 }
 OSStatus HIViewAddSubview(HIViewRef parent, HIViewRef child) { return EmbedControl(child, parent); }
@@ -1028,7 +1034,7 @@ OSStatus SetKeyboardFocus(WindowRef window, ControlRef control, ControlFocusPart
   }
   if (!W(window) || !C(control)) return errCouldntSetFocus;
   w->focus = c;
-  ControlPartCode p = part < 0 ? (IsEditKind(c->kind) ? kControlEditTextPart : kControlButtonPart)
+  ControlPartCode p = part < 0 ? ControlPartCode(IsEditKind(c->kind) ? kControlEditTextPart : kControlButtonPart)
                                : part;
   SendSimpleControlEvent(c, kEventControlSetFocusPart, p);
   return noErr;

@@ -171,7 +171,7 @@ OSStatus ChangeMenuItemAttributes(MenuRef menu, MenuItemIndex i, MenuItemAttribu
 OSStatus GetMenuItemAttributes(MenuRef menu, MenuItemIndex i, MenuItemAttributes *out) {
   MenuItem *item = Item(M(menu), i);
   if (!item || !out) return menuItemNotFoundErr;
-  *out = item->attributes | (item->enabled ? 0 : kMenuItemAttrDisabled);
+  *out = item->attributes | (item->enabled ? 0u : UInt32(kMenuItemAttrDisabled));
   return noErr;
 }
 OSStatus SetMenuItemCommandID(MenuRef menu, MenuItemIndex i, MenuCommand command) {
@@ -209,7 +209,7 @@ OSErr SetMenuItemIconHandle(MenuRef menu, MenuItemIndex i, UInt8 type, Handle h)
     return paramErr;
   }
   ReleaseItemIcon(*item);
-  item->icon_type = icon ? type : kMenuNoIcon;
+  item->icon_type = icon ? type : UInt8(kMenuNoIcon);
   item->icon = icon;
   return noErr;
 }

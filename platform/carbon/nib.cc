@@ -2,6 +2,7 @@
 // menus. The whole file is checked when the reference is created: an unknown
 // key, a value of the wrong type or a malformed entry refuses the file.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -69,7 +70,7 @@ struct Checker {
 
   bool Keys(CFDictionaryRef d, const std::set<std::string> &allowed, const std::string &where) {
     CFIndex n = CFDictionaryGetCount(d);
-    std::vector<const void *> keys(size_t(n)), values(size_t(n));
+    std::vector<const void *> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
     CFDictionaryGetKeysAndValues(d, keys.data(), values.data());
     for (const void *k : keys) {
       if (!IsString(k)) return Fail(where, "key that is not a string");
@@ -187,7 +188,7 @@ struct Checker {
     menus = static_cast<CFDictionaryRef>(Get(d, "Menus"));
     if (menus) {
       CFIndex n = CFDictionaryGetCount(menus);
-      std::vector<const void *> keys(size_t(n)), values(size_t(n));
+      std::vector<const void *> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
       CFDictionaryGetKeysAndValues(menus, keys.data(), values.data());
       for (CFIndex i = 0; i < n; ++i)
         if (!Menu(values[size_t(i)], "menu \"" + Utf8(static_cast<CFStringRef>(keys[size_t(i)])) + "\""))
@@ -195,7 +196,7 @@ struct Checker {
     }
     if (auto windows = static_cast<CFDictionaryRef>(Get(d, "Windows"))) {
       CFIndex n = CFDictionaryGetCount(windows);
-      std::vector<const void *> keys(size_t(n)), values(size_t(n));
+      std::vector<const void *> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
       CFDictionaryGetKeysAndValues(windows, keys.data(), values.data());
       for (CFIndex i = 0; i < n; ++i)
         if (!Window(values[size_t(i)], "window \"" + Utf8(static_cast<CFStringRef>(keys[size_t(i)])) + "\""))
@@ -442,7 +443,7 @@ OSStatus TessaroNibCopyWindowNames(IBNibRef nib, CFArrayRef *out) {
   if (CFTypeRef windows = Get(nib->root, "Windows")) {
     auto d = static_cast<CFDictionaryRef>(windows);
     CFIndex n = CFDictionaryGetCount(d);
-    std::vector<const void *> keys(size_t(n)), values(size_t(n));
+    std::vector<const void *> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
     CFDictionaryGetKeysAndValues(d, keys.data(), values.data());
     for (const void *k : keys) CFArrayAppendValue(names, k);
   }

@@ -12,7 +12,9 @@
 // The common status codes, shared by the platform stand-ins that use them.
 #ifndef TESSARO_BASIC_STATUS_CODES
 #define TESSARO_BASIC_STATUS_CODES
-enum : SInt32 { noErr = 0, paramErr = -50, memFullErr = -108 };
+inline constexpr OSStatus noErr = 0;
+inline constexpr OSStatus paramErr = -50;
+inline constexpr OSStatus memFullErr = -108;
 #endif
 
 // ---------------------------------------------------------------------------
@@ -188,12 +190,10 @@ typedef char **Handle;
 typedef struct ComponentInstanceRecord *ComponentInstance;
 typedef ComponentInstance GraphicsImportComponent;
 typedef SInt32 ComponentResult;
-enum : SInt32 {
-  invalidDataRef = -2012,
-  cantFindHandler = -2003,
-  couldNotResolveDataRef = -2000,
-  invalidComponentID = -3000
-};
+inline constexpr OSStatus invalidDataRef = -2012;
+inline constexpr OSStatus cantFindHandler = -2003;
+inline constexpr OSStatus couldNotResolveDataRef = -2000;
+inline constexpr OSStatus invalidComponentID = -3000;
 enum : OSType { URLDataHandlerSubType = 0x75726c20 };  // 'url '
 enum : UInt32 { kGraphicsImportCreateCGImageUsingCurrentSettings = 1 << 0 };
 

@@ -2,6 +2,7 @@
 // the filter.
 #include "printing_internal.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,8 +122,19 @@ char *PMCupsOptionsCopyArgumentText(int numOptions, const cups_option_t *options
   for (int i = 0; i < numOptions && options != nullptr; ++i) {
     if (!text.empty()) text += ' ';
     text += options[i].name;
-    text += "=\"";
-    for (const char *p = options[i].value; p && *p; ++p) {
+    text += '=';
+    const char *value = options[i].value ? options[i].value : "";
+    // Plain words go as they are; anything the option parser would read
+    // otherwise is quoted and escaped.
+    bool plain = *value != 0;
+    for (const char *p = value; *p && plain; ++p)
+      plain = std::isalnum(static_cast<unsigned char>(*p)) || std::strchr("._-+:/@#%", *p) != nullptr;
+    if (plain) {
+      text += value;
+      continue;
+    }
+    text += '"';
+    for (const char *p = value; *p; ++p) {
       if (*p == '"' || *p == '\\') text += '\\';
       text += *p;
     }

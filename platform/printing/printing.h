@@ -192,8 +192,8 @@ OSStatus PMTicketSetPPDDict(PMTicketRef ticket, CFMutableDictionaryRef dict);
 // options (cupsFreeOptions frees them); 0 without a print-settings ticket.
 int PMSessionCopyCupsOptions(PMPrintSession session, cups_option_t **options);
 // The options as one argument text that cupsParseOptions reads back into the
-// same names and values (values quoted, backslash-escaped). New string,
-// caller frees with free().
+// same names and values (plain words as they are, other values quoted and
+// backslash-escaped). New string, caller frees with free().
 char *PMCupsOptionsCopyArgumentText(int numOptions, const cups_option_t *options);
 
 #ifdef __cplusplus

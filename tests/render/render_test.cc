@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <math.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -101,11 +108,12 @@ struct NupCase {
   int n;
   int order;
   bool landscape;
+  bool rotate180 = false;
 };
 
 std::string NupName(const NupCase &c) {
   return std::to_string(c.n) + "up_order" + std::to_string(c.order) +
-         (c.landscape ? "_landscape" : "_portrait");
+         (c.landscape ? "_landscape" : "_portrait") + (c.rotate180 ? "_rotate180" : "");
 }
 
 class NupRender : public ::testing::TestWithParam<NupCase> {};
@@ -123,6 +131,7 @@ TEST_P(NupRender, PagesSitInReadingOrderAndUpright) {
       " com.apple.print.PrintSettings.PMLayoutDirection..n.=" + std::to_string(c.order) +
       " com.apple.print.PrintSettings.PMTotalBeginPages..n.=" + std::to_string(c.n + 1);
   if (c.landscape) options += " TSDocumentOrientation=2";
+  if (c.rotate180) options += " Rotate180=True";
   Workspace ws;
   const int pw = c.landscape ? kH : kW, ph = c.landscape ? kW : kH;
   Rendered r = RenderJob(ws, MarkedDocument(c.n + 1, pw, ph, "pstops"), options, kDpi);
@@ -133,7 +142,8 @@ TEST_P(NupRender, PagesSitInReadingOrderAndUpright) {
   EXPECT_TRUE(FindMarks(r.sides[0], kDpi).empty()) << "the cover side is blank";
   // The frame the pages stand upright on, and its grid.
   const bool twoOrSix = c.n == 2 || c.n == 6;
-  const ReadingFrame frame{twoOrSix != c.landscape, false};
+  // A turned job reads right once the reader turns the sheet round.
+  const ReadingFrame frame{twoOrSix != c.landscape, c.rotate180};
   int gridColumns = columns, gridRows = rows;
   if (c.landscape && twoOrSix) std::swap(gridColumns, gridRows);  // pages stacked on the sheet
   for (int side = 1; side <= 2; ++side) {
@@ -162,6 +172,10 @@ std::vector<NupCase> NupCases() {
     for (int order : {1, 3, 5, 6}) {
       for (bool landscape : {false, true}) cases.push_back({n, order, landscape});
     }
+  }
+  for (int n : {2, 4, 6, 9, 16}) {
+    cases.push_back({n, 1, false, true});
+    cases.push_back({n, 1, true, true});
   }
   return cases;
 }
@@ -267,6 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BookletRender, ::testing::ValuesIn(BookletCases(
 struct PosterCase {
   const char *combination;
   int columns, rows;
+  bool landscape = false;
 };
 
 class PosterRender : public ::testing::TestWithParam<PosterCase> {};
@@ -276,13 +291,17 @@ class PosterRender : public ::testing::TestWithParam<PosterCase> {};
 TEST_P(PosterRender, TilesTogetherMakeThePage) {
   const PosterCase c = GetParam();
   Workspace ws;
-  Rendered r = RenderJob(ws, MarkedDocument(1, kW, kH, "pstops", true),
-                         std::string("Combination=") + c.combination + " TSBorderLine=True", kDpi);
+  Rendered r = RenderJob(ws, MarkedDocument(1, c.landscape ? kH : kW, c.landscape ? kW : kH, "pstops", true),
+                         std::string("Combination=") + c.combination + " TSBorderLine=True" +
+                             (c.landscape ? " TSDocumentOrientation=2" : ""),
+                         kDpi);
   ASSERT_TRUE(r.error.empty()) << Describe(r);
   EXPECT_TRUE(r.endsWithJobEnd);
   const int tiles = c.columns * c.rows;
   ASSERT_EQ(static_cast<int>(r.sides.size()), tiles) << Describe(r);
-  const bool turned = c.columns == 1;  // "1x2": each tile is a landscape sheet
+  // A tile is read with the sheet's right edge up when the page lies across
+  // it: "1x2" of a portrait page, k x k of a landscape page.
+  const bool turned = (std::string(c.combination) == "1x2") != c.landscape;
   bool seen[8][8] = {};
   for (int t = 0; t < tiles; ++t) {
     const render::Image &side = r.sides[t];
@@ -326,9 +345,12 @@ TEST_P(PosterRender, TilesTogetherMakeThePage) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PosterRender,
                          ::testing::Values(PosterCase{"2x2", 2, 2}, PosterCase{"3x3", 3, 3},
-                                           PosterCase{"4x4", 4, 4}, PosterCase{"1x2", 1, 2}),
+                                           PosterCase{"4x4", 4, 4}, PosterCase{"1x2", 1, 2},
+                                           PosterCase{"2x2", 2, 2, true},
+                                           PosterCase{"1x2", 2, 1, true}),
                          [](const ::testing::TestParamInfo<PosterCase> &info) {
-                           return std::string("poster_") + info.param.combination;
+                           return std::string("poster_") + info.param.combination +
+                                  (info.param.landscape ? "_landscape" : "");
                          });
 
 // ---- Covers and interleave: the order of the printer's requests --------------------------
@@ -380,8 +402,11 @@ TEST(InsertedSheetsRender, TrayMediaAndDuplexRequestsAroundCoversAndInterleave) 
 TEST(BadInputRender, NoCrashAndTheJobEndStillComes) {
   const std::string marked = MarkedDocument(3, kW, kH, "pstops");
   std::string binary = marked;
+  // Bytes the interpreter skips as comments but a scan would take for page
+  // and trailer comments.
+  const std::string data = std::string("%%Page: 9 9\n%%Trailer\n%\x01\x02\r%\x1b\n", 29);
   binary.insert(binary.find("%%Page: 2 2"),
-                "%%BeginBinary: 30\n%%Page: 9 9\n%%Trailer\n\x01\x02\r\x1b\n%%EndBinary\n");
+                "%%BeginBinary: " + std::to_string(data.size()) + "\n" + data + "%%EndBinary\n");
   std::string noTrailer = marked.substr(0, marked.find("%%Trailer"));
   struct Case {
     const char *name;
@@ -416,6 +441,80 @@ TEST(BadInputRender, NoCrashAndTheJobEndStillComes) {
     EXPECT_TRUE(r.endsWithJobEnd);
     EXPECT_TRUE(r.error.empty()) << Describe(r);
     EXPECT_EQ(r.sides.size(), c.sides);
+  }
+}
+
+}  // namespace
+
+// ---- The road through CUPS ----------------------------------------------------------------
+namespace {
+
+bool HaveTool(const char *path) { return access(path, X_OK) == 0; }
+
+// A PDF through cupsfilter with the sample PPD: CUPS's own filters, then
+// ours, found through a private ServerBin; booklet chosen.
+TEST(CupsRoadRender, PdfComesOutAsABooklet) {
+  if (!HaveTool("/usr/sbin/cupsfilter") || !HaveTool("/usr/lib/cups/filter/pdftops")) {
+    GTEST_SKIP() << "cupsfilter or CUPS's pdftops is not installed";
+  }
+  Workspace ws;
+  const std::string dir = ws.Path();
+  mkdir((dir + "/serverbin").c_str(), 0700);
+  mkdir((dir + "/serverbin/filter").c_str(), 0700);
+  if (DIR *d = opendir("/usr/lib/cups/filter")) {
+    while (dirent *e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      symlink(("/usr/lib/cups/filter/" + n).c_str(), (dir + "/serverbin/filter/" + n).c_str());
+    }
+    closedir(d);
+  }
+  // cupsfilter passes its filters a fixed environment: the entry sets ours.
+  const std::string wrapper = dir + "/serverbin/filter/psToTSZelPS";
+  {
+    std::ofstream w(wrapper);
+    w << "#!/bin/sh\nexport TESSARO_SYSROOT='" << dir << "/root' TMPDIR='" << dir
+      << "/tmp' HOME='" << dir << "/home'\nexec '" << render::FilterProgram() << "' \"$@\"\n";
+  }
+  chmod(wrapper.c_str(), 0755);
+  {
+    std::ofstream c(dir + "/cups-files.conf");
+    c << "ServerBin " << dir << "/serverbin\n";
+  }
+  {
+    std::ofstream doc(dir + "/doc.ps");
+    doc << MarkedDocument(4, kW, kH, "sample");
+  }
+  const std::string pdf = dir + "/doc.pdf";
+  const std::string makePdf = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOutputFile='" +
+                              pdf + "' '" + dir + "/doc.ps' >/dev/null 2>&1";
+  ASSERT_EQ(system(makePdf.c_str()), 0);
+  const std::string stream = dir + "/cups.out";
+  const std::string run = "cupsfilter -c '" + dir + "/cups-files.conf' -p '" + render::SourceRoot() +
+                          "/model/V380/TESSARO_veltra_V380.ppd' -m printer/foo -e -o TSDuplex=BookletL '" +
+                          pdf + "' >'" + stream + "' 2>'" + dir + "/cups.err'";
+  ASSERT_EQ(system(run.c_str()), 0);
+  std::ifstream in(stream, std::ios::binary);
+  std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string end = "\x1b%-12345X@PJL EOJ";
+  size_t start = out.find("%!"), endAt = out.rfind(end);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(endAt, std::string::npos);
+  Rendered r = render::RenderStream(ws, out.substr(start, endAt - start), kDpi);
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  ASSERT_EQ(r.sides.size(), 2u);
+  const ReadingFrame frame{true, false};
+  const int expected[2][2] = {{4, 1}, {2, 3}};  // left and right page of each side
+  for (int side = 0; side < 2; ++side) {
+    std::vector<PageMarks> marks = FindMarks(r.sides[side], kDpi);
+    ASSERT_EQ(marks.size(), 2u) << "side " << side;
+    for (const PageMarks &m : marks) {
+      Found f = Locate(m, frame, 2, 1);
+      EXPECT_TRUE(f.whole && f.upright) << "page " << m.page;
+      ASSERT_GE(f.col, 0);
+      ASSERT_LE(f.col, 1);
+      EXPECT_EQ(m.page, expected[side][f.col]) << "side " << side;
+    }
   }
 }
 

@@ -103,6 +103,7 @@ void RemoveTree(const std::string &path) {
 
 bool CopyTree(const std::string &from, const std::string &to) {
   std::error_code ec;
+  fs::create_directories(fs::path(to).parent_path(), ec);
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   return !ec;
 }

@@ -2,6 +2,8 @@
 // the fixture panel bundle (loaded with dlopen, its own copy of the core).
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -40,7 +42,9 @@ class LifeCycle : public Machine {
   }
   std::unique_ptr<PrintDialog> LoadedDialog() {
     auto dialog = Dialog(ppdPath_);
-    if (dialog) EXPECT_EQ(dialog->LoadPanel(coretest::FixtureBundlePath()), 0);
+    if (dialog) {
+      EXPECT_EQ(dialog->LoadPanel(coretest::FixtureBundlePath()), 0);
+    }
     return dialog;
   }
   void SetSessionFlag(PrintDialog &dialog, const char *key, CFTypeRef value) {
@@ -119,7 +123,13 @@ TEST_F(LifeCycle, WholeLifeInOrderCarriesTheUsersChoicesToTheJob) {
   auto options = dialog->CupsOptions();
   EXPECT_TRUE(HasOption(options, "TSStaple", "2Staples"));
   EXPECT_TRUE(HasOption(options, "TSPunch", "True"));
-  EXPECT_NE(dialog->CupsOptionText().find("TSStaple=2Staples"), std::string::npos);
+  // The argument text reads back into the same options, as the filter gets them.
+  cups_option_t *parsed = nullptr;
+  int count = cupsParseOptions(dialog->CupsOptionText().c_str(), 0, &parsed);
+  EXPECT_EQ(count, static_cast<int>(options.size()));
+  const char *staple = cupsGetOption("TSStaple", count, parsed);
+  EXPECT_STREQ(staple ? staple : "", "2Staples");
+  cupsFreeOptions(count, parsed);
 
   CFDictionaryRef user = coretest::ReadPlistDictionary(UserListPath());
   ASSERT_NE(user, nullptr);
@@ -140,15 +150,18 @@ TEST_F(LifeCycle, EleventhPrintDialogIsRefused) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(dialogs[i]->Prologue(), 0) << i;
   EXPECT_EQ(dialogs[10]->Prologue(), -9530);
   EXPECT_EQ(dialogs[10]->kind(), "");
-  EXPECT_EQ(dialogs[10]->title(), "");
+  EXPECT_EQ(dialogs[10]->title(), "");  // nothing was written
 
   EXPECT_EQ(dialogs[3]->Terminate(), 0);
   EXPECT_EQ(dialogs[10]->Prologue(), 0);
   EXPECT_EQ(dialogs[10]->title(), "Fixture");  // the plug-in name until Initialize
 
   // All of them go, and ten fresh ones fit again.
-  for (auto &d : dialogs)
-    if (d.get() != dialogs[3].get()) EXPECT_EQ(d->Terminate(), 0);
+  for (auto &d : dialogs) {
+    if (d.get() != dialogs[3].get()) {
+      EXPECT_EQ(d->Terminate(), 0);
+    }
+  }
   for (int i = 0; i < 10; ++i) EXPECT_EQ(dialogs[i]->Prologue(), 0) << i;
 }
 

@@ -91,9 +91,13 @@ TEST(PlugInEntry, FactoryRefusesATypeTheBundleDoesNotList) {
   EXPECT_EQ(CorePluginFactory(kCFAllocatorDefault, other, CFSTR("Fixture"),
                               CFSTR(kInProcessBundleID), &kEmptyTable),
             nullptr);
+  // The bundle is looked up by identifier only while none is cached;
+  // Terminate without a context lets the cached one go.
+  EXPECT_EQ(MyPDEPlugInTerminate(nullptr, 0), 0);
   EXPECT_EQ(CorePluginFactory(kCFAllocatorDefault, coretest::PDEPlugInType(), CFSTR("Fixture"),
                               CFSTR("jp.tessaro.test.NoSuchBundle"), &kEmptyTable),
             nullptr);
+  EXPECT_EQ(PDECoreGetBundle(), nullptr);
   CFRelease(other);
   EXPECT_EQ(PlugInCount(), before);
 }

@@ -35,7 +35,10 @@ TEST_F(CustomizeTest, PanelTakesPartOnlyWithABooleanTrueEnable) {
       std::filesystem::remove(plistFolder + "/PDECustomize.plist");
     EXPECT_FALSE(MyEntryPListIsPanelEnabledArgument(CFSTR("V380"), session));
   }
-  EXPECT_EQ(MyPListCreateRootDictionary(nullptr), nullptr);
+  WriteCustomize("<array/>");
+  CFDictionaryRef root = MyPListCreateRootDictionary(nullptr);
+  EXPECT_EQ(root, nullptr) << "a root of the wrong type";
+  if (root) CFRelease(root);
 }
 
 TEST_F(CustomizeTest, TimeOutsAndTheirDefaults) {

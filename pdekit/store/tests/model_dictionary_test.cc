@@ -43,13 +43,15 @@ TEST_F(DividedTest, PiecesOf255CharactersFromTheThreshold) {
     EXPECT_EQ(entries.size(), want.size() + 1);
     std::string joined;
     for (size_t i = 0; i < want.size(); ++i) {
-      char name[16];
-      snprintf(name, sizeof name, "K#%02zu", i + 1);
+      char name[32];
+      snprintf(name, sizeof name, "K#%02d", static_cast<int>(i + 1));
       ASSERT_TRUE(entries.count(name)) << name;
       EXPECT_EQ(entries[name].size(), want[i]) << name;
       joined += entries[name];
     }
-    if (!want.empty()) EXPECT_EQ(joined, value);
+    if (!want.empty()) {
+      EXPECT_EQ(joined, value);
+    }
     EXPECT_EQ(entries["K"], value);
     CFRelease(dict);
   }

@@ -84,9 +84,9 @@ typedef struct PlugInIntf {
 // event class 'prnt', kind 'rqsz', direct object the extension's pane,
 // parameter 'pdeh' the new height (UInt32).
 enum {
-  kEventClassPrinting = 'prnt',
-  kEventPrintingRequestSize = 'rqsz',
-  kEventParamPDEHeight = 'pdeh'
+  kEventClassPrinting = TESSARO_FOURCC('p', 'r', 'n', 't'),
+  kEventPrintingRequestSize = TESSARO_FOURCC('r', 'q', 's', 'z'),
+  kEventParamPDEHeight = TESSARO_FOURCC('p', 'd', 'e', 'h')
 };
 
 #ifdef __cplusplus

@@ -276,6 +276,7 @@ OSStatus PrintDialog::Close() {
 
 OSStatus PrintDialog::Terminate() {
   if (!prologueDone_) return Step("Terminate", kPDEHostBadState);
+  lastTitle_ = Utf8(title_);
   OSStatus status = interface_->vtable->Terminate(context_, 0);
   context_ = nullptr;
   title_ = nullptr;
@@ -304,7 +305,7 @@ OSStatus PrintDialog::Run(const std::function<void(PrintDialog &)> &user) {
   return first;
 }
 
-std::string PrintDialog::title() const { return Utf8(title_); }
+std::string PrintDialog::title() const { return title_ ? Utf8(title_) : lastTitle_; }
 
 std::vector<std::string> PrintDialog::CallLog() const {
   std::vector<std::string> lines;

@@ -80,7 +80,8 @@ class PrintDialog {
   // What Prologue answered.
   OSType creator() const { return creator_; }
   const std::string &kind() const { return kind_; }
-  std::string title() const;  // the live title string
+  // The live title string; after Terminate the last one the dialog showed.
+  std::string title() const;
   UInt32 maxWidth() const { return maxWidth_; }
   UInt32 maxHeight() const { return maxHeight_; }
   const std::vector<std::pair<std::string, std::string>> &summary() const { return summary_; }
@@ -115,6 +116,7 @@ class PrintDialog {
   OSType creator_ = 0;
   std::string kind_;
   CFStringRef title_ = nullptr;  // the panel's, not owned
+  std::string lastTitle_;
   UInt32 maxWidth_ = 0;
   UInt32 maxHeight_ = 0;
   std::vector<std::pair<std::string, std::string>> summary_;

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "pde_host.h"
-#include "scripted_user.h"
 
 namespace {
 
@@ -90,15 +89,26 @@ int main(int argc, char **argv) {
   }
   status = dialog->LoadPanel(bundle);
   if (status == 0) {
+    OSStatus actionStatus = 0;
     status = dialog->Run([&](pdehost::PrintDialog &d) {
       for (const Action &a : actions) {
-        tessaro::carbon::Window window(d.window(), a.signature);
-        if (a.check)
-          window.SetChecked(a.id, a.value != 0);
-        else
-          window.Choose(a.id, a.value);
+        ControlID id = {a.signature, a.id};
+        ControlRef control = nullptr;
+        OSStatus s = GetControlByID(d.window(), &id, &control);
+        if (s == 0 && a.check) {
+          if ((GetControl32BitValue(control) != 0) != (a.value != 0)) s = TessaroClickControl(control);
+        } else if (s == 0) {
+          s = TessaroChooseItem(control, a.value);
+        }
+        if (s != 0) {
+          std::fprintf(stderr, "pdehost: cannot %s %s:%d: status %d\n", a.check ? "check" : "choose",
+                       pdehost::FourCharText(a.signature).c_str(), static_cast<int>(a.id),
+                       static_cast<int>(s));
+          if (actionStatus == 0) actionStatus = s;
+        }
       }
     });
+    if (status == 0) status = actionStatus;
   }
 
   std::printf("# calls\n");
@@ -112,7 +122,10 @@ int main(int argc, char **argv) {
     std::printf("%s: %s\n", title.c_str(), value.c_str());
   std::printf("# ticket\n");
   for (const std::string &line : dialog->TicketEntries()) std::printf("%s\n", line.c_str());
-  std::printf("# cups options\n%s\n", dialog->CupsOptionText().c_str());
+  std::printf("# cups options\n");
+  for (const auto &[name, value] : dialog->CupsOptions())
+    std::printf("%s=%s\n", name.c_str(), value.c_str());
+  std::printf("# cups option text\n%s\n", dialog->CupsOptionText().c_str());
   if (status != 0) {
     std::fprintf(stderr, "pdehost: the panel \"%s\" did not complete: status %d\n", bundle.c_str(),
                  static_cast<int>(status));

@@ -247,13 +247,14 @@ TEST(PrintingCupsOptions, ArgumentTextParsesBackToTheSameOptions) {
   const std::pair<const char *, const char *> values[] = {
       {"Plain", "BookletL"},         {"Spaces", "two words here"}, {"Quotes", "say \"hi\" 'there'"},
       {"Backslash", "a\\b\\\\c"},    {"Braces", "{not a list}"},   {"Empty", ""},
-      {"Utf8", "caf\xC3\xA9"},
+      {"Utf8", "caf\xC3\xA9"},     {"Pages", "1,3-5"},
   };
   for (auto [name, value] : values) n = cupsAddOption(name, value, n, &options);
   char *text = PMCupsOptionsCopyArgumentText(n, options);
   cups_option_t *parsed = nullptr;
   int m = cupsParseOptions(text, 0, &parsed);
   EXPECT_EQ(m, n) << text;
+  EXPECT_NE(std::string(text).find("Plain=BookletL"), std::string::npos) << "plain words are not quoted: " << text;
   for (auto [name, value] : values) {
     const char *got = cupsGetOption(name, m, parsed);
     ASSERT_NE(got, nullptr) << name;
