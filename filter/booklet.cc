@@ -152,6 +152,19 @@ void vConvertBooklet2ndPhase(int numOptions, cups_option_t *options) {
     vDebugMessage("[Filter] - <FATAL> can't open input file \n");
     return;
   }
+  // When the first pass wrote nothing (spool file B could not be written),
+  // the job still prints from spool file A, unchanged.
+  fseeko(in, 0, SEEK_END);
+  if (ftello(in) == 0 && cpSpoolFileAwithPID != nullptr) {
+    if (FILE *a = OpenSpoolStream(cpSpoolFileAwithPID, false)) {
+      CopyWhole(a, stdout);
+      fclose(a);
+      fflush(stdout);
+      fclose(in);
+      return;
+    }
+  }
+  rewind(in);
   PageInfo *cells = pstCreateCellList(2);
   if (cells == nullptr) {
     CopyWhole(in, stdout);

@@ -31,7 +31,9 @@
 namespace tessaro::carbon {
 
 // A window as a person sees it; every action fails the test (and does
-// nothing) when the control is missing, hidden or disabled.
+// nothing) when the control is missing, hidden or disabled. Controls are
+// looked up by id under the window's signature; signature 0 (the default)
+// takes the first control with that id whatever its signature.
 class Window {
  public:
   explicit Window(WindowRef window, OSType signature = 0) : window_(window), signature_(signature) {}

@@ -5,6 +5,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,8 @@ struct Refusal {
   bool noPPD;
   bool panelRefuses;
 };
+void PrintTo(const Refusal &c, std::ostream *os) { *os << c.name; }
+
 
 class InitializeRefusal : public LifeCycle, public ::testing::WithParamInterface<Refusal> {};
 
@@ -331,6 +334,8 @@ struct ViewCase {
   bool enabled;
   bool visible;
 };
+void PrintTo(const ViewCase &c, std::ostream *os) { *os << c.name; }
+
 
 class CoreFrame : public LifeCycle, public ::testing::WithParamInterface<ViewCase> {};
 
@@ -388,6 +393,8 @@ struct BadBundle {
   const char *change;
   OSStatus status;
 };
+void PrintTo(const BadBundle &c, std::ostream *os) { *os << c.name; }
+
 
 class BrokenBundle : public LifeCycle, public ::testing::WithParamInterface<BadBundle> {};
 
