@@ -24,6 +24,7 @@ void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding,
   request.booklet = true;
   request.n = 2;
   int ordinal = 0;
+  PlacementCache placements;
   for (int b = 0; b < slotTotal; b += 2) {
     if (cover && ((Forward(binding) && b == 0) || (!Forward(binding) && b + 2 >= slotTotal - 2))) {
       WriteMediaForRole(out, job.numOptions, job.options, coverRole);
@@ -36,12 +37,18 @@ void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding,
         vWritePageHeader(label, &ordinal, out);
       }
       vPutText(out, "userdict/ESPsave save put\n");
-      vPutFormat(out, "%.1f %.1f translate\n", 12.0, 12.0);
-      if (!landscape) vPutFormat(out, "%.1f %.1f translate %d rotate\n", 0.0, h - 24, -90);
-      CellPlacement place = PlaceNupCell(job.sheet, request, q);
-      vPutFormat(out, "%.1f %.1f translate %.03f %.03f scale\n", place.x, place.y, place.scale,
-                 place.scale);
-      vPutFormat(out, "0 0 %.1f %.1f ESPrc\n", landscape ? h : w, landscape ? w : h);
+      const CellPlacement place = PlaceNupCell(job.sheet, request, q);
+      CellPlacementLines lines;
+      lines.turned = !landscape;
+      lines.turnX = 0.0f;
+      lines.turnY = h - 24;
+      lines.turnAngle = -90;
+      lines.x = place.x;
+      lines.y = place.y;
+      lines.sx = lines.sy = place.scale;
+      lines.clipW = landscape ? h : w;
+      lines.clipH = landscape ? w : h;
+      WriteCellPlacement(out, &placements, q % 2, lines);
       if (q < index.pageCount) {
         char pageLabel[kPageLabelSize] = "";
         vSeekPage(q, in, index, pageLabel);  // the page's own "%%Page:" line is not repeated
@@ -140,8 +147,12 @@ void vConvertBooklet1stPhase(int numOptions, cups_option_t *options) {
     fclose(in);
     return;
   }
-  vConvertBookletFirstPass(in, out, numOptions, options);
-  if (fclose(out) != 0) vDebugMessage("[Filter] - <FATAL> I/O error writing page \n");
+  vUseLayoutOutputBuffer(out);
+  {
+    PageSourceBinding binding(in);
+    vConvertBookletFirstPass(in, out, numOptions, options);
+  }
+  if (vCloseLayoutOutput(out) != 0) vDebugMessage("[Filter] - <FATAL> I/O error writing page \n");
   fclose(in);
 }
 
@@ -165,12 +176,16 @@ void vConvertBooklet2ndPhase(int numOptions, cups_option_t *options) {
     }
   }
   rewind(in);
-  PageInfo *cells = pstCreateCellList(2);
-  if (cells == nullptr) {
-    CopyWhole(in, stdout);
-  } else {
-    vRearrange2upWithBooklet(cells, in, stdout, numOptions, options);
-    vFreePageInfoList(cells);
+  vUseLayoutOutputBuffer(stdout);
+  {
+    PageSourceBinding binding(in);
+    PageInfo *cells = pstCreateCellList(2);
+    if (cells == nullptr) {
+      CopyWhole(in, stdout);
+    } else {
+      vRearrange2upWithBooklet(cells, in, stdout, numOptions, options);
+      vFreePageInfoList(cells);
+    }
   }
   fflush(stdout);
   fclose(in);

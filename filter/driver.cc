@@ -85,15 +85,19 @@ void LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t 
   memset(featureKey, 0, sizeof featureKey);
   const char *endMarker = nullptr;  // binary section that runs to its end comment
   long countedLines = 0;            // binary section counted in lines
+  bool pieceEndedWithCr = false;    // of the counted section's previous piece
   for (;;) {
     int length = kLineBufferSize;
     if (psgets(line, &length, input) == nullptr) break;
     if (state->binaryOpen) {
       vWrappedFwrite(line, 1, static_cast<size_t>(length), kFilterOutput, spooling);
       if (countedLines > 0) {
-        if (--countedLines == 0 && line[length - 1] != '\n' && line[length - 1] != '\r') {
-          ++countedLines;  // a piece of a longer line, not its end
-        }
+        // Only a piece that ends a line counts: psgets cuts long lines into
+        // pieces, and the LF of a CR LF that did not fit comes alone.
+        const char last = line[length - 1];
+        const bool lfOfCrLf = pieceEndedWithCr && length == 1 && last == '\n';
+        pieceEndedWithCr = last == '\r';
+        if ((last == '\n' || last == '\r') && !lfOfCrLf) --countedLines;
         if (countedLines == 0) state->binaryOpen = 0;
       } else if (endMarker != nullptr &&
                  memmem(line, static_cast<size_t>(length), endMarker, strlen(endMarker)) !=
@@ -117,6 +121,7 @@ void LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t 
         state->binaryOpen = 0;
       } else if (count < 0) {
         countedLines = -count;
+        pieceEndedWithCr = false;
       } else {
         endMarker = isData ? "%%EndData" : "%%EndBinary";
       }

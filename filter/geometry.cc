@@ -286,10 +286,40 @@ bool TableSideIsSound(const SheetGeometry &sheet, const NupRequest &request, con
 
 }  // namespace
 
+namespace {
+
+// The soundness check looks at every cell of a side; the layouts ask for
+// every cell of every side with the same sheet and request.
+struct SoundnessMemo {
+  bool valid = false;
+  SheetGeometry sheet{};
+  NupRequest request{};
+  bool haveFrame = false;
+  bool sound = false;
+};
+
+bool SameJob(const SoundnessMemo &m, const SheetGeometry &sheet, const NupRequest &request) {
+  return m.valid && m.sheet.w == sheet.w && m.sheet.h == sheet.h && m.sheet.mx == sheet.mx &&
+         m.sheet.my == sheet.my && m.request.n == request.n && m.request.order == request.order &&
+         m.request.orientation == request.orientation && m.request.booklet == request.booklet &&
+         m.request.rotate180 == request.rotate180;
+}
+
+}  // namespace
+
 CellPlacement PlaceNupCell(const SheetGeometry &sheet, const NupRequest &request, int i) {
+  static SoundnessMemo memo;
   Frame frame;
   if (i < 0) i = 0;
-  if (!GetFrame(sheet, request, &frame) || TableSideIsSound(sheet, request, frame)) {
+  const bool haveFrame = GetFrame(sheet, request, &frame);
+  if (!SameJob(memo, sheet, request)) {
+    memo.valid = true;
+    memo.sheet = sheet;
+    memo.request = request;
+    memo.haveFrame = haveFrame;
+    memo.sound = haveFrame && TableSideIsSound(sheet, request, frame);
+  }
+  if (!memo.haveFrame || memo.sound) {
     return TableNupCell(sheet, request, i);
   }
   // The grid of the frame, each page centred in its cell.

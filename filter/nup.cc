@@ -6,7 +6,10 @@
 #include "options.h"
 #include "spool.h"
 
+#include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 namespace {
 
@@ -40,7 +43,25 @@ struct NupRun {
   FILE *out;
   int bodyEnd;
   int frontPages;
+  PlacementCache placements;
 };
+
+void WriteReducedCell(NupRun &run, int nLocal, int i, float w, float h, bool landscape) {
+  NupRequest request = run.job.nup;
+  request.n = nLocal;
+  const CellPlacement place = PlaceNupCell(run.job.sheet, request, i);
+  CellPlacementLines lines;
+  lines.turned = NupSheetTurned(nLocal, run.job.nup.orientation, false);
+  lines.turnX = 0.0f;
+  lines.turnY = h - 24;
+  lines.turnAngle = -90;
+  lines.x = place.x;
+  lines.y = place.y;
+  lines.sx = lines.sy = place.scale;
+  lines.clipW = landscape ? h : w;
+  lines.clipH = landscape ? w : h;
+  WriteCellPlacement(run.out, &run.placements, i % nLocal, lines);
+}
 
 // One logical page into its cell; nLocal is 1 for the pages of a cover.
 void vPrintLogicalPage(NupRun &run, const PageInfo *cell, int base, int nLocal, int cellNumber,
@@ -57,18 +78,9 @@ void vPrintLogicalPage(NupRun &run, const PageInfo *cell, int base, int nLocal, 
   vPutText(run.out, "userdict/ESPsave save put\n");
   const bool landscape = Landscape(job);
   if ((cell->flags & kPageInfoReduced) != 0 && nLocal != 1) {
-    vPutFormat(run.out, "%.1f %.1f translate\n", 12.0, 12.0);
-    if (NupSheetTurned(nLocal, job.nup.orientation, false)) {
-      vPutFormat(run.out, "%.1f %.1f translate %d rotate\n", 0.0, h - 24, -90);
-    }
-    NupRequest request = job.nup;
-    request.n = nLocal;
     int i = p - run.frontPages;
     if (i < 0) i = 0;
-    CellPlacement place = PlaceNupCell(job.sheet, request, i);
-    vPutFormat(run.out, "%.1f %.1f translate %.03f %.03f scale\n", place.x, place.y, place.scale,
-               place.scale);
-    vPutFormat(run.out, "0 0 %.1f %.1f ESPrc\n", landscape ? h : w, landscape ? w : h);
+    WriteReducedCell(run, nLocal, i, w, h, landscape);
   } else if (landscape && nLocal == 1) {
     // A landscape page on the whole sheet.
     vPutFormat(run.out, "%.1f %.1f translate %d rotate\n", 0.0, h, -90);
@@ -242,19 +254,59 @@ void WriteLayoutDefinitions(FILE *out, int filterType, int n, int borderType) {
   vPutText(out, "userdict/ESPwl known not{userdict/ESPwl{}bind put}if\n");
 }
 
+namespace {
+
+bool SameBits(float a, float b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameLines(const CellPlacementLines &a, const CellPlacementLines &b) {
+  return a.turned == b.turned && a.turnAngle == b.turnAngle && SameBits(a.turnX, b.turnX) &&
+         SameBits(a.turnY, b.turnY) && SameBits(a.x, b.x) && SameBits(a.y, b.y) &&
+         SameBits(a.sx, b.sx) && SameBits(a.sy, b.sy) && SameBits(a.clipW, b.clipW) &&
+         SameBits(a.clipH, b.clipH);
+}
+
+void FormatCellPlacement(FILE *out, const CellPlacementLines &lines) {
+  vPutFormat(out, "%.1f %.1f translate\n", 12.0, 12.0);
+  if (lines.turned) {
+    vPutFormat(out, "%.1f %.1f translate %d rotate\n", lines.turnX, lines.turnY, lines.turnAngle);
+  }
+  vPutFormat(out, "%.1f %.1f translate %.03f %.03f scale\n", lines.x, lines.y, lines.sx, lines.sy);
+  vPutFormat(out, "0 0 %.1f %.1f ESPrc\n", lines.clipW, lines.clipH);
+}
+
+}  // namespace
+
+void WriteCellPlacement(FILE *out, PlacementCache *cache, int slotNumber,
+                        const CellPlacementLines &lines) {
+  PlacementCache::Slot &slot =
+      cache->slots[static_cast<unsigned>(slotNumber) % PlacementCache::kSlots];
+  if (slot.valid && SameLines(slot.lines, lines)) {
+    fwrite(slot.text.data(), 1, slot.text.size(), out);
+    return;
+  }
+  char *bytes = nullptr;
+  size_t size = 0;
+  FILE *text = open_memstream(&bytes, &size);
+  if (text == nullptr) {
+    slot.valid = false;
+    FormatCellPlacement(out, lines);
+    return;
+  }
+  FormatCellPlacement(text, lines);
+  fclose(text);
+  slot.text.assign(bytes, size);
+  free(bytes);
+  slot.lines = lines;
+  slot.valid = true;
+  fwrite(slot.text.data(), 1, slot.text.size(), out);
+}
+
 void WriteSideEnd(FILE *out, float tx, float ty, int angle, bool withFrame) {
   vPutFormat(out, "gsave\n%.1f %.1f translate %d rotate\nESPwl\ngrestore\n", tx, ty, angle);
   if (!withFrame) vPutText(out, "ESPshowpage\n");
 }
 
-void CopyWhole(FILE *in, FILE *out) {
-  rewind(in);
-  static char buffer[1 << 16];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
-    if (fwrite(buffer, 1, got, out) != got) break;
-  }
-}
+void CopyWhole(FILE *in, FILE *out) { iCopyToEnd(0, in, out); }
 
 void vWriteFrame(FILE *out, int borderType, int orientation, float w, float h, int n) {
   if (borderType < 1 || borderType > 4) return;
@@ -295,7 +347,7 @@ void vRearrangeNupWithoutBooklet(PageInfo *cells, FILE *in, FILE *out, int numOp
   const int sideTotal = (pageCount + n - 1) / n * n;
   NupRun run{job, index, in, out,
              EffectivePageCount(job, pageCount) - CoverPagesTaken(job.backKind),
-             CoverPagesTaken(job.frontKind)};
+             CoverPagesTaken(job.frontKind), {}};
   vWriteHeader(sideTotal / n, in, out, index);
   WriteLayoutDefinitions(out, job.filterType, n, job.borderType);
   vWriteProlog(in, out, index);
@@ -319,12 +371,16 @@ void vConvertInsertPage2ndPhase(int numOptions, cups_option_t *options) {
   }
   CheckSheet(GetSheetGeometry(numOptions, options));
   LayoutJob job = ReadLayoutJob(numOptions, options);
-  PageInfo *cells = pstCreateCellList(job.nup.n);
-  if (cells == nullptr) {
-    CopyWhole(in, stdout);
-  } else {
-    vRearrangeNupWithoutBooklet(cells, in, stdout, numOptions, options);
-    vFreePageInfoList(cells);
+  vUseLayoutOutputBuffer(stdout);
+  {
+    PageSourceBinding binding(in);
+    PageInfo *cells = pstCreateCellList(job.nup.n);
+    if (cells == nullptr) {
+      CopyWhole(in, stdout);
+    } else {
+      vRearrangeNupWithoutBooklet(cells, in, stdout, numOptions, options);
+      vFreePageInfoList(cells);
+    }
   }
   fflush(stdout);
   fclose(in);

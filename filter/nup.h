@@ -9,6 +9,8 @@
 #include <cups/cups.h>
 #include <stdio.h>
 
+#include <string>
+
 // Job values shared by the re-layouts, read once per layout.
 struct LayoutJob {
   int numOptions;
@@ -39,6 +41,32 @@ void CheckSheet(const SheetGeometry &sheet);
 // procedures when the document lacks them, and for documents whose pages
 // call showpage themselves, a showpage that only ESPshowpage performs.
 void WriteLayoutDefinitions(FILE *out, int filterType, int n, int borderType);
+// The lines that place a reduced cell or a poster tile before its page:
+// "12 12 translate", the turn when the sheet is turned, the cell's
+// translation and scale, and its clip.
+struct CellPlacementLines {
+  bool turned = false;
+  float turnX = 0, turnY = 0;
+  int turnAngle = 0;
+  float x = 0, y = 0, sx = 1, sy = 1;
+  float clipW = 0, clipH = 0;
+};
+// Every side repeats the same few cells, and formatting their numbers anew
+// for each page is most of a layout's work besides copying: the text of each
+// cell is kept, and used again only for exactly the same numbers.
+struct PlacementCache {
+  static constexpr int kSlots = 16;
+  struct Slot {
+    bool valid = false;
+    CellPlacementLines lines;
+    std::string text;
+  };
+  Slot slots[kSlots];
+};
+// slotNumber: the cell within its side (or the tile within its page).
+void WriteCellPlacement(FILE *out, PlacementCache *cache, int slotNumber,
+                        const CellPlacementLines &lines);
+
 // The closing lines of a sheet side.
 void WriteSideEnd(FILE *out, float tx, float ty, int angle, bool withFrame);
 // Copies the spool file unchanged (when the layout cannot be made).

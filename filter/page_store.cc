@@ -4,10 +4,16 @@
 #include "psgets.h"
 
 #include <ctype.h>
+#include <errno.h>
+#include <math.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 const char *const EMPTY_PAGE_WITH_NUP[6] = {
     "userdict/ESPsave save put\n", "showpage\n", "userdict /ESPsave get restore\n",
@@ -94,7 +100,220 @@ bool AppendStart(PageIndex *index, int *room, long position) {
   return true;
 }
 
+// ---- The bound source ---------------------------------------------------------------
+// Windows are aligned blocks of the file. Four of them keep the two ends a
+// booklet reads from (and the page a poster repeats) without reading a block
+// twice; a long page simply streams through them.
+constexpr size_t kWindowSize = 1 << 17;
+constexpr int kWindowCount = 4;
+// A range at least this long goes from file to output inside the kernel.
+constexpr long kKernelCopyMin = 1 << 18;
+
+struct Window {
+  long start = -1;
+  size_t length = 0;
+  unsigned long used = 0;
+};
+
+struct Source {
+  FILE *stream = nullptr;
+  int fd = -1;
+  long size = 0;
+  long pos = 0;
+  char *memory = nullptr;
+  Window windows[kWindowCount];
+  unsigned long clock = 0;
+};
+
+Source gSource;
+
+Source *BoundSource(FILE *in) {
+  return (in != nullptr && gSource.stream == in) ? &gSource : nullptr;
+}
+
+// The window holding byte `at`, read in when needed; NULL at or past the end
+// of the file or on a read error.
+const Window *WindowAt(Source *s, long at, const char **data) {
+  if (at < 0) return nullptr;
+  int victim = 0;
+  for (int i = 0; i < kWindowCount; ++i) {
+    Window &w = s->windows[i];
+    if (w.start >= 0 && at >= w.start && at < w.start + static_cast<long>(w.length)) {
+      w.used = ++s->clock;
+      *data = s->memory + static_cast<size_t>(i) * kWindowSize;
+      return &w;
+    }
+    if (w.used < s->windows[victim].used) victim = i;
+  }
+  Window &w = s->windows[victim];
+  char *base = s->memory + static_cast<size_t>(victim) * kWindowSize;
+  const long start = at - at % static_cast<long>(kWindowSize);
+  size_t got = 0;
+  while (got < kWindowSize) {
+    ssize_t n = pread(s->fd, base + got, kWindowSize - got, static_cast<off_t>(start) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (at >= start + static_cast<long>(got)) {
+    w.start = -1;
+    w.length = 0;
+    return nullptr;
+  }
+  w.start = start;
+  w.length = got;
+  w.used = ++s->clock;
+  *data = base;
+  return &w;
+}
+
+// The byte at `at`, or EOF.
+int PeekByte(Source *s, long at) {
+  const char *data = nullptr;
+  const Window *w = WindowAt(s, at, &data);
+  if (w == nullptr) return EOF;
+  return static_cast<unsigned char>(data[at - w->start]);
+}
+
+// psgets on the bound source: the same pieces, byte for byte.
+char *SourceGets(Source *s, char *buffer, int *length) {
+  const int size = *length;
+  if (size <= 1) {
+    if (size == 1) buffer[0] = 0;
+    *length = 0;
+    return nullptr;
+  }
+  const int limit = size - 1;
+  int count = 0;
+  while (count < limit) {
+    const char *data = nullptr;
+    const Window *w = WindowAt(s, s->pos, &data);
+    if (w == nullptr) break;
+    const char *p = data + (s->pos - w->start);
+    size_t avail = w->length - static_cast<size_t>(s->pos - w->start);
+    if (avail > static_cast<size_t>(limit - count)) avail = static_cast<size_t>(limit - count);
+    const char *lf = static_cast<const char *>(memchr(p, '\n', avail));
+    const size_t beforeLf = lf != nullptr ? static_cast<size_t>(lf - p) : avail;
+    const char *cr = static_cast<const char *>(memchr(p, '\r', beforeLf));
+    size_t take;
+    bool ends = true;
+    if (cr != nullptr) {
+      take = static_cast<size_t>(cr - p) + 1;
+    } else if (lf != nullptr) {
+      take = beforeLf + 1;
+    } else {
+      take = avail;
+      ends = false;
+    }
+    memcpy(buffer + count, p, take);
+    count += static_cast<int>(take);
+    s->pos += static_cast<long>(take);
+    if (cr != nullptr) {
+      // CR LF is one line end, when the LF still fits.
+      if (count < limit && PeekByte(s, s->pos) == '\n') {
+        buffer[count++] = '\n';
+        ++s->pos;
+      }
+    }
+    if (ends) break;
+  }
+  buffer[count] = 0;
+  *length = count;
+  return count == 0 ? nullptr : buffer;
+}
+
+// After writing to out's descriptor directly, stdio's idea of its offset is
+// set from the kernel's.
+void ResyncOutput(FILE *out, bool seekable) {
+  if (!seekable) return;
+  off_t here = lseek(fileno(out), 0, SEEK_CUR);
+  if (here >= 0) fseeko(out, here, SEEK_SET);
+}
+
+// Copies [s->pos, end) (end < 0: to the end of the file) inside the kernel,
+// when out is a file or pipe that takes it. Moves s->pos by what was copied;
+// false when nothing could be copied this way (the caller copies itself).
+bool KernelCopy(Source *s, long end, FILE *out, bool *writeFailed) {
+  const int fd = fileno(out);
+  if (fd < 0) return false;
+  if (fflush(out) != 0) return false;
+  bool seekable = true;
+  off_t kernel = lseek(fd, 0, SEEK_CUR);
+  if (kernel < 0) {
+    if (errno != ESPIPE) return false;
+    seekable = false;
+  } else if (ftello(out) != kernel) {
+    return false;  // stdio and the kernel disagree on where out is
+  }
+  bool copied = false;
+  for (;;) {
+    long want = end < 0 ? (1L << 30) : end - s->pos;
+    if (want <= 0) break;
+    off_t from = static_cast<off_t>(s->pos);
+    ssize_t n = sendfile(fd, s->fd, &from, static_cast<size_t>(want));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (copied) *writeFailed = true;
+      break;
+    }
+    if (n == 0) break;  // end of the file
+    s->pos += static_cast<long>(n);
+    copied = true;
+  }
+  if (copied) ResyncOutput(out, seekable);
+  return copied;
+}
+
+// Copies [s->pos, end) through the windows. 1, or 0 when the file ends first
+// (end >= 0) or a write fails.
+int SourceCopy(Source *s, long end, FILE *out) {
+  if ((end < 0 || end - s->pos >= kKernelCopyMin)) {
+    bool failed = false;
+    if (KernelCopy(s, end, out, &failed)) {
+      if (failed) return 0;
+      if (end < 0) return 1;
+      if (s->pos >= end) return 1;
+      // The kernel copy stopped early: the file ended before `end`.
+      return 0;
+    }
+  }
+  while (end < 0 || s->pos < end) {
+    const char *data = nullptr;
+    const Window *w = WindowAt(s, s->pos, &data);
+    if (w == nullptr) return end < 0 ? 1 : 0;
+    size_t offset = static_cast<size_t>(s->pos - w->start);
+    size_t n = w->length - offset;
+    if (end >= 0 && static_cast<long>(n) > end - s->pos) n = static_cast<size_t>(end - s->pos);
+    if (fwrite(data + offset, 1, n, out) != n) return 0;
+    s->pos += static_cast<long>(n);
+  }
+  return 1;
+}
+
+// ---- Reading through either path -------------------------------------------------------
+bool Seek(FILE *in, long at) {
+  if (Source *s = BoundSource(in)) {
+    s->pos = at;
+    return at >= 0;
+  }
+  return fseeko(in, at, SEEK_SET) == 0;
+}
+
+void Rewind(FILE *in) {
+  if (Source *s = BoundSource(in)) {
+    s->pos = 0;
+    return;
+  }
+  rewind(in);
+}
+
+char *GetLine(char *buffer, int *length, FILE *in) {
+  if (Source *s = BoundSource(in)) return SourceGets(s, buffer, length);
+  return psgets(buffer, length, in);
+}
+
 long FileSize(FILE *in) {
+  if (Source *s = BoundSource(in)) return s->size;
   off_t here = ftello(in);
   if (fseeko(in, 0, SEEK_END) != 0) return -1;
   off_t size = ftello(in);
@@ -102,7 +321,177 @@ long FileSize(FILE *in) {
   return static_cast<long>(size);
 }
 
+// ---- Formatting ---------------------------------------------------------------------------
+// printf's %f is slow, and the layouts write a handful of numbers for every
+// cell. These write exactly what printf writes, or give up (and printf runs).
+
+char *AppendUnsigned(char *p, uint64_t v) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+// %.<precision>f of v, when v times 10^precision is exact in a double: then
+// rounding it to an integer (ties to even, printf's rounding) gives printf's
+// digits. Needs 40 bytes at p.
+bool AppendFixed(char **at, double v, int precision) {
+  static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  static const uint64_t kPow10i[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                     1000000000};
+  if (precision < 0 || precision > 9 || !isfinite(v)) return false;
+  const double k = kPow10[precision];
+  const double product = v * k;
+  if (!(fabs(product) < 9.0e15)) return false;
+  // A float carries 24 significant bits and 5^9 needs 21: the product is
+  // exact. Anything else is checked.
+  if (static_cast<double>(static_cast<float>(v)) != v && fma(v, k, -product) != 0.0) return false;
+  const double rounded = nearbyint(product);
+  uint64_t digits = static_cast<uint64_t>(fabs(rounded));
+  char *p = *at;
+  if (signbit(v)) *p++ = '-';
+  p = AppendUnsigned(p, digits / kPow10i[precision]);
+  if (precision > 0) {
+    *p++ = '.';
+    uint64_t fraction = digits % kPow10i[precision];
+    for (int i = precision - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    p += precision;
+  }
+  *at = p;
+  return true;
+}
+
+// Formats the conversions the layouts use (%d, %s, %%, %.Nf and %.0Nf) into
+// buffer; -1 when the format holds anything else, when a number cannot be
+// written exactly this way, or when the text would not fit.
+int QuickFormat(char *buffer, size_t size, const char *format, va_list args) {
+  char *p = buffer;
+  char *const limit = buffer + size - 48;  // room for one conversion
+  for (const char *f = format; *f != 0; ++f) {
+    if (p >= limit) return -1;
+    if (*f != '%') {
+      *p++ = *f;
+      continue;
+    }
+    ++f;
+    if (*f == '%') {
+      *p++ = '%';
+    } else if (*f == 'd') {
+      int v = va_arg(args, int);
+      if (v < 0) *p++ = '-';
+      p = AppendUnsigned(p, v < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(v))
+                                  : static_cast<uint64_t>(v));
+    } else if (*f == 's') {
+      const char *text = va_arg(args, const char *);
+      if (text == nullptr) return -1;
+      size_t n = strlen(text);
+      if (n >= static_cast<size_t>(limit - p)) return -1;
+      memcpy(p, text, n);
+      p += n;
+    } else if (*f == '.' && f[1] >= '0' && f[1] <= '9') {
+      ++f;
+      int precision = 0;
+      while (*f >= '0' && *f <= '9' && precision < 100) precision = precision * 10 + (*f++ - '0');
+      if (*f != 'f') return -1;
+      if (!AppendFixed(&p, va_arg(args, double), precision)) return -1;
+    } else {
+      return -1;
+    }
+  }
+  return static_cast<int>(p - buffer);
+}
+
 }  // namespace
+
+bool vBindPageSource(FILE *in) {
+  if (in == nullptr || gSource.stream != nullptr) return false;
+  const int fd = fileno(in);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const off_t here = ftello(in);
+  if (here < 0) return false;
+  char *memory = static_cast<char *>(malloc(kWindowSize * kWindowCount));
+  if (memory == nullptr) return false;
+  gSource = Source();
+  gSource.stream = in;
+  gSource.fd = fd;
+  gSource.size = static_cast<long>(st.st_size);
+  gSource.pos = static_cast<long>(here);
+  gSource.memory = memory;
+  return true;
+}
+
+void vUnbindPageSource(FILE *in) {
+  Source *s = BoundSource(in);
+  if (s == nullptr) return;
+  const long pos = s->pos;
+  free(s->memory);
+  gSource = Source();
+  fseeko(in, pos, SEEK_SET);
+}
+
+namespace {
+constexpr size_t kLayoutOutputBufferSize = 1 << 18;
+char gStdoutBuffer[kLayoutOutputBufferSize];
+bool gStdoutBufferSet = false;
+struct OutputBuffer {
+  FILE *stream;
+  char *buffer;
+};
+OutputBuffer gOutputBuffers[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+}  // namespace
+
+void vUseLayoutOutputBuffer(FILE *out) {
+  if (out == nullptr) return;
+  if (out == stdout) {
+    if (!gStdoutBufferSet && setvbuf(stdout, gStdoutBuffer, _IOFBF, sizeof gStdoutBuffer) == 0) {
+      gStdoutBufferSet = true;
+    }
+    return;
+  }
+  for (OutputBuffer &b : gOutputBuffers) {
+    if (b.stream != nullptr) continue;
+    char *buffer = static_cast<char *>(malloc(kLayoutOutputBufferSize));
+    if (buffer == nullptr) return;
+    if (setvbuf(out, buffer, _IOFBF, kLayoutOutputBufferSize) != 0) {
+      free(buffer);
+      return;
+    }
+    b.stream = out;
+    b.buffer = buffer;
+    return;
+  }
+}
+
+int vCloseLayoutOutput(FILE *out) {
+  if (out == nullptr) return EOF;
+  int result = fclose(out);
+  for (OutputBuffer &b : gOutputBuffers) {
+    if (b.stream != out) continue;
+    free(b.buffer);
+    b.stream = nullptr;
+    b.buffer = nullptr;
+  }
+  return result;
+}
+
+int iCopyToEnd(long from, FILE *in, FILE *out) {
+  if (!Seek(in, from)) return 0;
+  if (Source *s = BoundSource(in)) return SourceCopy(s, -1, out);
+  static char buffer[1 << 16];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
+    if (fwrite(buffer, 1, got, out) != got) return 0;
+  }
+  return 1;
+}
 
 void vPutText(FILE *out, const char *text) { fputs(text, out); }
 
@@ -110,9 +499,17 @@ void vPutFormat(FILE *out, const char *format, ...) {
   char buffer[kWorkBufferSize];
   va_list args;
   va_start(args, format);
-  vsnprintf(buffer, sizeof buffer, format, args);
+  va_list again;
+  va_copy(again, args);
+  int n = QuickFormat(buffer, sizeof buffer, format, args);
   va_end(args);
-  fputs(buffer, out);
+  if (n >= 0) {
+    fwrite(buffer, 1, static_cast<size_t>(n), out);
+  } else {
+    vsnprintf(buffer, sizeof buffer, format, again);
+    fputs(buffer, out);
+  }
+  va_end(again);
 }
 
 bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
@@ -126,7 +523,7 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
     vDebugMessage("[Filter] - <FATAL> out of memory\n");
     return false;
   }
-  rewind(in);
+  Rewind(in);
   const long fileSize = FileSize(in);
   char line[kLineBufferSize];
   long position = 0;
@@ -136,14 +533,14 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
   for (;;) {
     int length = kLineBufferSize;
     line[0] = '\0';
-    if (psgets(line, &length, in) == nullptr) break;
+    if (GetLine(line, &length, in) == nullptr) break;
     const long p = position;
     position += length;
     const size_t n = static_cast<size_t>(length);
     if (!sawPostScript && IsPjlLine(line, n)) continue;  // the wrapper is header
     if (sawPostScript && depth == 0 && StartsWith(line, n, "\x1b%-12345X")) {
       // The PJL job end after a document without "%%Trailer": the pages end here.
-      fseeko(in, p, SEEK_SET);
+      Seek(in, p);
       position = p;
       break;
     }
@@ -173,19 +570,19 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
         if (lines) {
           for (long i = 0; i < count; ++i) {
             int l = kLineBufferSize;
-            if (psgets(line, &l, in) == nullptr) break;
+            if (GetLine(line, &l, in) == nullptr) break;
             position += l;
             // A line longer than the buffer arrives in pieces: count it once.
             while (l == kLineBufferSize - 1 && line[l - 1] != '\n' && line[l - 1] != '\r') {
               l = kLineBufferSize;
-              if (psgets(line, &l, in) == nullptr) break;
+              if (GetLine(line, &l, in) == nullptr) break;
               position += l;
             }
           }
         } else {
           long target = position + count;
           if (fileSize >= 0 && target > fileSize) target = fileSize;
-          fseeko(in, target, SEEK_SET);
+          Seek(in, target);
           position = target;
         }
       } else {
@@ -203,7 +600,7 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
     } else if (Keyword(line, n, "BeginProlog")) {
       index->headerEnd = position;
     } else if (Keyword(line, n, "Trailer") || Keyword(line, n, "EOF")) {
-      fseeko(in, p, SEEK_SET);
+      Seek(in, p);
       position = p;
       break;
     }
@@ -232,6 +629,10 @@ void vFreePageIndex(PageIndex *index) {
 int iCopyPartOfFile(long end, FILE *in, FILE *out) {
   // Section ends are line starts found by the scan, so a block copy ends on
   // a line boundary too.
+  if (Source *s = BoundSource(in)) {
+    if (s->pos < 0) return 0;
+    return SourceCopy(s, end, out);
+  }
   static char buffer[1 << 16];
   long here = static_cast<long>(ftello(in));
   if (here < 0) return 0;
@@ -247,16 +648,16 @@ int iCopyPartOfFile(long end, FILE *in, FILE *out) {
 }
 
 int vWriteHeader(int newPageCount, FILE *in, FILE *out, const PageIndex &index) {
-  rewind(in);
+  Rewind(in);
   int result = 1;
   if (index.pageCountComment != 0) {
     result = iCopyPartOfFile(index.pageCountComment, in, out);
     char line[kLineBufferSize];
     int length = kLineBufferSize;
-    if (result == 0 || psgets(line, &length, in) == nullptr) result = 0;
+    if (result == 0 || GetLine(line, &length, in) == nullptr) result = 0;
     if (result == 0) vDebugMessage("[Filter] - <FATAL> I/O error in header\n");
     vPutFormat(out, "%%%%Pages: %d 0\n", newPageCount);
-    if (result == 0) fseeko(in, index.pageCountComment, SEEK_SET);
+    if (result == 0) Seek(in, index.pageCountComment);
   }
   result = iCopyPartOfFile(index.headerEnd, in, out);
   if (result == 0) vDebugMessage("[Filter] - <FATAL> I/O error in header\n");
@@ -285,10 +686,11 @@ bool vSeekPage(int page, FILE *in, const PageIndex &index, char *label) {
   }
   char line[kLineBufferSize];
   int length = kLineBufferSize;
-  if (fseeko(in, index.pageStarts[page], SEEK_SET) != 0 || psgets(line, &length, in) == nullptr ||
+  const long pageStart = index.pageStarts[page];
+  if (!Seek(in, pageStart) || GetLine(line, &length, in) == nullptr ||
       strncmp(line, "%%Page:", 7) != 0) {
     vDebugMessage("[Filter] - <FATAL> I/O error seeking page \n");
-    fseeko(in, index.pageStarts[page], SEEK_SET);
+    Seek(in, pageStart);
     return false;
   }
   const char *p = line + 7;
@@ -340,12 +742,7 @@ void vWritePage(int page, FILE *in, FILE *out, const PageIndex &index, int *ordi
 
 void vWriteTrailer(FILE *in, FILE *out, const PageIndex &index) {
   if (index.pageStarts == nullptr) return;
-  if (fseeko(in, index.pageStarts[index.pageCount], SEEK_SET) != 0) return;
-  static char buffer[1 << 16];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
-    if (fwrite(buffer, 1, got, out) != got) break;
-  }
+  iCopyToEnd(index.pageStarts[index.pageCount], in, out);
 }
 
 void vWriteEmptyPageBooklet(FILE *out, int *ordinal) {

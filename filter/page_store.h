@@ -40,6 +40,43 @@ extern const char *const EMPTY_PAGE_WITH_NUP[6];
 // What the re-layouts write after the prolog of a pictwpstops document.
 extern const char *const USER_DICT_ESPs[15];
 
+// ---- Reading a spooled file -------------------------------------------------------
+// Every reader below takes the input stream and works from its current
+// position. A stream bound with vBindPageSource is read differently: by
+// positioned block reads into a few windows of the page store (so pages can
+// be visited in any order without a seek or a read per page), with a
+// position the page store keeps for it; the stream's own position is set
+// only when it is unbound. A stream that is not bound (or not a regular
+// file) is read through stdio as usual. One stream is bound at a time.
+bool vBindPageSource(FILE *in);
+// Leaves the stream at the page store's position for it and frees the windows.
+void vUnbindPageSource(FILE *in);
+// Binds for the life of a layout.
+class PageSourceBinding {
+ public:
+  explicit PageSourceBinding(FILE *in) : in_(in) { bound_ = vBindPageSource(in); }
+  ~PageSourceBinding() {
+    if (bound_) vUnbindPageSource(in_);
+  }
+  PageSourceBinding(const PageSourceBinding &) = delete;
+  PageSourceBinding &operator=(const PageSourceBinding &) = delete;
+
+ private:
+  FILE *in_;
+  bool bound_;
+};
+
+// Gives an output stream of the re-layouts a large buffer (stdout: one of
+// static storage; any other stream: a heap buffer that vCloseLayoutOutput
+// frees after closing the stream). Call before the first write.
+void vUseLayoutOutputBuffer(FILE *out);
+// fclose for a stream given a buffer by vUseLayoutOutputBuffer.
+int vCloseLayoutOutput(FILE *out);
+
+// Copies from position `from` to the end of the file. 1, or 0 when a write
+// failed.
+int iCopyToEnd(long from, FILE *in, FILE *out);
+
 // Scans `in` (rewound first) and fills *index. initialRoom is the declared
 // page count; the array never starts larger than a small cap and grows with
 // the pages found. Leaves the stream at the trailer (or end of file). False

@@ -19,6 +19,7 @@ struct PosterRun {
   FILE *out;
   bool frame;
   int ordinal;
+  PlacementCache placements;
 };
 
 bool Landscape(const LayoutJob &job) { return job.nup.orientation != kOrientPortrait; }
@@ -38,15 +39,20 @@ void vPrintPosterPage(PosterRun &run, int q, int tile, int *ordinal) {
   if (Stored(run, q)) vSeekPage(q, run.in, run.index, label);
   vWritePageHeader(label, ordinal, run.out);
   vPutText(run.out, "userdict/ESPsave save put\n");
-  vPutFormat(run.out, "%.1f %.1f translate\n", 12.0, 12.0);
   const int poster = run.request.poster;
-  if ((!landscape && poster == kPoster1x2) || (landscape && poster != kPoster1x2)) {
-    vPutFormat(run.out, "%.1f %.1f translate %d rotate\n", 0.0, 0.0, 90);
-  }
-  TilePlacement place = PlacePosterTile(job.sheet, run.request, tile);
-  vPutFormat(run.out, "%.1f %.1f translate %.03f %.03f scale\n", place.x, place.y, place.sx,
-             place.sy);
-  vPutFormat(run.out, "0 0 %.1f %.1f ESPrc\n", landscape ? h : w, landscape ? w : h);
+  const TilePlacement place = PlacePosterTile(job.sheet, run.request, tile);
+  CellPlacementLines lines;
+  lines.turned = (!landscape && poster == kPoster1x2) || (landscape && poster != kPoster1x2);
+  lines.turnX = 0.0f;
+  lines.turnY = 0.0f;
+  lines.turnAngle = 90;
+  lines.x = place.x;
+  lines.y = place.y;
+  lines.sx = place.sx;
+  lines.sy = place.sy;
+  lines.clipW = landscape ? h : w;
+  lines.clipH = landscape ? w : h;
+  WriteCellPlacement(run.out, &run.placements, tile, lines);
   WriteLabelAndBody(run, q, true);
   vPutText(run.out, "userdict /ESPsave get restore\n");
   if (landscape) {
@@ -157,7 +163,7 @@ void vConvertPosterDocument(FILE *in, FILE *out, int numOptions, cups_option_t *
     return;
   }
   PosterRun run{job, GetPosterRequest(numOptions, options), index, in, out,
-                bGetBorderLine(numOptions, options), 0};
+                bGetBorderLine(numOptions, options), 0, {}};
   const int n = job.nup.n;
   const int sideTotal = (index.pageCount + n - 1) / n * n;
   vWriteHeader(sideTotal / n, in, out, index);
@@ -182,7 +188,11 @@ void vConvertPoster(int numOptions, cups_option_t *options) {
     return;
   }
   CheckSheet(GetSheetGeometry(numOptions, options));
-  vConvertPosterDocument(in, stdout, numOptions, options);
+  vUseLayoutOutputBuffer(stdout);
+  {
+    PageSourceBinding binding(in);
+    vConvertPosterDocument(in, stdout, numOptions, options);
+  }
   fflush(stdout);
   fclose(in);
 }

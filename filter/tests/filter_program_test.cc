@@ -190,7 +190,13 @@ TEST_F(FilterProgramTest, BinarySectionsPassByteForByte) {
   const std::string uncounted = "%%BeginBinary\n" + core + "\n%%EndBinary\n";
   const std::string lines = "%%BeginData: 2 ASCII Lines\n@PJL JOB NAME = \"y\"\n%%BeginSetup\n"
                             "%%EndData\n";
-  for (const std::string &section : {counted, data, uncounted, lines}) {
+  // Counted lines longer than the line buffer, and a CR LF cut by it, are
+  // still one line each.
+  const std::string longLines = "%%BeginData: 2 ASCII Lines\n" + std::string(5000, 'x') +
+                                "\n@PJL JOB NAME = \"y\"\n%%EndData\n";
+  const std::string cutCrLf = "%%BeginData: 2 ASCII Lines\n" + std::string(4094, 'x') +
+                              "\r\n@PJL JOB NAME = \"y\"\n%%EndData\n";
+  for (const std::string &section : {counted, data, uncounted, lines, longLines, cutCrLf}) {
     const std::string doc = "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\n" + section + "showpage\n";
     RunResult r = Run("OutputMethod=Normal", doc);
     ASSERT_EQ(r.status, 0) << r.err;

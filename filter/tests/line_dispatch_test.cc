@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -45,7 +47,22 @@ class DispatcherState : public ::testing::Test {
     giCupsBanner = 0;
     gPageCount = 0;
     gbSpoolJob = false;
-    ASSERT_NE(freopen("/dev/null", "w", stdout), nullptr);
+    // The echoed lines go to /dev/null; the test's own report still reaches
+    // the real standard output afterwards.
+    fflush(stdout);
+    savedStdout_ = dup(fileno(stdout));
+    ASSERT_GE(savedStdout_, 0);
+    int null = open("/dev/null", O_WRONLY);
+    ASSERT_GE(null, 0);
+    dup2(null, fileno(stdout));
+    close(null);
+  }
+  void TearDown() override {
+    fflush(stdout);
+    if (savedStdout_ >= 0) {
+      dup2(savedStdout_, fileno(stdout));
+      close(savedStdout_);
+    }
   }
   void Line(const std::string &text) {
     char line[kLineBufferSize] = {};
@@ -58,6 +75,7 @@ class DispatcherState : public ::testing::Test {
                                 false, false, false, &state_);
   }
   LineState state_;
+  int savedStdout_ = -1;
 };
 
 TEST_F(DispatcherState, TracksGeneratorBannerPagesAndBinarySections) {

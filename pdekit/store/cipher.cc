@@ -13,6 +13,7 @@
 #include <openssl/sha.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -253,9 +254,12 @@ extern "C" {
 SInt32 TSAesEncryption(const UInt8 *src, SInt32 length, UInt8 *dst, SInt32 dstSize, SInt32 noPadding,
                        const char *word, SInt32 keyID, SInt32 modelID) {
   if (src == nullptr || dst == nullptr || length < 0) return 0;
-  SInt32 padded = noPadding ? length : (length / 16) * 16 + 16;
   if (noPadding && length % 16 != 0) return 0;
-  if (dstSize < (length / 16) * 16 + 16 || dstSize < padded) return 0;
+  // Sizes in 64 bits: a length near the SInt32 limit must be refused, not
+  // wrap around into a small size.
+  const int64_t rounded = static_cast<int64_t>(length / 16) * 16 + 16;
+  if (dstSize < rounded) return 0;
+  const SInt32 padded = noPadding ? length : static_cast<SInt32>(rounded);
   SecretBytes<kTSKeyWordLength> keyWord;
   if (!GetAesKey(word, keyID, modelID, &keyWord)) return 0;
   std::memmove(dst, src, static_cast<size_t>(length));

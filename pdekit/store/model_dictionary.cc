@@ -76,8 +76,16 @@ OSStatus MyTicketClearDivideValueArgumet(CFMutableDictionaryRef dict, CFStringRe
   std::vector<CFTypeRef> doomed;
   for (const void *k : keys) {
     if (k == nullptr || CFGetTypeID(k) != CFStringGetTypeID()) continue;
-    CFRange found = CFStringFind(static_cast<CFStringRef>(k), mark, 0);
-    if (found.location != kCFNotFound) doomed.push_back(CFRetain(k));
+    // Only this key's own pieces ("K#" and two digits): another key that ends
+    // in K (NameServerUserName for UserName) keeps its pieces.
+    CFStringRef name = static_cast<CFStringRef>(k);
+    if (!CFStringHasPrefix(name, mark)) continue;
+    CFIndex tail = CFStringGetLength(name) - CFStringGetLength(mark);
+    if (tail != 2) continue;
+    UniChar d1 = CFStringGetCharacterAtIndex(name, CFStringGetLength(mark));
+    UniChar d2 = CFStringGetCharacterAtIndex(name, CFStringGetLength(mark) + 1);
+    if (d1 < '0' || d1 > '9' || d2 < '0' || d2 > '9') continue;
+    doomed.push_back(CFRetain(k));
   }
   for (CFTypeRef k : doomed) {
     CFDictionaryRemoveValue(dict, k);

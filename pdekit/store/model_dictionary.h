@@ -31,7 +31,7 @@ OSStatus MyTicketGetTrayMediaType(PMPrintSession session, CFStringRef keyword, C
 // "#", two digits from 01). Values whose UTF-8 form exceeds 4096 bytes get no
 // pieces. Pieces never split a UTF-8 sequence. Returns 0.
 OSStatus MyTicketSetDivideValueArgumet(CFMutableDictionaryRef dict, CFStringRef key, CFStringRef value);
-// Removes every key that contains "<key>#" anywhere; the whole value stays.
+// Removes the pieces "<key>#NN" of this key; the whole value and other keys stay.
 // Returns 0.
 OSStatus MyTicketClearDivideValueArgumet(CFMutableDictionaryRef dict, CFStringRef key);
 

@@ -28,6 +28,8 @@ namespace {
 const char kListPrefix[] = "jp.tessaro.printers";
 const mode_t kUserListMode = 0600;
 const mode_t kAdminListMode = 0644;
+// Longest administrator list path (UTF-8 bytes) the writability test accepts.
+const size_t kAdminListPathLimit = 256;
 
 struct FileDescriptor {
   int fd = -1;
@@ -301,7 +303,7 @@ UInt32 GetTimeStampFromAdminPList(PMPrintSession session) { return StampFromList
 
 Boolean IsAdminPListWritable(CFStringRef jobTicketKey, CFStringRef printerID) {
   std::string path = AdminListPath(jobTicketKey, printerID);
-  if (path.empty() || path.size() > 255) return false;
+  if (path.empty() || path.size() > kAdminListPathLimit) return false;
   // An existing file: open for writing without truncating, and without
   // following a link.
   int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -74,7 +74,7 @@ UInt32 GetTimeStampFromAdminPList(PMPrintSession session);
 
 // Whether the administrator list can be written, without side effects: an
 // existing file is opened for writing (not truncated); a missing one is
-// created exclusively and removed again. False for a path over 255 bytes.
+// created exclusively and removed again. False for a path over 256 bytes.
 Boolean IsAdminPListWritable(CFStringRef jobTicketKey, CFStringRef printerID);
 
 // Copies every string-valued entry of from into to; 0, or -108.

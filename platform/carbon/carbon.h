@@ -28,7 +28,9 @@
 // first, then the target's standard handler, then goes on to the parent
 // target (control -> embedding controls -> window -> application) while every
 // handler answers eventNotHandledErr. CallNextEventHandler runs the rest of
-// that chain. Standard handlers:
+// that chain (until a handler takes the event); what the calling handler then
+// returns is the event's result, and nothing of the chain runs again.
+// Standard handlers:
 //   control   ('cntl', kEventControlHit): sends the control's command
 //             ('cmds', kEventCommandProcess) to the control, as a click does;
 //             ('text', kEventTextInputUnicodeForKeyEvent) on an edit text:

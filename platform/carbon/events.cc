@@ -146,12 +146,10 @@ OSStatus Walk(Dispatch *d, size_t from) {
       CallFrame frame{d, i};
       result = e.handler->proc(reinterpret_cast<EventHandlerCallRef>(&frame), d->event,
                                e.handler->user);
-      if (result == eventNotHandledErr && d->walked > i + 1) {
-        // The handler passed the event on itself; what CallNextEventHandler
-        // answered stands, and nothing runs twice.
-        i = d->walked - 1;
-        continue;
-      }
+      // A handler that passed the event on itself has had the rest of the
+      // chain run (up to whoever took it): its answer is the answer, and
+      // nothing runs twice or after the taker.
+      if (d->walked > i + 1) return result;
     } else {
       RetainTargetOwner(t);
       if (t->kind == TargetKind::kControl) {

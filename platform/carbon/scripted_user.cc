@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -231,10 +232,11 @@ size_t ScriptedUser::Pending() const { return answers_.size() - next_; }
 Boolean ScriptedUser::Hook(UInt32 kind, WindowRef window, void *context) {
   auto *self = static_cast<ScriptedUser *>(context);
   bool is_alert = kind == 2;
-  bool first_time = std::find(self->seen_windows_.begin(), self->seen_windows_.end(), window) ==
+  EventTargetRef target = GetWindowEventTarget(window);
+  bool first_time = std::find(self->seen_windows_.begin(), self->seen_windows_.end(), target) ==
                     self->seen_windows_.end();
   if (first_time) {
-    self->seen_windows_.push_back(window);
+    self->seen_windows_.push_back(target);
     if (is_alert) self->alerts_seen_.push_back(Utf8(TessaroAlertGetMessage(GetDialogFromWindow(window))));
     else self->windows_seen_.push_back(WindowName(window));
   }

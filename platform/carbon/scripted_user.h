@@ -138,7 +138,8 @@ class ScriptedUser {
   size_t next_ = 0;
   std::vector<std::string> alerts_seen_;
   std::vector<std::string> windows_seen_;
-  std::vector<WindowRef> seen_windows_;
+  // By event target: unlike a WindowRef, never reused by a later window.
+  std::vector<EventTargetRef> seen_windows_;
   double old_timeout_ = 0;
 };
 

@@ -57,10 +57,11 @@ OSStatus SetItem(PMTicketRef ticket, CFStringRef clientID, CFStringRef key, CFTy
   return kPMNoError;
 }
 
-// The item of the key when it has the type; the status otherwise.
-OSStatus GetTypedItem(PMTicketRef ticket, CFStringRef key, CFTypeID type, CFTypeRef *value) {
+// The item of the key when it has the type; the status otherwise. output is
+// the caller's destination, checked here so that no reader writes through NULL.
+OSStatus GetTypedItem(PMTicketRef ticket, CFStringRef key, CFTypeID type, const void *output, CFTypeRef *value) {
   if (!IsLiveTicket(ticket)) return kPMNoTicket;
-  if (key == nullptr || value == nullptr) return kPMParamErr;
+  if (key == nullptr || output == nullptr) return kPMParamErr;
   CFTypeRef item = CFDictionaryGetValue(ticket->items, key);
   if (item == nullptr) return kPMKeyNotFound;
   if (CFGetTypeID(item) != type) return kPMWrongValueType;
@@ -125,7 +126,7 @@ OSStatus PMTicketSetSInt32(PMTicketRef ticket, CFStringRef clientID, CFStringRef
 
 OSStatus PMTicketGetSInt32(PMTicketRef ticket, CFStringRef key, SInt32 *value) {
   CFTypeRef item = nullptr;
-  OSStatus status = GetTypedItem(ticket, key, CFNumberGetTypeID(), &item);
+  OSStatus status = GetTypedItem(ticket, key, CFNumberGetTypeID(), value, &item);
   if (status != kPMNoError) return status;
   auto number = static_cast<CFNumberRef>(item);
   if (CFNumberIsFloatType(number)) {
@@ -148,7 +149,7 @@ OSStatus PMTicketSetBoolean(PMTicketRef ticket, CFStringRef clientID, CFStringRe
 
 OSStatus PMTicketGetBoolean(PMTicketRef ticket, CFStringRef key, Boolean *value) {
   CFTypeRef item = nullptr;
-  OSStatus status = GetTypedItem(ticket, key, CFBooleanGetTypeID(), &item);
+  OSStatus status = GetTypedItem(ticket, key, CFBooleanGetTypeID(), value, &item);
   if (status == kPMNoError) *value = CFBooleanGetValue(static_cast<CFBooleanRef>(item));
   return status;
 }
@@ -162,7 +163,7 @@ OSStatus PMTicketSetDouble(PMTicketRef ticket, CFStringRef clientID, CFStringRef
 
 OSStatus PMTicketGetDouble(PMTicketRef ticket, CFStringRef key, double *value) {
   CFTypeRef item = nullptr;
-  OSStatus status = GetTypedItem(ticket, key, CFNumberGetTypeID(), &item);
+  OSStatus status = GetTypedItem(ticket, key, CFNumberGetTypeID(), value, &item);
   if (status == kPMNoError) CFNumberGetValue(static_cast<CFNumberRef>(item), kCFNumberDoubleType, value);
   return status;
 }
@@ -177,7 +178,7 @@ OSStatus PMTicketSetCFString(PMTicketRef ticket, CFStringRef clientID, CFStringR
 
 OSStatus PMTicketGetCFString(PMTicketRef ticket, CFStringRef key, CFStringRef *value) {
   CFTypeRef item = nullptr;
-  OSStatus status = GetTypedItem(ticket, key, CFStringGetTypeID(), &item);
+  OSStatus status = GetTypedItem(ticket, key, CFStringGetTypeID(), value, &item);
   if (status == kPMNoError) *value = static_cast<CFStringRef>(item);
   return status;
 }
@@ -198,7 +199,7 @@ OSStatus PMTicketSetPMRect(PMTicketRef ticket, CFStringRef clientID, CFStringRef
 
 OSStatus PMTicketGetPMRect(PMTicketRef ticket, CFStringRef key, PMRect *value) {
   CFTypeRef item = nullptr;
-  OSStatus status = GetTypedItem(ticket, key, CFArrayGetTypeID(), &item);
+  OSStatus status = GetTypedItem(ticket, key, CFArrayGetTypeID(), value, &item);
   if (status != kPMNoError) return status;
   auto array = static_cast<CFArrayRef>(item);
   if (CFArrayGetCount(array) != 4) return kPMWrongValueType;
@@ -219,7 +220,7 @@ OSStatus PMTicketSetCFDictionary(PMTicketRef ticket, CFStringRef clientID, CFStr
 
 OSStatus PMTicketGetCFDictionary(PMTicketRef ticket, CFStringRef key, CFDictionaryRef *value) {
   CFTypeRef item = nullptr;
-  OSStatus status = GetTypedItem(ticket, key, CFDictionaryGetTypeID(), &item);
+  OSStatus status = GetTypedItem(ticket, key, CFDictionaryGetTypeID(), value, &item);
   if (status == kPMNoError) *value = static_cast<CFDictionaryRef>(item);
   return status;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <ostream>
@@ -72,6 +73,10 @@ class LifeCycle : public Machine {
 TEST_F(LifeCycle, WholeLifeInOrderCarriesTheUsersChoicesToTheJob) {
   auto dialog = LoadedDialog();
   ASSERT_TRUE(dialog && dialog->interface());
+  // Loaded locally: neither its factory nor its copy of the core is seen
+  // by the rest of the process.
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, "FixturePluginFactory"), nullptr);
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, "CorePluginFactory"), nullptr);
   OSStatus status = dialog->Run([](PrintDialog &d) {
     tessaro::carbon::Window pane(d.window(), kFixtureSignature);
     pane.Choose(100, 3);  // Two Staples
@@ -152,6 +157,9 @@ TEST_F(LifeCycle, EleventhPrintDialogIsRefused) {
   EXPECT_EQ(dialogs[10]->Prologue(), -9530);
   EXPECT_EQ(dialogs[10]->kind(), "");
   EXPECT_EQ(dialogs[10]->title(), "");  // nothing was written
+  EXPECT_EQ(dialogs[10]->creator(), 0u);
+  EXPECT_EQ(dialogs[10]->maxWidth(), 0u);
+  EXPECT_EQ(dialogs[10]->maxHeight(), 0u);
 
   EXPECT_EQ(dialogs[3]->Terminate(), 0);
   EXPECT_EQ(dialogs[10]->Prologue(), 0);
@@ -276,22 +284,47 @@ TEST_F(LifeCycle, SyncCarriesSettingsBetweenTicketPanelAndUserList) {
   EXPECT_EQ(dialog->Terminate(), 0);
 }
 
-// Without a print-settings ticket (so no PPD dictionary) the panel loads only
-// the user preference list, nothing is saved, the user list is not written,
-// and the save reports the missing ticket.
+// Without a print-settings ticket, or with a ticket that has no PPD
+// dictionary, the panel loads only the user preference list, nothing is
+// saved, the user list is not written, and the save reports what getting
+// the ticket gave.
 TEST_F(LifeCycle, SessionWithoutTicketSavesNothing) {
-  auto dialog = LoadedDialog();
-  ASSERT_TRUE(dialog);
-  PMSessionSetDataInSession(dialog->session(), kPMPrintSettingsTicketKey, nullptr);
-  EXPECT_EQ(dialog->Run(), -30889);
-  Lines log = dialog->CallLog();
-  EXPECT_TRUE(Has(log, "panel LoadData 2 None False"));
-  EXPECT_FALSE(Has(log, "panel LoadData 1 None False"));
-  for (const std::string &line : log) EXPECT_EQ(line.find("SaveData"), std::string::npos) << line;
-  EXPECT_TRUE(Has(log, "Sync false -> -30889"));
-  EXPECT_TRUE(Has(log, "panel ReleaseContext"));
-  EXPECT_TRUE(coretest::ReadFile(UserListPath()).empty());
-  EXPECT_TRUE(dialog->CupsOptions().empty());
+  struct Case {
+    const char *name;
+    bool keepTicket;  // false: no ticket at all
+    OSStatus status;
+  } cases[] = {{"no ticket", false, -30889}, {"ticket without PPD dictionary", true, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dialog = LoadedDialog();
+    ASSERT_TRUE(dialog);
+    if (c.keepTicket) {
+      CFTypeRef number = nullptr;
+      SInt32 handle = 0;
+      PMSessionGetDataFromSession(dialog->session(), kPMPrintSettingsTicketKey, &number);
+      ASSERT_NE(number, nullptr);
+      CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &handle);
+      ASSERT_EQ(PMTicketSetPPDDict(PMTicketFromHandle(handle), nullptr), 0);
+    } else {
+      PMSessionSetDataInSession(dialog->session(), kPMPrintSettingsTicketKey, nullptr);
+    }
+    EXPECT_EQ(dialog->Run([](PrintDialog &d) {
+      tessaro::carbon::Window(d.window(), kFixtureSignature).Choose(100, 3);
+    }), c.status);
+    Lines log = dialog->CallLog();
+    EXPECT_TRUE(Has(log, "panel LoadData 2 None False"));
+    EXPECT_FALSE(Has(log, "panel LoadData 1 None False"));
+    for (const std::string &line : log) EXPECT_EQ(line.find("SaveData"), std::string::npos) << line;
+    EXPECT_TRUE(Has(log, "Sync false -> " + std::to_string(c.status)));
+    EXPECT_TRUE(Has(log, "panel ReleaseContext"));
+    EXPECT_TRUE(dialog->TicketEntries().empty());
+    EXPECT_TRUE(coretest::ReadFile(UserListPath()).empty());
+    for (const auto &[name, value] : dialog->CupsOptions())
+      EXPECT_NE(name, "TSStaple") << value;
+    if (!c.keepTicket) {
+      EXPECT_TRUE(dialog->CupsOptions().empty());
+    }
+  }
 }
 
 // A panel whose embedding fails at Initialize is embedded again by Open;

@@ -2,6 +2,7 @@
 // linked into the test program.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,16 @@ namespace {
 using coretest::Machine;
 
 const PanelCallbackTable kEmptyTable = {};
+
+// Panels fill their tables by position: fourteen slots, each where its
+// number says.
+static_assert(sizeof(PanelCallbackTable) == 14 * sizeof(void (*)(void)));
+static_assert(offsetof(PanelCallbackTable, CreateContext) == 0 * sizeof(void (*)(void)));
+static_assert(offsetof(PanelCallbackTable, OnEmbed) == 2 * sizeof(void (*)(void)));
+static_assert(offsetof(PanelCallbackTable, OnReset) == 7 * sizeof(void (*)(void)));
+static_assert(offsetof(PanelCallbackTable, SaveData) == 9 * sizeof(void (*)(void)));
+static_assert(offsetof(PanelCallbackTable, LoadData) == 10 * sizeof(void (*)(void)));
+static_assert(offsetof(PanelCallbackTable, GetSummary) == 12 * sizeof(void (*)(void)));
 
 CFIndex PlugInCount() { return CFGetRetainCount(coretest::InProcessPlugIn()); }
 

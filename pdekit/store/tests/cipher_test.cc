@@ -2,6 +2,7 @@
 // length limits, NFC, and read-back of everything that can be stored.
 #include "store_test_support.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,13 @@ TEST_F(CipherTest, AesPaddingBytesHoldTheirCountMinusOne) {
   EXPECT_EQ(TSAesEncryption(five, 5, small, 15, 0, nullptr, 0, 0), 0) << "room below one block";
   UInt8 big[32];
   EXPECT_EQ(TSAesEncryption(big, 16, big, 31, 0, nullptr, 0, 0), 0) << "a whole block needs a second one";
+  // Lengths whose padded size passes the SInt32 limit are refused before any
+  // byte is read (the padded size must not wrap into a small one).
+  for (SInt32 huge : {INT32_MAX, INT32_MAX - 15}) {
+    SCOPED_TRACE(huge);
+    EXPECT_EQ(TSAesEncryption(big, huge, big, sizeof big, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(TSAesEncryption(big, huge, big, INT32_MAX, 0, nullptr, 0, 0), 0);
+  }
 }
 
 // Vector: the text, "+" up to 64 bytes and eight 0x08 bytes through

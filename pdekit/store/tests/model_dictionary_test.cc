@@ -86,7 +86,8 @@ TEST_F(DividedTest, PiecesNeverSplitACharacter) {
 TEST_F(DividedTest, KeyValueSetterReplacesAndClearsPieces) {
   OpenSession();
   CFMutableDictionaryRef dict = storetest::NewDict();
-  CFDictionarySetValue(dict, CFSTR("XK#01"), CFSTR("stale"));
+  CFDictionarySetValue(dict, CFSTR("XK#01"), CFSTR("other key's piece"));
+  CFDictionarySetValue(dict, CFSTR("K#05"), CFSTR("stale"));
   CFDictionarySetValue(dict, CFSTR("Other"), CFSTR("kept"));
   // 128 bytes, not enciphered: 256 digits, so two pieces.
   std::string text(128, 'q');
@@ -96,7 +97,8 @@ TEST_F(DividedTest, KeyValueSetterReplacesAndClearsPieces) {
   EXPECT_EQ(entries["K"].size(), 256u);
   EXPECT_EQ(entries["K#01"].size(), 255u);
   EXPECT_EQ(entries["K#02"].size(), 1u);
-  EXPECT_FALSE(entries.count("XK#01")) << "K# is searched anywhere in a key";
+  EXPECT_EQ(entries["XK#01"], "other key's piece") << "another key's pieces stay";
+  EXPECT_FALSE(entries.count("K#05")) << "stale pieces of K go";
   EXPECT_EQ(entries["Other"], "kept");
 
   std::string longer(300, 'a'), shorter(50, 'b');
@@ -105,7 +107,8 @@ TEST_F(DividedTest, KeyValueSetterReplacesAndClearsPieces) {
   EXPECT_TRUE(Entries(dict).count("K#03"));
   MyTicketSetKeyValueArgument(dict, kPDEContainerAdminPList, CFSTR("K"), s, true, session);
   entries = Entries(dict);
-  for (const auto &[key, value] : entries) EXPECT_EQ(key.find("K#"), std::string::npos) << key;
+  for (const auto &[key, value] : entries)
+    if (key != "XK#01") EXPECT_EQ(key.find("K#"), std::string::npos) << key;
   EXPECT_EQ(entries["K"].size(), 100u);
 
   // Without encoding the text goes in as it is, pieces untouched.

@@ -8,6 +8,8 @@
 
 #include <ctime>
 #include <set>
+#include <utility>
+#include <vector>
 
 using storetest::CFStr;
 
@@ -222,9 +224,18 @@ TEST_F(PrefsTest, WritabilityTestHasNoSideEffects) {
   std::filesystem::create_symlink(base + "/elsewhere", AdminListPath());
   EXPECT_FALSE(IsAdminPListWritable(CFSTR("V380"), CFSTR("Office")));
   EXPECT_EQ(storetest::ReadFile(base + "/elsewhere"), "target");
-  std::string longName(300 - adminFolder.size(), 'q');
-  CFStr longQueue(longName.c_str());
-  EXPECT_FALSE(IsAdminPListWritable(CFSTR("V380"), longQueue));
+  std::filesystem::remove(AdminListPath());
+  // The path may take up to 256 bytes.
+  const size_t fixedPart = AdminListPath("").size();
+  for (auto [pathBytes, writable] : std::vector<std::pair<size_t, bool>>{{255, true}, {256, true}, {257, false}, {300, false}}) {
+    SCOPED_TRACE(pathBytes);
+    ASSERT_GT(pathBytes, fixedPart);
+    std::string longName(pathBytes - fixedPart, 'q');
+    CFStr longQueue(longName.c_str());
+    ASSERT_EQ(CFStr(CreateAdminPListPathString(CFSTR("V380"), longQueue)).utf8().size(), pathBytes);
+    EXPECT_EQ(IsAdminPListWritable(CFSTR("V380"), longQueue), writable);
+  }
+  EXPECT_TRUE(Files(adminFolder).empty());
   std::filesystem::remove_all(adminFolder);
   EXPECT_FALSE(IsAdminPListWritable(CFSTR("V380"), CFSTR("Office")));
   EXPECT_EQ(umask(mask), mask) << "the process umask is left alone";

@@ -113,6 +113,22 @@ TEST_F(EventFixture, CallNextEventHandlerRunsTheRestOfTheChainOnce) {
   EXPECT_EQ(SendEventToEventTarget(e, GetControlEventTarget(button)), eventNotHandledErr);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"outer", "inner", "window", "outer:next=0"}));
   ReleaseEvent(e);
+
+  // Where the passed-on event was taken, the chain ends there: a close that
+  // an older handler took does not reach the window's standard handler,
+  // which would dispose of the window.
+  log.calls.clear();
+  EventTypeSpec close{kEventClassWindow, kEventWindowClose};
+  Tagged keeper{&log, "keeper", noErr};
+  Tagged passer{&log, "passer", eventNotHandledErr, /*pass_on=*/true};
+  InstallWindowEventHandler(window, Record, 1, &close, &keeper, nullptr);
+  InstallWindowEventHandler(window, Record, 1, &close, &passer, nullptr);
+  e = MakeEvent(kEventClassWindow, kEventWindowClose);
+  SetEventParameter(e, kEventParamDirectObject, typeWindowRef, sizeof window, &window);
+  EXPECT_EQ(SendEventToEventTarget(e, GetWindowEventTarget(window)), eventNotHandledErr);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"passer", "keeper", "passer:next=0"}));
+  EXPECT_TRUE(IsValidWindowPtr(window));
+  ReleaseEvent(e);
 }
 
 TEST_F(EventFixture, TheEditFieldsStandardHandlerInsertsTextAfterTheFilter) {
@@ -221,6 +237,49 @@ TEST_F(EventFixture, EventsPostedFromAnotherThreadArriveInOrderOnTheMainThread) 
   ASSERT_EQ(seen.order.size(), 50u);
   for (SInt32 i = 0; i < 50; ++i) EXPECT_EQ(seen.order[size_t(i)], i);
   EXPECT_EQ(seen.thread, std::this_thread::get_id());
+
+  // Two workers posting while the main thread delivers: each worker's events
+  // arrive in the order it posted them, all on the main thread.
+  struct Busy {
+    std::vector<SInt32> order;
+    bool other_thread = false;
+    std::thread::id main_thread = std::this_thread::get_id();
+  } busy;
+  auto counter = [](EventHandlerCallRef, EventRef event, void *user) -> OSStatus {
+    auto *b = static_cast<Busy *>(user);
+    SInt32 n = 0;
+    GetEventParameter(event, kEventParamDirectObject, typeSInt32, nullptr, sizeof n, nullptr, &n);
+    b->order.push_back(n);
+    b->other_thread = b->other_thread || std::this_thread::get_id() != b->main_thread;
+    if (b->order.size() == 400) QuitEventLoop(GetMainEventLoop());
+    return noErr;
+  };
+  EventTypeSpec busy_spec{kCust, TESSARO_FOURCC('B', 'u', 's', 'y')};
+  InstallWindowEventHandler(window, counter, 1, &busy_spec, &busy, nullptr);
+  std::vector<std::thread> workers;
+  for (SInt32 w = 1; w <= 2; ++w) {
+    workers.emplace_back([target, w] {
+      for (SInt32 i = 0; i < 200; ++i) {
+        EventRef e = nullptr;
+        CreateEvent(nullptr, kCust, TESSARO_FOURCC('B', 'u', 's', 'y'), 0, 0, &e);
+        SInt32 n = w * 1000 + i;
+        SetEventParameter(e, kEventParamDirectObject, typeSInt32, sizeof n, &n);
+        SetEventParameter(e, kEventParamPostTarget, typeEventTargetRef, sizeof target, &target);
+        PostEventToQueue(GetMainEventQueue(), e, kEventPriorityStandard);
+        ReleaseEvent(e);
+      }
+    });
+  }
+  EXPECT_EQ(RunCurrentEventLoop(10.0), eventLoopQuitErr);
+  for (auto &t : workers) t.join();
+  ASSERT_EQ(busy.order.size(), 400u);
+  EXPECT_FALSE(busy.other_thread);
+  SInt32 next[3] = {0, 0, 0};
+  for (SInt32 n : busy.order) {
+    SInt32 w = n / 1000;
+    ASSERT_TRUE(w == 1 || w == 2) << n;
+    EXPECT_EQ(n % 1000, next[w]++) << "worker " << w;
+  }
 
   // An event whose target is gone by delivery is dropped, not delivered to
   // whatever took the old address.

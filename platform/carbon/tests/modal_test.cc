@@ -106,6 +106,36 @@ TEST(Modal, NestedLoopsTakeTheirAnswersInOrder) {
   DisposeWindow(outer);
 }
 
+// Windows and alerts opened one after another each count as seen, also when
+// a new one takes the place in memory of the one before.
+TEST(Modal, EveryWindowAndAlertOpenedIsSeen) {
+  ScriptedUser user;
+  const char *titles[] = {"First", "Second", "First"};
+  for (const char *title : titles) {
+    WindowRef w = MakeDialog(title);
+    EventTypeSpec cmd{kEventClassCommand, kEventCommandProcess};
+    Outcome outcome;
+    InstallWindowEventHandler(w, EndOnCommand, 1, &cmd, &outcome, nullptr);
+    user.AnswerWindow(title, [](Window d) { d.Signature(kSig).Press(1); });
+    EXPECT_EQ(RunAppModalLoopForWindow(w), noErr) << title;
+    EXPECT_EQ(outcome.command, kHICommandOK) << title;
+    DisposeWindow(w);
+  }
+  for (const char *message : {"One", "Two"}) {
+    user.AnswerAlert(kAlertStdAlertOKButton);
+    AlertStdCFStringAlertParamRec p;
+    GetStandardAlertDefaultParams(&p, kStdCFStringAlertVersionOne);
+    CFStringRef text = CFStringCreateWithCString(nullptr, message, kCFStringEncodingUTF8);
+    DialogRef alert = nullptr;
+    ASSERT_EQ(CreateStandardAlert(kAlertNoteAlert, text, nullptr, &p, &alert), noErr);
+    CFRelease(text);
+    DialogItemIndex hit = 0;
+    EXPECT_EQ(RunStandardAlert(alert, nullptr, &hit), noErr);
+  }
+  EXPECT_EQ(user.WindowsSeen(), (std::vector<std::string>{"First", "Second", "First"}));
+  EXPECT_EQ(user.AlertsSeen(), (std::vector<std::string>{"One", "Two"}));
+}
+
 // The wait-window pattern: a worker posts progress and 'Done' to the window;
 // the 'Done' handler ends the loop and disposes of the window.
 struct Wait {

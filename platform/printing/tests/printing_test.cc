@@ -27,7 +27,8 @@ std::string UTF8(CFStringRef s) {
 
 enum Kind { kInt, kBool, kDouble, kString, kRect, kDict };
 
-OSStatus Read(PMTicketRef t, CFStringRef key, Kind kind) {
+// Reads the item as kind; with nullOutput the reader gets NULL as its output.
+OSStatus Read(PMTicketRef t, CFStringRef key, Kind kind, bool nullOutput = false) {
   SInt32 i;
   Boolean b;
   double d;
@@ -35,12 +36,12 @@ OSStatus Read(PMTicketRef t, CFStringRef key, Kind kind) {
   PMRect r;
   CFDictionaryRef dict;
   switch (kind) {
-    case kInt: return PMTicketGetSInt32(t, key, &i);
-    case kBool: return PMTicketGetBoolean(t, key, &b);
-    case kDouble: return PMTicketGetDouble(t, key, &d);
-    case kString: return PMTicketGetCFString(t, key, &s);
-    case kRect: return PMTicketGetPMRect(t, key, &r);
-    case kDict: return PMTicketGetCFDictionary(t, key, &dict);
+    case kInt: return PMTicketGetSInt32(t, key, nullOutput ? nullptr : &i);
+    case kBool: return PMTicketGetBoolean(t, key, nullOutput ? nullptr : &b);
+    case kDouble: return PMTicketGetDouble(t, key, nullOutput ? nullptr : &d);
+    case kString: return PMTicketGetCFString(t, key, nullOutput ? nullptr : &s);
+    case kRect: return PMTicketGetPMRect(t, key, nullOutput ? nullptr : &r);
+    case kDict: return PMTicketGetCFDictionary(t, key, nullOutput ? nullptr : &dict);
   }
   return -1;
 }
@@ -74,6 +75,9 @@ TEST(PrintingTicket, TypedItemsReportMissingWrongTypeAndNoTicket) {
       EXPECT_EQ(Read(t, key, static_cast<Kind>(kind)), expect[item][kind]) << names[item] << " as " << kind;
       EXPECT_EQ(Read(t, CFSTR("missing"), static_cast<Kind>(kind)), kPMKeyNotFound);
       EXPECT_EQ(Read(nullptr, key, static_cast<Kind>(kind)), kPMNoTicket);
+      // A NULL output is a bad argument, whatever the item holds.
+      EXPECT_EQ(Read(t, key, static_cast<Kind>(kind), true), kPMParamErr) << names[item] << " as " << kind;
+      EXPECT_EQ(Read(t, CFSTR("missing"), static_cast<Kind>(kind), true), kPMParamErr);
     }
   CFDictionaryRef got = nullptr;
   ASSERT_EQ(PMTicketGetCFDictionary(t, CFSTR("dict"), &got), 0);

@@ -1,0 +1,82 @@
+// A private machine for the controls' tests: HOME, TESSARO_SYSROOT and TMPDIR
+// in a fresh temporary folder; print sessions on the fixture PPDs; a window
+// with controls; and a small bundle that stands in for the panel's, so that
+// the core's strings table "Core" can be read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "carbon.h"
+#include "cf.h"
+#include "printing.h"
+
+typedef struct ppd_file_s ppd_file_t;
+
+namespace controlstest {
+
+std::string DataDir();      // pdekit/controls/tests/data
+std::string PrivateRoot();  // the temporary folder of this run
+
+// UTF-8 of a string ("<NULL>" for NULL).
+std::string Utf8(CFStringRef s);
+
+// A CF string that releases itself.
+class Str {
+ public:
+  explicit Str(const char *utf8);
+  static Str Adopt(CFStringRef owned);
+  ~Str();
+  Str(Str &&other) noexcept : ref_(other.ref_) { other.ref_ = nullptr; }
+  Str(const Str &) = delete;
+  Str &operator=(const Str &) = delete;
+  operator CFStringRef() const { return ref_; }
+  CFStringRef get() const { return ref_; }
+
+ private:
+  Str() = default;
+  CFStringRef ref_ = nullptr;
+};
+
+// A session on a fixture PPD (data/<name>), released at the end.
+class Session {
+ public:
+  explicit Session(const char *ppdName);  // NULL: a session without PPD
+  ~Session();
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
+  PMPrintSession get() const { return session_; }
+  operator PMPrintSession() const { return session_; }
+  ppd_file_t *ppd() const;
+  // The ticket's PPD dictionary entry as UTF-8, "<none>" when absent.
+  std::string Ticket(const char *keyword) const;
+  // The PPD's marked choice of the option, "" when none.
+  std::string Marked(const char *keyword) const;
+  void Mark(const char *keyword, const char *choice) const;
+
+ private:
+  PMPrintSession session_ = nullptr;
+};
+
+// A document window with controls, disposed of at the end.
+class TestWindow {
+ public:
+  TestWindow();
+  ~TestWindow();
+  TestWindow(const TestWindow &) = delete;
+  TestWindow &operator=(const TestWindow &) = delete;
+  WindowRef get() const { return window_; }
+  // A control of the kind at the next free place, with id {'TSCt', id}.
+  ControlRef Add(OSType kind, SInt32 id, short width = 200, short height = 20);
+
+ private:
+  WindowRef window_ = nullptr;
+  short next_top_ = 10;
+};
+
+// Makes the core read its localized texts from a bundle whose strings table
+// "Core" holds the key and value (call once per test program).
+void UseCoreStrings(const char *key, const char *value);
+
+}  // namespace controlstest

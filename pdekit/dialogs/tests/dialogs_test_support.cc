@@ -1,0 +1,201 @@
+#include "dialogs_test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "plugin.h"
+
+namespace fs = std::filesystem;
+
+namespace dialogstest {
+
+namespace {
+
+#define kTestBundleID "jp.tessaro.test.Dialogs"
+#define kTestFactoryID "0C7C5C2A-5D1E-4B8E-9E43-6F1C2B9D7A21"
+
+const PanelCallbackTable kNoPanel = {};
+
+void WriteText(const std::string &path, const std::string &text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string PlistXML(const std::string &body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
+}
+
+std::string MakeTempDir(const std::string &name) {
+  static const std::string outer = [] {
+    const char *t = std::getenv("TMPDIR");
+    return std::string(t && *t ? t : "/tmp");
+  }();
+  std::string pattern = outer + "/" + name + "-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
+}
+
+// One bundle for the whole program, as a panel has: the core's resources and
+// the tests' nib. The core finds it through the identity its factory got.
+class BundleEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    root_ = MakeTempDir("pdekit-dialogs-bundle");
+    ASSERT_FALSE(root_.empty());
+    std::string bundle = root_ + "/Dialogs.plugin";
+    std::error_code ec;
+    fs::create_directories(bundle + "/Contents/Resources", ec);
+    fs::copy(PDEKIT_CORE_RESOURCES_DIR, bundle + "/Contents/Resources",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::copy(PDEKIT_DIALOGS_TEST_DATA_DIR "/DialogsTest.nib.plist",
+             bundle + "/Contents/Resources/DialogsTest.nib.plist", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    WriteText(bundle + "/Contents/Info.plist",
+              PlistXML("<dict><key>CFBundleIdentifier</key><string>" kTestBundleID
+                       "</string><key>CFBundleExecutable</key><string>Dialogs</string>"
+                       "<key>CFPlugInFactories</key><dict><key>" kTestFactoryID
+                       "</key><string>DialogsFactory</string></dict>"
+                       "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr
+                       "</key><array><string>" kTestFactoryID "</string></array></dict></dict>"));
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+        kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()),
+        static_cast<CFIndex>(bundle.size()), true);
+    bundle_ = CFBundleCreate(kCFAllocatorDefault, url);
+    CFRelease(url);
+    ASSERT_NE(bundle_, nullptr);
+    CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
+    instance_ = static_cast<IUnknownVTbl **>(CorePluginFactory(
+        kCFAllocatorDefault, type, CFSTR("Fixture"), CFSTR(kTestBundleID), &kNoPanel));
+    CFRelease(type);
+    ASSERT_NE(instance_, nullptr);
+    ASSERT_NE(PDECoreGetBundle(), nullptr);
+  }
+  void TearDown() override {
+    if (instance_) (*instance_)->Release(instance_);
+    if (bundle_) CFRelease(bundle_);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+ private:
+  std::string root_;
+  CFBundleRef bundle_ = nullptr;
+  IUnknownVTbl **instance_ = nullptr;
+};
+
+const ::testing::Environment *const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new BundleEnvironment);
+
+}  // namespace
+
+std::string Utf8(CFTypeRef s) {
+  if (!s || CFGetTypeID(s) != CFStringGetTypeID()) return "";
+  char buffer[4096];
+  return CFStringGetCString(static_cast<CFStringRef>(s), buffer, sizeof buffer,
+                            kCFStringEncodingUTF8)
+             ? buffer
+             : "";
+}
+
+CFStringRef Str(const std::string &utf8) {
+  return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
+}
+
+void Machine::SetUp() {
+  root_ = MakeTempDir("pdekit-dialogs");
+  ASSERT_FALSE(root_.empty());
+  home_ = root_ + "/home";
+  sysroot_ = root_ + "/sysroot";
+  tmp_ = root_ + "/tmp";
+  for (const std::string &d : {home_ + "/Library/Preferences", sysroot_ + "/Library/Preferences",
+                               sysroot_ + "/Library/Printers/TESSARO/V380/Plist", tmp_})
+    fs::create_directories(d);
+  for (const char *name : {"HOME", "TESSARO_SYSROOT", "TMPDIR"}) {
+    const char *old = std::getenv(name);
+    savedEnv_.emplace_back(name, old ? old : std::string("\x01"));
+  }
+  setenv("HOME", home_.c_str(), 1);
+  setenv("TESSARO_SYSROOT", sysroot_.c_str(), 1);
+  setenv("TMPDIR", tmp_.c_str(), 1);
+  WriteCustomization("<key>Fixture</key><dict><key>Enable</key><true/></dict>");
+
+  baseWindows_ = TessaroGetWindowCount();
+  Rect bounds = {100, 200, 600, 900};
+  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &printDialog_), 0);
+  ShowWindow(printDialog_);
+  context_ = AddContext(nullptr);
+  ASSERT_NE(context_, nullptr);
+  session_ = context_->session;
+}
+
+PDECoreContext *Machine::AddContext(PMPrintSession session) {
+  if (!session) {
+    CFStringRef queue = CFSTR("Office");
+    if (PMSessionCreateForQueue(queue, nullptr, nullptr, &session) != 0) return nullptr;
+    extraSessions_.push_back(session);
+  }
+  PDECoreContext *c = PDECoreCreateContext(CFSTR("Fixture"), nullptr);
+  if (!c) return nullptr;
+  c->session = session;
+  c->window = printDialog_;
+  PDECoreStoreContextSetSession(c->store, session);
+  PDECoreStoreContextSetModel(c->store, CFSTR("V380"), 0, 0, 0);
+  PDECoreStoreContextSetPrinterID(c->store, CFSTR("Office"));
+  extra_.push_back(c);
+  return c;
+}
+
+void Machine::TearDown() {
+  for (PDECoreContext *c : extra_) PDECoreReleaseContext(c);
+  extra_.clear();
+  for (PMPrintSession s : extraSessions_) PMRelease(s);
+  extraSessions_.clear();
+  if (printDialog_) DisposeWindow(printDialog_);
+  EXPECT_EQ(TessaroGetWindowCount(), baseWindows_) << "a window was left behind";
+  for (const auto &[name, value] : savedEnv_) {
+    if (value == "\x01")
+      unsetenv(name.c_str());
+    else
+      setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::error_code ec;
+  if (!root_.empty()) fs::remove_all(root_, ec);
+}
+
+void Machine::WriteCustomization(const std::string &rootDictBody) {
+  WriteText(sysroot_ + "/Library/Printers/TESSARO/V380/Plist/PDECustomize.plist",
+            PlistXML("<dict>" + rootDictBody + "</dict>"));
+}
+
+std::string Machine::UserListPath() const {
+  return home_ + "/Library/Preferences/jp.tessaro.printers.V380.Office.plist";
+}
+
+void Machine::WriteUserList(const std::string &rootDictBody) {
+  WriteText(UserListPath(), PlistXML("<dict>" + rootDictBody + "</dict>"));
+}
+
+CFDictionaryRef Machine::ReadUserList() const {
+  std::ifstream in(UserListPath(), std::ios::binary);
+  if (!in) return nullptr;
+  std::ostringstream s;
+  s << in.rdbuf();
+  std::string bytes = s.str();
+  CFDataRef data = CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bytes.data()),
+                                static_cast<CFIndex>(bytes.size()));
+  CFPropertyListRef plist = CFPropertyListCreateWithData(kCFAllocatorDefault, data,
+                                                         kCFPropertyListImmutable, nullptr, nullptr);
+  CFRelease(data);
+  if (plist && CFGetTypeID(plist) != CFDictionaryGetTypeID()) {
+    CFRelease(plist);
+    return nullptr;
+  }
+  return static_cast<CFDictionaryRef>(plist);
+}
+
+}  // namespace dialogstest

@@ -1,0 +1,46 @@
+// Shared helpers of the text tests: private folders, a panel bundle with a
+// "Core" strings table of known formats, and string conversions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cf.h"
+
+namespace texttest {
+
+// Root of the private HOME / TMPDIR / TESSARO_SYSROOT of this test process.
+const std::string &PrivateRoot();
+
+// A new string from UTF-8 (caller releases).
+CFStringRef Str(const std::string &utf8);
+// UTF-8 of a string ("" for NULL).
+std::string Utf8(CFStringRef s);
+std::vector<UniChar> Units(const std::string &utf8);
+
+// Owns one CF reference.
+class CFHolder {
+ public:
+  explicit CFHolder(CFTypeRef ref = nullptr) : ref_(ref) {}
+  ~CFHolder() {
+    if (ref_) CFRelease(ref_);
+  }
+  CFHolder(const CFHolder &) = delete;
+  CFHolder &operator=(const CFHolder &) = delete;
+  template <typename T>
+  T get() const {
+    return static_cast<T>(ref_);
+  }
+  CFTypeRef *out() { return &ref_; }
+
+ private:
+  CFTypeRef ref_;
+};
+
+}  // namespace texttest
+
+namespace texttest {
+// A property list from the XML of its root object ("<dict>...</dict>");
+// NULL when it does not parse (caller releases).
+CFPropertyListRef PlistFromXml(const std::string &rootXml);
+}  // namespace texttest
