@@ -6,6 +6,8 @@
 #include "paths.h"
 #include "pde_core.h"
 
+extern "C" void PDECoreForgetCSTHelpTables(const void *storeContext) __attribute__((weak));
+
 namespace {
 
 PDECoreContext *globalContext[kPDECoreContextMax];
@@ -80,6 +82,10 @@ void PDECoreReleaseContext(PDECoreContext *c) {
   c->panelData = nullptr;
   if (c->title) CFRelease(c->title);
   if (c->deviceAddress) CFRelease(c->deviceAddress);
+  // The rule tables are kept per store record; free them before the record
+  // goes, so a new record at the same address never sees them. Weak, since
+  // not every program that links the core links the rule tables.
+  if (PDECoreForgetCSTHelpTables) PDECoreForgetCSTHelpTables(c->store);
   // The store's record holds the printer id, the conversion dictionary and
   // the encryption targets.
   PDECoreStoreContextRelease(c->store);

@@ -102,7 +102,9 @@ OSStatus CoreDialogCreateDataArgument(CoreDialog **out, SInt32 dialogId, CFStrin
 OSStatus CoreDialogDeleteData(CoreDialog *dialog);
 // Runs the dialog app-modally and returns when it has closed: 0; the nib's
 // error; or the Open slot's refusal (10001 when it accepted without showing).
-// An open dialog gives 0 at once.
+// An open dialog gives 0 at once. A loop that ends without CoreDialogClose
+// (the window disposed of from outside) closes as Cancel and gives the
+// loop's error, else -128.
 OSStatus CoreDialogOpenArgument(CoreDialog *dialog, SInt32 arg, CFStringRef title,
                                 PMPrintSession session);
 // Closes an open dialog by its end state: Cancel restores the snapshot, OK

@@ -5,6 +5,7 @@
 
 #include "core/nib_helpers.h"
 #include "core/pde_core.h"
+#include "core_dialog.h"
 #include "store/customization_lists.h"
 
 namespace {
@@ -70,7 +71,7 @@ void TearDownWindow(WaitDialog *d) {
   if (IsValidWindowPtr(window)) {
     if (d->handlerRef) RemoveEventHandler(d->handlerRef);
     QuitAppModalLoopForWindow(window);
-    SetWRefCon(window, (SInt32)TESSARO_FOURCC('D', 's', 'p', 's'));
+    SetWRefCon(window, kCoreWindowDisposingRefCon);
     DisposeWindow(window);
   }
   d->handlerRef = nullptr;

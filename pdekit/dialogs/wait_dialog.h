@@ -76,9 +76,9 @@ void WaitMessageEnd(WindowRef window);
 
 // Runs callback on a worker thread behind the modal window "Wait" and
 // returns its final status when the worker has ended and the window is gone:
-// 1001 done, -1000 failed, -1001 cancelled; -1 for bad arguments (args NULL,
-// argc outside 1..16) or when the thread cannot start; the error of loading
-// the window or of finding its controls. The Cancel button is shown only when
+// 1001 done, -1000 failed (also when the thread cannot start), -1001
+// cancelled; -1 for bad arguments (args NULL, argc outside 1..16); the error
+// of loading the window or of finding its controls. The Cancel button is shown only when
 // the model's customization list enables it ("PrinterInfo"/"Wait"/"Cancel").
 // With wakeDevice the worker wakes the printer and checks its model first,
 // and the callback's non-zero result fails the dialog; without it the

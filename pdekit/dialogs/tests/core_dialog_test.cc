@@ -317,6 +317,23 @@ TEST_F(SubDialog, ButtonsThatKeepTheDialogOpen) {
   EXPECT_EQ(ReadUserList(), nullptr);
 }
 
+// A dialog window taken away from outside ends the loop without a close:
+// the runner closes it as Cancel, so the dialog's settings are restored and
+// nothing is written.
+TEST_F(SubDialog, WindowDisposedFromOutside) {
+  ScriptedUser user;
+  user.AnswerWindow("Outer", [&](Window w) {
+    w.Signature(kTestSignature).Choose(kLevelID, 3);
+    DisposeWindow(w.ref());
+  });
+  EXPECT_EQ(Run(), userCanceledErr);
+  EXPECT_FALSE(CoreDialogIsOpen(dialog_));
+  EXPECT_EQ(dialog_->endState, kCoreDialogEndCancel);
+  EXPECT_EQ(dialog_->snapshot, nullptr);
+  EXPECT_EQ(Data()->level, 1);
+  EXPECT_EQ(ReadUserList(), nullptr);
+}
+
 // A dialog opened from inside another runs its own modal loop on top; each
 // closes by its own end state, the outer one after the inner has returned.
 // Opening a dialog that is already open does nothing.

@@ -107,8 +107,11 @@ TEST_F(DividedTest, KeyValueSetterReplacesAndClearsPieces) {
   EXPECT_TRUE(Entries(dict).count("K#03"));
   MyTicketSetKeyValueArgument(dict, kPDEContainerAdminPList, CFSTR("K"), s, true, session);
   entries = Entries(dict);
-  for (const auto &[key, value] : entries)
-    if (key != "XK#01") EXPECT_EQ(key.find("K#"), std::string::npos) << key;
+  for (const auto &[key, value] : entries) {
+    if (key != "XK#01") {
+      EXPECT_EQ(key.find("K#"), std::string::npos) << key;
+    }
+  }
   EXPECT_EQ(entries["K"].size(), 100u);
 
   // Without encoding the text goes in as it is, pieces untouched.
