@@ -472,13 +472,15 @@ void vUseLayoutOutputBuffer(FILE *out) {
 
 int vCloseLayoutOutput(FILE *out) {
   if (out == nullptr) return EOF;
-  int result = fclose(out);
+  char *buffer = nullptr;
   for (OutputBuffer &b : gOutputBuffers) {
     if (b.stream != out) continue;
-    free(b.buffer);
+    buffer = b.buffer;
     b.stream = nullptr;
     b.buffer = nullptr;
   }
+  int result = fclose(out);
+  free(buffer);
   return result;
 }
 

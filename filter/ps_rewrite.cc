@@ -13,16 +13,7 @@ float xScale = 1.0f;
 
 namespace {
 
-// strstr, for the short lines and words of a document: every line passes
-// here, and a search from each place the first letter occurs is faster.
-bool Contains(const char *line, const char *text) {
-  const size_t n = strlen(text);
-  if (n == 0) return true;
-  for (const char *p = strchr(line, text[0]); p != nullptr; p = strchr(p + 1, text[0])) {
-    if (strncmp(p, text, n) == 0) return true;
-  }
-  return false;
-}
+bool Contains(const char *line, const char *text) { return strstr(line, text) != nullptr; }
 
 // The whole line is the text followed by one line feed.
 bool Is(const char *line, const char *text) {

@@ -144,6 +144,45 @@ TEST(GeometryTest, TableFormulaIsReplacedOnlyWhereItFails) {
   }
 }
 
+// The layouts ask for the cells of many sides in a row; the answer for a
+// cell must not depend on which sheet or request was asked for before it.
+TEST(GeometryTest, CellsDoNotDependOnTheQuestionsBefore) {
+  struct Question {
+    SheetGeometry sheet;
+    NupRequest request;
+    int i;
+  };
+  std::vector<Question> questions;
+  for (const SheetGeometry &sheet : {kA4, kLetter, SheetGeometry{842, 595, 12, 12}}) {
+    for (int orientation : {kOrientPortrait, kOrientLandscape}) {
+      for (int n : {2, 4, 6, 9, 16}) {
+        for (int order : {1, 5}) {
+          for (bool r180 : {false, true}) {
+            for (int i = 0; i < 2 * n; ++i) {
+              questions.push_back({sheet, {n, order, orientation, n == 2 && order == 5, r180}, i});
+            }
+          }
+        }
+      }
+    }
+  }
+  std::vector<CellPlacement> inOrder;
+  for (const Question &q : questions) inOrder.push_back(PlaceNupCell(q.sheet, q.request, q.i));
+  // Every other question from the back, then the rest: each one follows a
+  // different question than before.
+  std::vector<size_t> order;
+  for (size_t k = questions.size(); k-- > 0;) {
+    if (k % 2 == 0) order.push_back(k);
+  }
+  for (size_t k = 1; k < questions.size(); k += 2) order.push_back(k);
+  for (size_t k : order) {
+    const Question &q = questions[k];
+    CellPlacement p = PlaceNupCell(q.sheet, q.request, q.i);
+    ASSERT_TRUE(p.x == inOrder[k].x && p.y == inOrder[k].y && p.scale == inOrder[k].scale)
+        << "question " << k << " n " << q.request.n << " cell " << q.i;
+  }
+}
+
 TEST(GeometryTest, FittedScales) {
   float sx = 0, sy = 0, a = 0, b = 0;
   vConvertNupScale(kA4, &sx, &sy, &a, &b, 3);

@@ -115,4 +115,46 @@ TEST_F(NupTest, ShowpageIsTakenOverBeforeTheProlog) {
             std::string::npos);
 }
 
+// A kept cell text is used again only for the very same numbers: a slot
+// asked for other numbers (even a zero of the other sign, which prints "-0.0")
+// writes their own lines.
+TEST_F(NupTest, KeptCellLinesAreTheLinesOfTheirOwnNumbers) {
+  auto direct = [](const CellPlacementLines &l) {
+    char text[512];
+    std::string s = "12.0 12.0 translate\n";
+    if (l.turned) {
+      snprintf(text, sizeof text, "%.1f %.1f translate %d rotate\n", l.turnX, l.turnY, l.turnAngle);
+      s += text;
+    }
+    snprintf(text, sizeof text, "%.1f %.1f translate %.03f %.03f scale\n0 0 %.1f %.1f ESPrc\n", l.x,
+             l.y, l.sx, l.sy, l.clipW, l.clipH);
+    return s + text;
+  };
+  CellPlacementLines a;
+  a.turned = true;
+  a.turnY = 818.0f;
+  a.turnAngle = -90;
+  a.x = 0.0f;
+  a.y = 409.5f;
+  a.sx = a.sy = 0.485f;
+  a.clipW = 595.0f;
+  a.clipH = 842.0f;
+  CellPlacementLines negativeZero = a;
+  negativeZero.x = -0.0f;
+  CellPlacementLines unturned = a;
+  unturned.turned = false;
+  CellPlacementLines wider = a;
+  wider.sx = 0.4851f;
+  PlacementCache cache;
+  Streams s("");
+  std::string expected;
+  for (const CellPlacementLines *l : {&a, &a, &negativeZero, &a, &unturned, &wider, &wider, &a}) {
+    WriteCellPlacement(s.out(), &cache, 3, *l);
+    WriteCellPlacement(s.out(), &cache, 3 + PlacementCache::kSlots, a);  // the same slot
+    expected += direct(*l) + direct(a);
+  }
+  EXPECT_EQ(s.Output(), expected);
+  EXPECT_NE(expected.find("-0.0 409.5 translate"), std::string::npos);
+}
+
 }  // namespace

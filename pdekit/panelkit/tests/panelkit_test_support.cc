@@ -1,0 +1,65 @@
+#include "panelkit_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace panelkittest {
+
+namespace {
+
+// Nothing here reads settings, but no test may see the machine's own.
+class PrivateFolders : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pdekit-panelkit-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const char *dir = mkdtemp(buffer.data());
+    ASSERT_NE(dir, nullptr);
+    root_ = dir;
+    for (const char *sub : {"home", "tmp", "sysroot"}) std::filesystem::create_directories(root_ + "/" + sub);
+    setenv("HOME", (root_ + "/home").c_str(), 1);
+    setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
+    setenv("TESSARO_SYSROOT", (root_ + "/sysroot").c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+ private:
+  std::string root_;
+};
+
+::testing::Environment *const kEnvironment = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+
+}  // namespace
+
+CFStringRef Str(const std::string &utf8) {
+  return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8 *>(utf8.data()),
+                                 static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false);
+}
+
+std::string Utf8(CFStringRef s) {
+  if (s == nullptr) return "";
+  const CFIndex n = CFStringGetLength(s);
+  std::vector<char> buffer(static_cast<size_t>(CFStringGetMaximumSizeForEncoding(n, kCFStringEncodingUTF8) + 1));
+  if (!CFStringGetCString(s, buffer.data(), static_cast<CFIndex>(buffer.size()), kCFStringEncodingUTF8))
+    return "<not UTF-8>";
+  return buffer.data();
+}
+
+CFPropertyListRef PlistFromXml(const std::string &rootXml) {
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + rootXml + "</plist>";
+  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(xml.data()), static_cast<CFIndex>(xml.size()));
+  if (data == nullptr) return nullptr;
+  CFPropertyListRef plist = CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr);
+  CFRelease(data);
+  return plist;
+}
+
+}  // namespace panelkittest
