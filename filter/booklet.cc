@@ -50,7 +50,9 @@ void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding,
       lines.clipH = landscape ? w : h;
       WriteCellPlacement(out, &placements, q % 2, lines);
       if (q < index.pageCount) {
-        char pageLabel[kPageLabelSize] = "";
+        // Empty; only the first byte needs clearing (the buffer comes for every page).
+        char pageLabel[kPageLabelSize];
+        pageLabel[0] = 0;
         vSeekPage(q, in, index, pageLabel);  // the page's own "%%Page:" line is not repeated
         vWritePageBody(q, index, in, out);
       }

@@ -71,7 +71,9 @@ void vPrintLogicalPage(NupRun &run, const PageInfo *cell, int base, int nLocal, 
   const int p = base + cell->offset;
   counters->lastPosition = p;
   const bool stored = p >= 0 && p < run.index.pageCount;
-  char label[kPageLabelSize] = "";
+  // Empty; only the first byte needs clearing (the buffer comes for every page).
+  char label[kPageLabelSize];
+  label[0] = 0;
   // A page that cannot be sought keeps an empty label; its body is still copied.
   if (stored) vSeekPage(p, run.in, run.index, label);
   vWritePageHeader(label, &counters->ordinal, run.out);

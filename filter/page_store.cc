@@ -10,6 +10,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -113,6 +114,8 @@ struct Window {
   long start = -1;
   size_t length = 0;
   unsigned long used = 0;
+  const char *data = nullptr;  // the mapping, or the window's part of memory
+  bool mapped = false;
 };
 
 struct Source {
@@ -123,6 +126,7 @@ struct Source {
   char *memory = nullptr;
   Window windows[kWindowCount];
   unsigned long clock = 0;
+  int last = 0;  // the window used last, asked first
 };
 
 Source gSource;
@@ -131,23 +135,29 @@ Source *BoundSource(FILE *in) {
   return (in != nullptr && gSource.stream == in) ? &gSource : nullptr;
 }
 
-// The window holding byte `at`, read in when needed; NULL at or past the end
-// of the file or on a read error.
-const Window *WindowAt(Source *s, long at, const char **data) {
-  if (at < 0) return nullptr;
-  int victim = 0;
-  for (int i = 0; i < kWindowCount; ++i) {
-    Window &w = s->windows[i];
-    if (w.start >= 0 && at >= w.start && at < w.start + static_cast<long>(w.length)) {
-      w.used = ++s->clock;
-      *data = s->memory + static_cast<size_t>(i) * kWindowSize;
-      return &w;
+void DropWindow(Window *w) {
+  if (w->mapped) munmap(const_cast<char *>(w->data), w->length);
+  *w = Window();
+}
+
+// Fills window `slot` with the block at `start`: mapped where the file is
+// (no copy out of the page cache), read into memory otherwise.
+void FillWindow(Source *s, int slot, long start) {
+  Window &w = s->windows[slot];
+  DropWindow(&w);
+  if (start < s->size) {
+    const size_t length = static_cast<size_t>(
+        s->size - start < static_cast<long>(kWindowSize) ? s->size - start : static_cast<long>(kWindowSize));
+    void *map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, s->fd, static_cast<off_t>(start));
+    if (map != MAP_FAILED) {
+      w.start = start;
+      w.length = length;
+      w.data = static_cast<const char *>(map);
+      w.mapped = true;
+      return;
     }
-    if (w.used < s->windows[victim].used) victim = i;
   }
-  Window &w = s->windows[victim];
-  char *base = s->memory + static_cast<size_t>(victim) * kWindowSize;
-  const long start = at - at % static_cast<long>(kWindowSize);
+  char *base = s->memory + static_cast<size_t>(slot) * kWindowSize;
   size_t got = 0;
   while (got < kWindowSize) {
     ssize_t n = pread(s->fd, base + got, kWindowSize - got, static_cast<off_t>(start) + static_cast<off_t>(got));
@@ -155,15 +165,41 @@ const Window *WindowAt(Source *s, long at, const char **data) {
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  if (at >= start + static_cast<long>(got)) {
-    w.start = -1;
-    w.length = 0;
-    return nullptr;
-  }
+  if (got == 0) return;
   w.start = start;
   w.length = got;
+  w.data = base;
+}
+
+bool Holds(const Window &w, long at) {
+  return w.start >= 0 && at >= w.start && at < w.start + static_cast<long>(w.length);
+}
+
+// The window holding byte `at`, brought in when needed; NULL at or past the
+// end of the file or on a read error.
+const Window *WindowAt(Source *s, long at, const char **data) {
+  if (at < 0) return nullptr;
+  if (Holds(s->windows[s->last], at)) {
+    *data = s->windows[s->last].data;
+    return &s->windows[s->last];
+  }
+  int victim = 0;
+  for (int i = 0; i < kWindowCount; ++i) {
+    Window &w = s->windows[i];
+    if (Holds(w, at)) {
+      w.used = ++s->clock;
+      s->last = i;
+      *data = w.data;
+      return &w;
+    }
+    if (w.used < s->windows[victim].used) victim = i;
+  }
+  FillWindow(s, victim, at - at % static_cast<long>(kWindowSize));
+  Window &w = s->windows[victim];
+  if (!Holds(w, at)) return nullptr;
   w.used = ++s->clock;
-  *data = base;
+  s->last = victim;
+  *data = w.data;
   return &w;
 }
 
@@ -220,6 +256,46 @@ char *SourceGets(Source *s, char *buffer, int *length) {
   buffer[count] = 0;
   *length = count;
   return count == 0 ? nullptr : buffer;
+}
+
+// The next piece as SourceGets would give it, without copying it when it
+// lies within one window: returns where its bytes are (the window or, when
+// copied, buffer), or NULL at the end of the file. The bytes are not
+// terminated.
+const char *SourcePiece(Source *s, char *buffer, int *length) {
+  const int limit = *length - 1;
+  const char *data = nullptr;
+  const Window *w = limit > 0 ? WindowAt(s, s->pos, &data) : nullptr;
+  if (w != nullptr) {
+    const size_t offset = static_cast<size_t>(s->pos - w->start);
+    const char *p = data + offset;
+    size_t avail = w->length - offset;
+    if (avail > static_cast<size_t>(limit)) avail = static_cast<size_t>(limit);
+    const char *lf = static_cast<const char *>(memchr(p, '\n', avail));
+    const size_t beforeLf = lf != nullptr ? static_cast<size_t>(lf - p) : avail;
+    const char *cr = static_cast<const char *>(memchr(p, '\r', beforeLf));
+    size_t take = 0;
+    if (cr != nullptr) {
+      take = static_cast<size_t>(cr - p) + 1;
+      // The LF of a CR LF belongs to the piece when it fits; it must be in
+      // this window to be looked at here.
+      if (offset + take < w->length) {
+        if (take < static_cast<size_t>(limit) && p[take] == '\n') ++take;
+      } else {
+        take = 0;
+      }
+    } else if (lf != nullptr) {
+      take = beforeLf + 1;
+    } else if (avail == static_cast<size_t>(limit)) {
+      take = avail;  // a full piece of a long line
+    }
+    if (take > 0) {
+      s->pos += static_cast<long>(take);
+      *length = static_cast<int>(take);
+      return p;
+    }
+  }
+  return SourceGets(s, buffer, length);
 }
 
 // After writing to out's descriptor directly, stdio's idea of its offset is
@@ -309,6 +385,13 @@ void Rewind(FILE *in) {
 
 char *GetLine(char *buffer, int *length, FILE *in) {
   if (Source *s = BoundSource(in)) return SourceGets(s, buffer, length);
+  return psgets(buffer, length, in);
+}
+
+// GetLine for a reader that only looks at the bytes (their length given, no
+// terminating 0): from a bound source they are not copied.
+const char *GetPiece(char *buffer, int *length, FILE *in) {
+  if (Source *s = BoundSource(in)) return SourcePiece(s, buffer, length);
   return psgets(buffer, length, in);
 }
 
@@ -432,6 +515,7 @@ void vUnbindPageSource(FILE *in) {
   Source *s = BoundSource(in);
   if (s == nullptr) return;
   const long pos = s->pos;
+  for (Window &w : s->windows) DropWindow(&w);
   free(s->memory);
   gSource = Source();
   fseeko(in, pos, SEEK_SET);
@@ -534,41 +618,41 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
   bool ok = true;
   for (;;) {
     int length = kLineBufferSize;
-    line[0] = '\0';
-    if (GetLine(line, &length, in) == nullptr) break;
+    const char *text = GetPiece(line, &length, in);
+    if (text == nullptr) break;
     const long p = position;
     position += length;
     const size_t n = static_cast<size_t>(length);
-    if (!sawPostScript && IsPjlLine(line, n)) continue;  // the wrapper is header
-    if (sawPostScript && depth == 0 && StartsWith(line, n, "\x1b%-12345X")) {
+    if (!sawPostScript && IsPjlLine(text, n)) continue;  // the wrapper is header
+    if (sawPostScript && depth == 0 && StartsWith(text, n, "\x1b%-12345X")) {
       // The PJL job end after a document without "%%Trailer": the pages end here.
       Seek(in, p);
       position = p;
       break;
     }
     sawPostScript = true;
-    if (n == 0 || line[0] != '%') {
+    if (n == 0 || text[0] != '%') {
       if (index->headerEnd == 0) index->headerEnd = p;
       continue;
     }
-    if (n < 2 || line[1] != '%') {
-      if (index->headerEnd == 0 && !(n >= 2 && line[1] == '!')) index->headerEnd = p;
+    if (n < 2 || text[1] != '%') {
+      if (index->headerEnd == 0 && !(n >= 2 && text[1] == '!')) index->headerEnd = p;
       continue;
     }
-    if (depth == 0 && Keyword(line, n, "Page:")) {
+    if (depth == 0 && Keyword(text, n, "Page:")) {
       if (!AppendStart(index, &room, p)) {
         ok = false;
         break;
       }
-    } else if (index->headerEnd == 0 && Keyword(line, n, "Pages:")) {
+    } else if (index->headerEnd == 0 && Keyword(text, n, "Pages:")) {
       index->pageCountComment = p;
-    } else if (index->headerEnd == 0 && Keyword(line, n, "EndComments")) {
+    } else if (index->headerEnd == 0 && Keyword(text, n, "EndComments")) {
       index->headerEnd = position;
-    } else if (Keyword(line, n, "BeginBinary") || Keyword(line, n, "BeginData")) {
+    } else if (Keyword(text, n, "BeginBinary") || Keyword(text, n, "BeginData")) {
       // Counted sections are skipped unread: their bytes may hold anything.
       long count = 0;
       bool lines = false;
-      if (SectionCount(line, n, Keyword(line, n, "BeginData"), &count, &lines)) {
+      if (SectionCount(text, n, Keyword(text, n, "BeginData"), &count, &lines)) {
         if (lines) {
           for (long i = 0; i < count; ++i) {
             int l = kLineBufferSize;
@@ -590,18 +674,18 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
       } else {
         ++depth;
       }
-    } else if (Keyword(line, n, "BeginDocument") || Keyword(line, n, "BeginFile")) {
+    } else if (Keyword(text, n, "BeginDocument") || Keyword(text, n, "BeginFile")) {
       ++depth;
-    } else if (Keyword(line, n, "EndDocument") || Keyword(line, n, "EndBinary") ||
-               Keyword(line, n, "EndFile") || Keyword(line, n, "EndData")) {
+    } else if (Keyword(text, n, "EndDocument") || Keyword(text, n, "EndBinary") ||
+               Keyword(text, n, "EndFile") || Keyword(text, n, "EndData")) {
       if (depth > 0) --depth;
     } else if (depth != 0) {
       // inside an embedded document
-    } else if (Keyword(line, n, "EndSetup")) {
+    } else if (Keyword(text, n, "EndSetup")) {
       index->setupEnd = p;
-    } else if (Keyword(line, n, "BeginProlog")) {
+    } else if (Keyword(text, n, "BeginProlog")) {
       index->headerEnd = position;
-    } else if (Keyword(line, n, "Trailer") || Keyword(line, n, "EOF")) {
+    } else if (Keyword(text, n, "Trailer") || Keyword(text, n, "EOF")) {
       Seek(in, p);
       position = p;
       break;
@@ -722,9 +806,26 @@ bool vSeekPage(int page, FILE *in, const PageIndex &index, char *label) {
 }
 
 void vWritePageHeader(const char *label, int *ordinal, FILE *out) {
-  vPutText(out, "%%Page: ");
-  vPutText(out, label);
-  vPutFormat(out, " %d\n", *ordinal + 1);
+  // One write for the line: it comes for every page.
+  char text[kPageLabelSize + 32];
+  memcpy(text, "%%Page: ", 8);
+  const size_t n = strlen(label);
+  if (n > kPageLabelSize - 1) {
+    vPutText(out, "%%Page: ");
+    vPutText(out, label);
+    vPutFormat(out, " %d\n", *ordinal + 1);
+    ++*ordinal;
+    return;
+  }
+  memcpy(text + 8, label, n);
+  char *p = text + 8 + n;
+  *p++ = ' ';
+  const int number = *ordinal + 1;
+  if (number < 0) *p++ = '-';
+  p = AppendUnsigned(p, number < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(number))
+                                   : static_cast<uint64_t>(number));
+  *p++ = '\n';
+  fwrite(text, 1, static_cast<size_t>(p - text), out);
   ++*ordinal;
 }
 
@@ -736,7 +837,9 @@ void vWritePageBody(int page, const PageIndex &index, FILE *in, FILE *out) {
 }
 
 void vWritePage(int page, FILE *in, FILE *out, const PageIndex &index, int *ordinal) {
-  char label[kPageLabelSize] = "";
+  // Empty; only the first byte needs clearing (the buffer comes for every page).
+  char label[kPageLabelSize];
+  label[0] = 0;
   bool found = vSeekPage(page, in, index, label);
   vWritePageHeader(label, ordinal, out);
   if (found) vWritePageBody(page, index, in, out);

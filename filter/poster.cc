@@ -35,7 +35,9 @@ void vPrintPosterPage(PosterRun &run, int q, int tile, int *ordinal) {
   const LayoutJob &job = run.job;
   const float w = static_cast<float>(job.sheet.w), h = static_cast<float>(job.sheet.h);
   const bool landscape = Landscape(job);
-  char label[kPageLabelSize] = "";
+  // Empty; only the first byte needs clearing (the buffer comes for every page).
+  char label[kPageLabelSize];
+  label[0] = 0;
   if (Stored(run, q)) vSeekPage(q, run.in, run.index, label);
   vWritePageHeader(label, ordinal, run.out);
   vPutText(run.out, "userdict/ESPsave save put\n");
@@ -71,7 +73,9 @@ void vPrintPosterPage(PosterRun &run, int q, int tile, int *ordinal) {
 void WriteFullPage(PosterRun &run, int q) {
   const LayoutJob &job = run.job;
   const float w = static_cast<float>(job.sheet.w), h = static_cast<float>(job.sheet.h);
-  char label[kPageLabelSize] = "";
+  // Empty; only the first byte needs clearing (the buffer comes for every page).
+  char label[kPageLabelSize];
+  label[0] = 0;
   if (Stored(run, q)) vSeekPage(q, run.in, run.index, label);
   vWritePageHeader(label, &run.ordinal, run.out);
   vPutText(run.out, "userdict/ESPsave save put\n");

@@ -259,7 +259,9 @@ void vTrackScaleAndInsetBorder(char *line, int *lineLength) {
     float a, b, sx, sy;
     if (sscanf(line, "%f %f translate %f %f scale", &a, &b, &sx, &sy) == 4) xScale = sx;
   }
-  if (Contains(line, "ESPrs") && !Contains(line, "Stroke") && !Contains(line, "rectstroke")) {
+  // Every line passes here: a line without an E cannot hold "ESPrs".
+  if (strchr(line, 'E') != nullptr && Contains(line, "ESPrs") && !Contains(line, "Stroke") &&
+      !Contains(line, "rectstroke")) {
     float x, y, w, h;
     int end = -1;
     if (sscanf(line, "%f %f %f %f ESPrs%n", &x, &y, &w, &h, &end) == 4 && end > 0 && w != 0 &&

@@ -161,11 +161,12 @@ OSStatus PDEControlDataFinalize(PDEControlData *record) {
   record->option = nullptr;
   if (record->textRules) DeleteTextInfo(record->textRules);
   record->textRules = nullptr;
-  for (CFTypeRef *owned : {reinterpret_cast<CFTypeRef *>(&record->defaultText),
-                           reinterpret_cast<CFTypeRef *>(&record->text), &record->extra}) {
-    if (*owned) CFRelease(*owned);
-    *owned = nullptr;
-  }
+  if (record->defaultText) CFRelease(record->defaultText);
+  if (record->text) CFRelease(record->text);
+  if (record->extra) CFRelease(record->extra);
+  record->defaultText = nullptr;
+  record->text = nullptr;
+  record->extra = nullptr;
   return noErr;
 }
 

@@ -24,7 +24,6 @@ struct InputScriptLanguage {
   SInt16 language;
 };
 constexpr EventParamType kTypeScriptLanguage = TESSARO_FOURCC('i', 'n', 't', 'l');
-constexpr EventParamType kTypeLongInteger = TESSARO_FOURCC('l', 'o', 'n', 'g');
 constexpr UInt16 kControlUseForeColorMask = 0x0004;
 
 SInt16 ClampSize(size_t bytes) { return static_cast<SInt16>(std::min<size_t>(bytes, 32767)); }
@@ -234,7 +233,7 @@ OSStatus TypedKey(EtxControlData *c, EventHandlerCallRef call, EventRef event) {
 // ('text', 1): an update of the input method's active area.
 OSStatus InlineInput(EtxControlData *c, EventHandlerCallRef call, EventRef event) {
   SInt32 fixed = 0;
-  GetEventParameter(event, kEventParamTextInputSendFixLen, kTypeLongInteger, nullptr, sizeof fixed, nullptr, &fixed);
+  GetEventParameter(event, kEventParamTextInputSendFixLen, typeSInt32, nullptr, sizeof fixed, nullptr, &fixed);
   const bool first = c->inputEvents == 0;
   ++c->inputEvents;
   if (fixed == 0) return eventNotHandledErr;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -117,6 +118,35 @@ void StoreValue(const netsnmp_variable_list *var, MibValueType type, void *out, 
   }
 }
 
+// Wipes and frees the community the argument parse allocated for the
+// template (never one that points into argv).
+class TemplateCommunity {
+ public:
+  TemplateCommunity(netsnmp_session *tmpl, int argc, char **argv) : tmpl_(tmpl), argc_(argc), argv_(argv) {}
+  ~TemplateCommunity() {
+    u_char *community = tmpl_->community;
+    if (community == nullptr || InsideArgv(community)) return;
+    explicit_bzero(community, tmpl_->community_len);
+    std::free(community);
+    tmpl_->community = nullptr;
+  }
+  TemplateCommunity(const TemplateCommunity &) = delete;
+  TemplateCommunity &operator=(const TemplateCommunity &) = delete;
+
+ private:
+  bool InsideArgv(const u_char *p) const {
+    for (int i = 0; i < argc_; ++i) {
+      const char *a = argv_[i];
+      if (a && reinterpret_cast<const char *>(p) >= a && reinterpret_cast<const char *>(p) <= a + std::strlen(a))
+        return true;
+    }
+    return false;
+  }
+  netsnmp_session *tmpl_;
+  int argc_;
+  char **argv_;
+};
+
 }  // namespace
 
 netsnmp_session *snmp_open(netsnmp_session *tmpl, PMPrintSession session) {
@@ -218,7 +248,11 @@ SnmpQueryResult PdeSnmpGet(SInt32 argc, char **argv, void *out, size_t outSize, 
   if (type == kMibValueInteger && outSize < sizeof(SInt32)) return kSnmpQueryBadArgument;
 
   netsnmp_session tmpl;
+  snmp_sess_init(&tmpl);
   int arg = snmp_parse_args(argc, argv, &tmpl, "C:", optProc);
+  // The parse leaves the community in memory of its own that nobody else
+  // frees; the opened session keeps a copy.
+  TemplateCommunity community(&tmpl, argc, argv);
   if (arg == NETSNMP_PARSE_ARGS_SUCCESS_EXIT) return kSnmpQueryDone;
   if (arg < 0 || arg >= argc) return kSnmpQueryBadArgument;
   // Packet dumps and debug output would show the community in the clear.

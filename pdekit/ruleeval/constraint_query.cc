@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ruleeval_internal.h"
+#include "store/ticket_access.h"
 #include "util/util.h"
 
 namespace ruleeval {

@@ -13,8 +13,8 @@
 
 #include "carbon.h"
 #include "cf.h"
-#include "control_table_row.h"
-#include "key_table.h"
+#include "bound/control_data.h"
+#include "bound/key_table.h"
 #include "printing.h"
 #include "rules/rule_tables.h"
 

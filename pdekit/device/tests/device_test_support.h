@@ -26,7 +26,7 @@ namespace devicetest {
 inline const char *kTestCipherKeys = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0">
 <dict>
-  <key>DefaultKeyWord</key><string>DeviceTestKeyWord</string>
+  <key>DefaultKeyWord</key><string>DeviceLinkTestWord20</string>
   <key>AESKeyTable</key>
   <array>
     <dict><key>KeyID</key><integer>1</integer><key>ModelID</key><integer>1</integer>
@@ -38,8 +38,16 @@ inline const char *kTestCipherKeys = R"(<?xml version="1.0" encoding="UTF-8"?>
     <integer>8</integer><integer>9</integer><integer>10</integer><integer>11</integer>
     <integer>12</integer><integer>13</integer><integer>14</integer><integer>15</integer>
     <integer>16</integer><integer>17</integer><integer>18</integer><integer>19</integer></array>
-  <key>DESKeyTable</key><array/>
-  <key>DESPositionTable</key><array/>
+  <key>DESKeyTable</key>
+  <array>
+    <dict><key>KeyID</key><integer>1</integer><key>ModelID</key><integer>1</integer>
+      <key>Key</key><string>FEDCBA9876543210</string></dict>
+  </array>
+  <key>DESPositionTable</key>
+  <array><integer>0</integer><integer>1</integer><integer>2</integer><integer>3</integer>
+    <integer>4</integer><integer>5</integer><integer>6</integer><integer>7</integer>
+    <integer>8</integer><integer>9</integer><integer>10</integer><integer>11</integer>
+    <integer>12</integer><integer>13</integer><integer>14</integer><integer>15</integer></array>
 </dict>
 </plist>
 )";
@@ -176,6 +184,10 @@ class DeviceMachine : public ::testing::Test {
     CFRelease(value);
     ASSERT_TRUE(WriteAdminPlistDictionaryArgument(session, admin));
     CFRelease(admin);
+    // What the device link will read back.
+    CFStringRef back = MyCopyCommunityKeyArgument(session);
+    EXPECT_EQ(Utf8(back), community);
+    if (back) CFRelease(back);
   }
 };
 

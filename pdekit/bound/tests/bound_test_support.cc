@@ -1,0 +1,219 @@
+#include "bound_test_support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/pde_core.h"
+#include "pde.h"
+#include "store/customization_lists.h"
+#include "store/ticket_access.h"
+
+namespace boundtest {
+
+namespace {
+
+std::string &Root() {
+  static std::string root;
+  return root;
+}
+
+class PrivateMachine : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bound-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    Root() = pattern;
+    const std::string plist = Root() + "/root/Library/Printers/TESSARO/V380/Plist";
+    for (const std::string &sub : {Root() + "/home/Library/Preferences", plist, Root() + "/tmp"})
+      std::filesystem::create_directories(sub);
+    std::filesystem::copy_file(std::string(BOUND_MODEL_DIR) + "/Plist/PDECustomize.plist",
+                               plist + "/PDECustomize.plist");
+    setenv("HOME", (Root() + "/home").c_str(), 1);
+    setenv("TESSARO_SYSROOT", (Root() + "/root").c_str(), 1);
+    setenv("TMPDIR", (Root() + "/tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(Root(), ignored);
+  }
+};
+
+const ::testing::Environment *const kMachine = ::testing::AddGlobalTestEnvironment(new PrivateMachine);
+
+CFDictionaryRef Dict(CFDictionaryRef parent, const char *key) {
+  if (parent == nullptr) return nullptr;
+  Owned<CFStringRef> k(NewString(key));
+  CFTypeRef v = CFDictionaryGetValue(parent, k);
+  return v && CFGetTypeID(v) == CFDictionaryGetTypeID() ? static_cast<CFDictionaryRef>(v) : nullptr;
+}
+
+}  // namespace
+
+std::string Utf8(CFStringRef s) {
+  if (s == nullptr) return "<NULL>";
+  return tessaro::carbon::ScriptedUser::Utf8(s);
+}
+
+CFStringRef NewString(const std::string &utf8) {
+  return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
+}
+
+CFDictionaryRef CopyModelEntry(const char *section, const char *dialog, const char *item) {
+  Owned<CFStringRef> name(NewString(section));
+  Owned<CFDictionaryRef> root(MyPListCreateCustomInfoDictionary(CFSTR("V380"), name));
+  CFDictionaryRef entry = Dict(Dict(root, dialog), item);
+  if (*item == '\0') entry = Dict(root, dialog);
+  if (entry) CFRetain(entry);
+  return entry;
+}
+
+CFDictionaryRef NewDictionary(const std::string &dictBody) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + dictBody + "</dict></plist>\n";
+  Owned<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(xml.data()),
+                                     static_cast<CFIndex>(xml.size())));
+  CFPropertyListRef p = CFPropertyListCreateWithData(kCFAllocatorDefault, data, 0, nullptr, nullptr);
+  EXPECT_NE(p, nullptr) << dictBody;
+  return static_cast<CFDictionaryRef>(p);
+}
+
+Session::Session(const char *ppd) {
+  std::string path;
+  if (ppd) path = std::string(ppd) == "model" ? std::string(BOUND_MODEL_DIR) + "/TESSARO_veltra_V380.ppd"
+                                             : std::string(BOUND_TEST_DATA_DIR) + "/" + ppd;
+  Owned<CFStringRef> p(ppd ? NewString(path) : nullptr);
+  EXPECT_EQ(PMSessionCreateForQueue(CFSTR("Office"), p, nullptr, &session_), 0);
+}
+
+Session::~Session() {
+  if (session_) PMRelease(session_);
+}
+
+ppd_file_t *Session::ppd() const {
+  ppd_file_t *ppd = nullptr;
+  GetPPDReference(session_, &ppd);
+  return ppd;
+}
+
+std::string Session::Ticket(const char *keyword) const {
+  CFMutableDictionaryRef dict = GetPPDDict(session_);
+  if (dict == nullptr) return "<no dictionary>";
+  Owned<CFStringRef> key(NewString(keyword));
+  CFTypeRef value = CFDictionaryGetValue(dict, key);
+  if (value == nullptr) return "<none>";
+  if (CFGetTypeID(value) != CFStringGetTypeID()) return "<not a string>";
+  return Utf8(static_cast<CFStringRef>(value));
+}
+
+TestWindow::TestWindow() {
+  Rect bounds = {100, 100, 800, 700};
+  EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window_), 0);
+}
+
+TestWindow::~TestWindow() { Dispose(); }
+
+void TestWindow::Dispose() {
+  if (window_) DisposeWindow(window_);
+  window_ = nullptr;
+}
+
+ControlRef TestWindow::Add(OSType kind, SInt32 id) {
+  Rect bounds = {top_, 10, static_cast<short>(top_ + 20), 300};
+  top_ = static_cast<short>(top_ + 30);
+  ControlRef control = nullptr;
+  EXPECT_EQ(TessaroCreateControl(window_, kind, &bounds, &control), 0);
+  ControlID cid = {kSignature, id};
+  SetControlID(control, &cid);
+  return control;
+}
+
+ControlRef TestWindow::AddPopup(SInt32 id, SInt32 items) {
+  ControlRef popup = Add(kControlKindPopupButton, id);
+  MenuRef menu = nullptr;
+  CreateNewMenu(static_cast<MenuID>(id), 0, &menu);
+  for (SInt32 i = 1; i <= items; ++i) {
+    Owned<CFStringRef> title(NewString("Item " + std::to_string(i)));
+    AppendMenuItemTextWithCFString(menu, title, 0, 0, nullptr);
+  }
+  SetControlPopupMenuHandle(popup, menu);
+  ReleaseMenu(menu);
+  SetControl32BitMinimum(popup, 1);
+  SetControl32BitMaximum(popup, items);
+  return popup;
+}
+
+ControlRef TestWindow::AddRadioGroup(SInt32 id, SInt32 buttons) {
+  ControlRef group = Add(kControlKindRadioGroup, id);
+  for (SInt32 i = 1; i <= buttons; ++i) {
+    ControlRef button = Add(kControlKindRadioButton, id * 10 + i);
+    EmbedControl(button, group);
+  }
+  SetControl32BitMaximum(group, buttons);
+  return group;
+}
+
+OSStatus Owner::Callback(void *userData, WindowRef window, PDEControlData *record, EventRef event,
+                         SInt32 reserved) {
+  EXPECT_EQ(reserved, 0);
+  Owner *owner = static_cast<Owner *>(userData);
+  PDEControlDataUpdateSetting(record);
+  if (record->kind == kControlKindEditUnicodeText) {
+    if (owner->textKey && record->text)
+      CFDictionarySetValue(GetPPDDict(owner->session), owner->textKey, Owned<CFStringRef>(
+                               CFStringCreateCopy(kCFAllocatorDefault, record->text)).get());
+  } else {
+    UpdateTicketWithPDEControl(owner->session, record);
+  }
+  owner->changes.push_back({record->value, record->text ? Utf8(record->text) : std::string(),
+                            event ? GetEventClass(event) : 0, event ? GetEventKind(event) : 0, window});
+  if (auto act = owner->onChange) {
+    owner->onChange = nullptr;
+    act(owner, record);
+  }
+  return noErr;
+}
+
+void UseCoreStrings() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const std::string bundle = Root() + "/Bound.plugin";
+  const std::string factory = "5B0C2E7A-4D19-4E62-8F3B-1C7A9D2E6F40";
+  std::filesystem::create_directories(bundle + "/Contents/Resources/English.lproj");
+  std::ofstream(bundle + "/Contents/Info.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+      << "<key>CFBundleIdentifier</key><string>jp.tessaro.test.Bound</string>"
+      << "<key>CFBundleExecutable</key><string>Bound</string>"
+      << "<key>CFPlugInFactories</key><dict><key>" << factory << "</key><string>BoundFactory</string></dict>"
+      << "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr "</key><array><string>" << factory
+      << "</string></array></dict></dict></plist>\n";
+  // "TextMinLengthAlert" is left out on purpose, and "TextMaxLengthAlert"
+  // has a translation whose conversions do not fit its arguments.
+  std::ofstream(bundle + "/Contents/Resources/English.lproj/Core.strings")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+      << "<key>TextLengthAlert</key><string>Enter the %@.</string>"
+      << "<key>TextMaxLengthAlert</key><string>The %@ may have at most %@ characters.</string>"
+      << "<key>InputRangeAlert</key><string>Enter a %@ from %d to %d.</string>"
+      << "<key>IllegalTextAlert</key><string>The %@ \"%@\" contains \"%@\", which cannot be used.</string>"
+      << "</dict></plist>\n";
+  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+      kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()), CFIndex(bundle.size()), true);
+  CFPlugInRef plugIn = CFPlugInCreate(kCFAllocatorDefault, url);  // kept for the program's life
+  CFRelease(url);
+  ASSERT_NE(plugIn, nullptr);
+  CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
+  static const PanelCallbackTable kNoOperations = {};
+  auto **instance = static_cast<IUnknownVTbl **>(CorePluginFactory(
+      kCFAllocatorDefault, type, CFSTR("Finishing"), CFSTR("jp.tessaro.test.Bound"), &kNoOperations));
+  CFRelease(type);
+  ASSERT_NE(instance, nullptr);
+  (*instance)->Release(instance);
+  ASSERT_NE(PDECoreGetBundle(), nullptr);
+}
+
+}  // namespace boundtest
