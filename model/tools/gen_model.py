@@ -41,7 +41,8 @@ MARGIN = 12
 CUSTOM_WIDTH = (252, 864)
 CUSTOM_HEIGHT = (396, 1296)
 
-BOOL = [("True", "On"), ("False", "Off")]
+# False first: a check box's value 0 stands for the first choice.
+BOOL = [("False", "Off"), ("True", "On")]
 
 TRAYS = [
     ("Tray1", "Tray 1", 3),

@@ -7,6 +7,9 @@
 #include "pde_core.h"
 
 extern "C" void PDECoreForgetCSTHelpTables(const void *storeContext) __attribute__((weak));
+// Weak for the same reason: not every program that links the core links the
+// sheet preview.
+extern "C" OSStatus PaperViewFinalize(PaperView *view) __attribute__((weak));
 
 namespace {
 
@@ -90,8 +93,8 @@ void PDECoreReleaseContext(PDECoreContext *c) {
   // the encryption targets.
   PDECoreStoreContextRelease(c->store);
   if (c->handler) DisposeEventHandlerUPP(c->handler);
-  // The sheet preview and the PPD constraint copy are finalized here once
-  // they exist.
+  if (PaperViewFinalize) PaperViewFinalize(&c->paperView);
+  // The PPD constraint copy is finalized here once it exists.
   std::free(c);
   globalContext[slot] = nullptr;
 }

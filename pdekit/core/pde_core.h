@@ -11,6 +11,7 @@
 #include "cf.h"
 #include "pde.h"
 #include "plugin.h"
+#include "preview/paper_view.h"
 #include "printing.h"
 #include "store/store_context.h"
 
@@ -133,9 +134,10 @@ struct PDECoreContext {
   CFMutableStringRef title;  // owned
   ControlRef coreControls[kCoreCtlCount];
   SInt32 viewState;
-  // The sheet preview's record, the device window's record, the PPD
-  // constraint copy and the two compiled rule tables join here once those
-  // services exist.
+  // The sheet preview; finalized with the context.
+  PaperView paperView;
+  // The device window's record, the PPD constraint copy and the two compiled
+  // rule tables join here once those services exist.
   Boolean initialized;
   Boolean embedded;
   Boolean open;

@@ -262,9 +262,8 @@ void UIConstraintsPPDEnableAllControlsArgument(ControlTableRow rows[], SInt32 ro
       MenuRef menu = GetControlPopupMenuHandle(control);
       UInt16 items = menu ? CountMenuItems(menu) : 0;
       if (items == 1) {
-        // Nothing to choose: the pop-up and what follows it are greyed out.
+        // Nothing to choose: the pop-up is greyed out (what follows it below).
         DisableControl(control);
-        DisableRelatedOf(window, signature, &row, keyRows, keyCount);
         RemoveItemIcon(menu, 1, true, control);
       } else if (items > 1) {
         EnableControl(control);
@@ -280,6 +279,15 @@ void UIConstraintsPPDEnableAllControlsArgument(ControlTableRow rows[], SInt32 ro
     } else {
       EnableControl(control);
     }
+  }
+  // The followers of single-choice pop-ups are greyed out once every row is
+  // enabled, so a follower listed after its pop-up stays greyed out too.
+  for (SInt32 i = 0; rows != nullptr && i < rowCount; ++i) {
+    if (rows[i].kind != kControlKindPopupButton) continue;
+    ControlRef control = FindControl(window, signature, rows[i].controlID);
+    if (KindOf(control) != kControlKindPopupButton) continue;
+    MenuRef menu = GetControlPopupMenuHandle(control);
+    if (menu != nullptr && CountMenuItems(menu) == 1) DisableRelatedOf(window, signature, &rows[i], keyRows, keyCount);
   }
   PDECoreCSTHelpDisplayArgument(nullptr, session, hint);
   if (CFStringRef text = CSTCopyHintMessage(0)) {

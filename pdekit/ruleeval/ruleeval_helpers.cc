@@ -136,8 +136,11 @@ SInt32 CountItems(ControlRef control, OSType kind) {
 bool IsItemEnabled(ControlRef control, OSType kind, SInt32 item) {
   if (item < 1 || item > CountItems(control, kind)) return false;
   if (kind == kControlKindPopupButton) return IsMenuItemEnabled(MenuOf(control), static_cast<MenuItemIndex>(item));
+  // A button's own state: a greyed-out group greys its buttons only latently.
   ControlRef button = Button(control, item);
-  return button != nullptr && IsControlEnabled(button);
+  Boolean own = false;
+  if (button != nullptr) HIViewIsEnabled(button, &own);
+  return own;
 }
 
 void DisableItem(ControlRef control, OSType kind, SInt32 item) {

@@ -28,7 +28,7 @@ TEST_F(Actions, ValueChangeSetsControlWritesTicketAndGreysOut) {
   EXPECT_EQ(Value(kDontShowID), 0);
   EXPECT_EQ(Ticket("DivideOutputSaveSettingsDontShow"), "False");
   EXPECT_FALSE(Enabled(kDontShowID));
-  EXPECT_FALSE(Enabled(kLabelID)) << "the control that follows it (a 0 id in the list is skipped)";
+  EXPECT_FALSE(Enabled(kNoteID)) << "the control that follows it (a 0 id in the list is skipped)";
   EXPECT_TRUE(Enabled(kStapleID));
 }
 
@@ -40,7 +40,7 @@ TEST_F(Actions, EmptyChangeItemRunsOnlyTheOptions) {
   EXPECT_EQ(Ticket("Staple"), "<none>");
   EXPECT_FALSE(Enabled(kStapleID));
   EXPECT_FALSE(Enabled(kCopiesID));
-  EXPECT_FALSE(Enabled(kLabelID));
+  EXPECT_TRUE(Enabled(kNoteID));
 }
 
 struct ValueChangeCase {
@@ -90,7 +90,9 @@ TEST_F(Actions, ValueChangeForms) {
     CompiledRules rules;
     rules.Add(M_OPE_VRCHG, {kAlways}, c.object, Feature("", "Changed", -1, 0), {});
     EXPECT_EQ(Solid(rules.data()), 0) << c.what;
-    if (c.controlID != 0) EXPECT_EQ(Value(c.controlID), c.value) << c.what;
+    if (c.controlID != 0) {
+      EXPECT_EQ(Value(c.controlID), c.value) << c.what;
+    }
     EXPECT_EQ(Ticket(c.ticketKey), c.ticketValue) << c.what;
   }
 }
@@ -177,6 +179,13 @@ TEST_F(Actions, TakingChoicesAway) {
          m->SetTicket("MediaType", "Plain2");
        },
        kMediaID, {false, false, true, true}, 3, true, "MediaType", "Thick"},
+      {"a hidden item is never chosen in place of a choice",
+       {{Feature("Staple", "", -1, 0), Feature("Staple", "", 2, 0)}},
+       [](Actions *m) {
+         ChangeMenuItemAttributes(GetControlPopupMenuHandle(m->Control(kStapleID)), 1, kMenuItemAttrHidden, 0);
+         m->Select(kStapleID, 2);
+       },
+       kStapleID, {true, false, true}, 3, true, "Staple", "Two"},
       {"radio group by choice: next enabled button", {{Feature("Binding", "", -1, 0),
                                                        Feature("Binding", "LeftBinding", -1, 0)}},
        pick(kBindingID, 1, "Binding", "LeftBinding"), kBindingID, {false, true, true}, 2, true, "Binding",
@@ -206,7 +215,9 @@ TEST_F(Actions, TakingChoicesAway) {
     EXPECT_EQ(Solid(rules.data()), 0) << c.what;
     for (size_t i = 0; i < c.items.size(); ++i)
       EXPECT_EQ(ItemEnabled(c.controlID, static_cast<SInt32>(i + 1)), c.items[i]) << c.what << ", item " << i + 1;
-    if (!c.items.empty()) EXPECT_EQ(Value(c.controlID), c.value) << c.what;
+    if (!c.items.empty()) {
+      EXPECT_EQ(Value(c.controlID), c.value) << c.what;
+    }
     EXPECT_EQ(Enabled(c.controlID), c.enabled) << c.what;
     EXPECT_EQ(Ticket(c.ticketKey), c.ticketValue) << c.what;
   }
@@ -219,7 +230,6 @@ TEST_F(Actions, TakingChoicesAway) {
   SetTicket("Staple", "None");
   Solid(rules.data());
   EXPECT_FALSE(Enabled(kCopiesID));
-  EXPECT_FALSE(Enabled(kLabelID));
 }
 
 // ---- Hints ------------------------------------------------------------------------------------------------

@@ -112,7 +112,7 @@ ControlRef AddControl(WindowRef window, OSType kind, SInt32 id, short *top) {
 
 const _ST_RELATED_ID kStapleFollowers = {2, {kCopiesID, kLabelID}};
 const _ST_RELATED_ID kOneFollowers = {1, {kLabelID}};
-const _ST_RELATED_ID kDontShowFollowers = {2, {0, kLabelID}};
+const _ST_RELATED_ID kDontShowFollowers = {2, {0, kNoteID}};
 
 _KEYTABLE_UICST_PPD KeyRow(const char *keyword, SInt32 id, const _ST_RELATED_ID *related = nullptr) {
   _KEYTABLE_UICST_PPD row = {};
@@ -357,7 +357,7 @@ void PaneMachine::SetUp() {
       {kBindingID, 'rgrp', "Binding"}, {kOneID, 'popb', "OneChoice"},    {kFoldID, 'popb', "Fold"},
       {kMediaID, 'popb', "MediaType"}, {kDontShowID, 'cbox', "DivideOutputSaveSettingsDontShow"},
       {kButtonID, 'push', nullptr},    {kCopiesID, 'eutx', nullptr},     {kLabelID, 'stxt', nullptr},
-      {kIconID, 'icon', nullptr}};
+      {kIconID, 'icon', nullptr},      {kNoteID, 'stxt', nullptr}};
   for (const Bound &b : kControls) {
     ControlRef control = AddControl(window_, b.kind, b.id, &top);
     CFStringRef key = b.key ? Str(b.key) : nullptr;
@@ -427,7 +427,9 @@ bool PaneMachine::ItemEnabled(SInt32 id, SInt32 item) const {
   if (kind.kind == 'popb') return IsMenuItemEnabled(GetControlPopupMenuHandle(control), static_cast<MenuItemIndex>(item));
   ControlRef button = nullptr;
   GetIndexedSubControl(control, static_cast<UInt16>(item), &button);
-  return button != nullptr && IsControlEnabled(button);
+  Boolean own = false;
+  if (button != nullptr) HIViewIsEnabled(button, &own);
+  return own;
 }
 
 void PaneMachine::SetItemIcon(SInt32 id, SInt32 item) {

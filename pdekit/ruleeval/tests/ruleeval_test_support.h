@@ -35,7 +35,8 @@ enum : SInt32 {
   kButtonID = 1009,   // 'push' (key "Detail")
   kCopiesID = 1010,   // 'eutx' (key "Copies"), follows Staple
   kLabelID = 1011,    // 'stxt', follows Staple and OneChoice
-  kIconID = 1012      // 'icon'
+  kIconID = 1012,     // 'icon'
+  kNoteID = 1013      // 'stxt', follows DivideOutputSaveSettingsDontShow
 };
 
 std::string Utf8(CFTypeRef s);  // "" for NULL or a non-string
