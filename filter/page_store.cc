@@ -307,19 +307,18 @@ void ResyncOutput(FILE *out, bool seekable) {
 }
 
 // Copies [s->pos, end) (end < 0: to the end of the file) inside the kernel,
-// when out is a file or pipe that takes it. Moves s->pos by what was copied;
-// false when nothing could be copied this way (the caller copies itself).
-bool KernelCopy(Source *s, long end, FILE *out, bool *writeFailed) {
+// when out is a file or pipe that takes it, and moves s->pos by what was
+// copied. Stops at the first error: the caller copies the rest itself.
+void KernelCopy(Source *s, long end, FILE *out) {
   const int fd = fileno(out);
-  if (fd < 0) return false;
-  if (fflush(out) != 0) return false;
+  if (fd < 0 || fflush(out) != 0) return;
   bool seekable = true;
   off_t kernel = lseek(fd, 0, SEEK_CUR);
   if (kernel < 0) {
-    if (errno != ESPIPE) return false;
+    if (errno != ESPIPE) return;
     seekable = false;
   } else if (ftello(out) != kernel) {
-    return false;  // stdio and the kernel disagree on where out is
+    return;  // stdio and the kernel disagree on where out is
   }
   bool copied = false;
   for (;;) {
@@ -328,31 +327,20 @@ bool KernelCopy(Source *s, long end, FILE *out, bool *writeFailed) {
     off_t from = static_cast<off_t>(s->pos);
     ssize_t n = sendfile(fd, s->fd, &from, static_cast<size_t>(want));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (copied) *writeFailed = true;
-      break;
-    }
-    if (n == 0) break;  // end of the file
+    if (n <= 0) break;  // an error, or the end of the file
     s->pos += static_cast<long>(n);
     copied = true;
   }
   if (copied) ResyncOutput(out, seekable);
-  return copied;
 }
 
 // Copies [s->pos, end) through the windows. 1, or 0 when the file ends first
 // (end >= 0) or a write fails.
 int SourceCopy(Source *s, long end, FILE *out) {
-  if ((end < 0 || end - s->pos >= kKernelCopyMin)) {
-    bool failed = false;
-    if (KernelCopy(s, end, out, &failed)) {
-      if (failed) return 0;
-      if (end < 0) return 1;
-      if (s->pos >= end) return 1;
-      // The kernel copy stopped early: the file ended before `end`.
-      return 0;
-    }
-  }
+  // Whatever the kernel copy leaves (all of it when the output does not take
+  // it, the rest after an error) goes through stdio, which then sees and
+  // keeps any write error.
+  if (end < 0 || end - s->pos >= kKernelCopyMin) KernelCopy(s, end, out);
   while (end < 0 || s->pos < end) {
     const char *data = nullptr;
     const Window *w = WindowAt(s, s->pos, &data);
@@ -654,16 +642,18 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
       bool lines = false;
       if (SectionCount(text, n, Keyword(text, n, "BeginData"), &count, &lines)) {
         if (lines) {
-          for (long i = 0; i < count; ++i) {
+          // Only a piece that ends a line counts, as the driver counts when
+          // it copies the section: a line longer than the buffer arrives in
+          // pieces, and the LF of a CR LF that did not fit comes alone.
+          bool afterCr = false;
+          for (long i = 0; i < count;) {
             int l = kLineBufferSize;
             if (GetLine(line, &l, in) == nullptr) break;
             position += l;
-            // A line longer than the buffer arrives in pieces: count it once.
-            while (l == kLineBufferSize - 1 && line[l - 1] != '\n' && line[l - 1] != '\r') {
-              l = kLineBufferSize;
-              if (GetLine(line, &l, in) == nullptr) break;
-              position += l;
-            }
+            const char last = line[l - 1];
+            const bool lfOfCrLf = afterCr && l == 1 && last == '\n';
+            afterCr = last == '\r';
+            if ((last == '\n' || last == '\r') && !lfOfCrLf) ++i;
           }
         } else {
           long target = position + count;

@@ -109,6 +109,10 @@ TEST(PageStoreScanTest, FindsTheSectionsOfDocuments) {
        "%!PS-Adobe-3.0\n%%EndComments\n%%Page: 1 1\n%%BeginData: 2 Binary Lines\n%%Page: 8 8\n"
        "%%EOF\n%%EndData\n%%Page: 2 2\n%%Trailer\n",
        2, "%%EndComments\n", "", "%%Page: 1 1", "%%Trailer"},
+      {"a CR LF cut by the line buffer ends one line of a section counted in lines",
+       "%!PS-Adobe-3.0\n%%EndComments\n%%Page: 1 1\n%%BeginData: 2 Binary Lines\n" +
+           std::string(kLineBufferSize - 2, 'd') + "\r\n%%Page: 8 8\n%%Page: 2 2\n%%EOF\n",
+       2, "%%EndComments\n", "", "%%Page: 1 1", "%%EOF"},
       {"no document structure at all", "%!\n/a 1 def\nshowpage\n", 0, "", "", "", ""},
       {"PJL wrapper is header; the job end closes a document without trailer",
        "\x1b%-12345X@PJL JOB\n@PJL SET X=1\n@PJL ENTER LANGUAGE = POSTSCRIPT\n%!PS-Adobe-3.0\n"

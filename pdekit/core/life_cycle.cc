@@ -3,6 +3,7 @@
 // both directions, Open, GetSummaryText, Close and Terminate.
 #include <cups/ppd.h>
 
+#include "core_events.h"
 #include "nib_helpers.h"
 #include "pde_core.h"
 #include "store/customization_lists.h"
@@ -168,8 +169,7 @@ OSStatus PDECoreOnInitialize(PDECoreContext *c, PMPDEFlags *flags, PMPDERef ref,
     GetWindowDefaultButton(c->window, &c->defaultButton);
     GetWindowCancelButton(c->window, &c->cancelButton);
   }
-  // The core event handler goes on the dialog window and on its default and
-  // cancel buttons here once the core event handling exists.
+  PDECoreInstallEventHandlers(c);
 
   PDECoreEmbed(c);  // a failure is retried, and reported, by Open
   return PDECoreOnSync(c, session, true);
@@ -181,8 +181,7 @@ OSStatus PDECoreEmbed(PDECoreContext *c) {
   // A retry after the panel refused to embed keeps the frame already in the
   // pane instead of stacking a second one on it.
   if (!c->coreControls[kCoreCtlFrame]) EmbedCoreFrame(c);
-  // The core buttons (1100, 1101, 1102) get the core event handler here once
-  // it exists.
+  PDECoreInstallCoreControlHandlers(c);
   ApplyViewSettings(c);
   // The sheet preview and the PPD constraint copy are set up here once they
   // exist.
@@ -256,8 +255,7 @@ OSStatus PDECoreOnOpen(PDECoreContext *c) {
   if (status != 0) return status;
   c->open = true;
   status = (c->table && c->table->OnOpen) ? c->table->OnOpen(c->panelData, nullptr) : 0;
-  // The panel is refreshed here (update with reason 0) once the core event
-  // handling exists.
+  PDECoreUpdateArgument(kPDEUpdateRefresh, c->session);
   return status;
 }
 
@@ -266,8 +264,7 @@ OSStatus PDECoreOnGetSummaryText(PDECoreContext *c, CFArrayRef *titles, CFArrayR
   *titles = nullptr;
   *values = nullptr;
   PDECoreSetConvertDictionary(c, nullptr);
-  // The panel is refreshed here (update with reason 0) once the core event
-  // handling exists.
+  PDECoreUpdateArgument(kPDEUpdateRefresh, c->session);
   CFMutableArrayRef t = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
   CFMutableArrayRef v = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
   OSStatus status = (t && v) ? 0 : kPDECoreOutOfMemory;

@@ -6,7 +6,9 @@
 #include "core/nib_helpers.h"
 #include "core/pde_core.h"
 #include "core_dialog.h"
+#include "device/wake.h"
 #include "store/customization_lists.h"
+#include "store/preference_lists.h"
 
 namespace {
 
@@ -88,12 +90,18 @@ void RecordButton(WaitDialog *d, SInt32 value) {
 // Wakes the printer and checks its model before the device callback runs; 0
 // when the callback may go on.
 SInt32 WakeAndCheckDevice(WaitDialog *d) {
-  (void)d;
-  // Wake-up and model check run here once the device link exists: with a
-  // print session, Wake-on-LAN and echo when tryWakeOnLan is set and the
-  // administrator list's "WoLEnable" is "True" (failure -1), otherwise the
-  // SNMP sleep release (its non-zero result); then the model check on the
-  // session's context (mismatch or failure -1).
+  // With a print session: Wake-on-LAN and echo when the caller allows it and
+  // the administrator switched it on, else the SNMP sleep release; then the
+  // model check on the session's context.
+  if (d->session) {
+    if (d->tryWakeOnLan && IstWakeOnLanEnable(d->session)) {
+      if (!PDECoreSendMPAndPing(d, d->session)) return -1;
+    } else {
+      SInt32 released = PDECoreSleepReleaseByMIB(d, d->session);
+      if (released != 0) return released;
+    }
+  }
+  if (!PDECoreCheckMibPrinterModel(PDECoreGetContextArgument(d->session))) return -1;
   return 0;
 }
 

@@ -3,11 +3,11 @@
 // (marked PPD choice, the document's paper, the tray list's media type).
 #include <cups/ppd.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "controls/option_readers.h"
 #include "core/pde_core.h"
 #include "ruleeval_internal.h"
 #include "store/model_dictionary.h"
@@ -308,53 +308,39 @@ SInt32 GetMediaTypeFromTrayListArgument(PMPrintSession session, CFStringRef name
 CFStringRef GetPaperNameByStandardTicketArgument(Boolean *mustRelease, PMPrintSession session) {
   if (mustRelease) *mustRelease = false;
   if (PDECoreStoreContextGetArgument(session) == nullptr) return nullptr;
-  PMTicketRef format = nullptr;
-  if (GetTicket(session, kPDEPageFormatTicketName, &format) != 0) return nullptr;
-  PMTicketRef paperInfo = nullptr;
-  if (PMTicketGetTicket(format, kPMPaperInfoTicketType, 0, &paperInfo) != 0) return nullptr;
   CFStringRef paperName = nullptr;
-  if (PMTicketGetCFString(paperInfo, kPMPaperNameKey, &paperName) != 0 || paperName == nullptr) return nullptr;
+  Boolean releaseName = false;
+  if (GetDocumentPaperName(session, &paperName, &releaseName) != 0 || paperName == nullptr) return nullptr;
   PMRect rect = {};
   SInt32 orientation = 0;
-  if (GetDocumentPaperRect(session, &rect) != 0 || GetDocumentOrientation(session, &orientation) != 0) return nullptr;
-
   ppd_file_t *ppd = PPDOf(session);
-  if (ppd == nullptr) return nullptr;
   // The context's "PageSize" record of the sheet preview is used here once
   // the sheet preview exists; until then a record is made for this call.
   PPDUIOption pageSize;
   std::memset(&pageSize, 0, sizeof pageSize);
-  if (!SetupPPDUIOption(&pageSize, ppd, "PageSize", session)) return nullptr;
-  SetupPPDPageSize(&pageSize, ppd);
-
   CFStringRef result = nullptr;
-  if (IsDocumentUseFitToPage(session)) {
-    CFStringRef destination = nullptr;
-    if (GetDestinationPaperName(session, &destination) == 0 && destination != nullptr) {
-      CFStringRef key = PPDUIOptionAliasToKey(&pageSize, destination);
-      result = CFStringCreateCopy(kCFAllocatorDefault, key != nullptr ? key : destination);
-    }
-  }
-  if (result == nullptr) {
-    CFStringRef choice = nullptr;
-    if (PPDPaperSizeFindAdjustedPMRect(&pageSize, &rect, orientation, &choice) && choice != nullptr) {
-      result = CFStringCreateCopy(kCFAllocatorDefault, choice);
-    } else {
-      float width = static_cast<float>(rect.right - rect.left);
-      float length = static_cast<float>(rect.bottom - rect.top);
-      if (orientation == 2 || orientation == 4) std::swap(width, length);
-      width = std::fabs(width);
-      length = std::fabs(length);
-      bool custom = ppd->variable_sizes && width >= ppd->custom_min[0] && width <= ppd->custom_max[0] &&
-                    length >= ppd->custom_min[1] && length <= ppd->custom_max[1];
-      if (custom) {
-        result = CFStringCreateCopy(kCFAllocatorDefault, paperName);
-      } else if (CFStringRef fallback = PPDUIOptionGetDefaultKey(&pageSize)) {
-        result = CFStringCreateCopy(kCFAllocatorDefault, fallback);
+  if (GetDocumentPaperRect(session, &rect) == 0 && GetDocumentOrientation(session, &orientation) == 0 &&
+      ppd != nullptr && SetupPPDUIOption(&pageSize, ppd, "PageSize", session)) {
+    SetupPPDPageSize(&pageSize, ppd);
+    if (IsDocumentUseFitToPage(session)) {
+      CFStringRef destination = nullptr;
+      if (GetDestinationPaperName(session, &destination) == 0 && destination != nullptr) {
+        CFStringRef key = PPDUIOptionAliasToKey(&pageSize, destination);
+        result = CFStringCreateCopy(kCFAllocatorDefault, key != nullptr ? key : destination);
       }
     }
+    CFStringRef choice = nullptr;
+    if (result == nullptr) {
+      if (PPDPaperSizeFindAdjustedPMRect(&pageSize, &rect, orientation, &choice) && choice != nullptr)
+        result = CFStringCreateCopy(kCFAllocatorDefault, choice);
+      else if (IsCustomPaperSizeWithinRange(session, &rect, orientation))
+        result = CFStringCreateCopy(kCFAllocatorDefault, paperName);
+      else if (CFStringRef fallback = PPDUIOptionGetDefaultKey(&pageSize))
+        result = CFStringCreateCopy(kCFAllocatorDefault, fallback);
+    }
+    ClearPPDUIOption(&pageSize);
   }
-  ClearPPDUIOption(&pageSize);
+  if (releaseName) CFRelease(paperName);
   if (result != nullptr && mustRelease) *mustRelease = true;
   return result;
 }

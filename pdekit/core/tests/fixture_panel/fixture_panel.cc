@@ -6,6 +6,8 @@
 // Test switches in the session data:
 //   "FixturePanelRefuse"     (any value): CreateContext refuses with -50.
 //   "FixturePanelFailEmbed"  (CFNumber n): the first n OnEmbed calls fail with -50.
+//   "FixturePanelRefuseOK"   (any value): OnOK refuses with -50.
+//   "FixturePanelRefuseUpdate" (CFNumber r): OnUpdate with reason r refuses with -50.
 #include <cstdlib>
 #include <string>
 
@@ -17,6 +19,8 @@ namespace {
 const CFStringRef kLogKey = CFSTR("PDEHostCallLog");
 const CFStringRef kRefuseKey = CFSTR("FixturePanelRefuse");
 const CFStringRef kFailEmbedKey = CFSTR("FixturePanelFailEmbed");
+const CFStringRef kRefuseOKKey = CFSTR("FixturePanelRefuseOK");
+const CFStringRef kRefuseUpdateKey = CFSTR("FixturePanelRefuseUpdate");
 const CFStringRef kStapleKey = CFSTR("TSStaple");
 const CFStringRef kPunchKey = CFSTR("TSPunch");
 enum : OSType { kSignature = TESSARO_FOURCC('T', 'S', 'F', 'x') };
@@ -133,12 +137,28 @@ OSStatus OnClose(void *panelData) {
 }
 
 OSStatus OnUpdate(void *panelData, SInt32 reason) {
-  Log(static_cast<FixtureData *>(panelData), "OnUpdate " + std::to_string(reason));
+  auto *d = static_cast<FixtureData *>(panelData);
+  CFTypeRef refused = nullptr;
+  SInt32 refusedReason = -1;
+  if (PMSessionGetDataFromSession(d->session, kRefuseUpdateKey, &refused) == 0 && refused &&
+      CFGetTypeID(refused) == CFNumberGetTypeID())
+    CFNumberGetValue(static_cast<CFNumberRef>(refused), kCFNumberSInt32Type, &refusedReason);
+  if (reason == refusedReason) {
+    Log(d, "OnUpdate " + std::to_string(reason) + " refused");
+    return -50;
+  }
+  Log(d, "OnUpdate " + std::to_string(reason));
   return 0;
 }
 
 OSStatus OnOK(void *panelData) {
-  Log(static_cast<FixtureData *>(panelData), "OnOK");
+  auto *d = static_cast<FixtureData *>(panelData);
+  CFTypeRef refuse = nullptr;
+  if (PMSessionGetDataFromSession(d->session, kRefuseOKKey, &refuse) == 0 && refuse) {
+    Log(d, "OnOK refused");
+    return -50;
+  }
+  Log(d, "OnOK");
   return 0;
 }
 

@@ -1,0 +1,261 @@
+#include "preview_test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "paths.h"
+#include "pde.h"
+#include "store/ticket_access.h"
+
+namespace previewtest {
+
+namespace {
+
+std::string &Root() {
+  static std::string root;
+  return root;
+}
+
+void Link(const std::string &link, const std::string &target) {
+  std::error_code ignored;
+  std::filesystem::remove_all(link, ignored);
+  if (!target.empty()) std::filesystem::create_directory_symlink(target, link);
+}
+
+// The core's strings table "Core" of the panel's bundle holds the N-up texts.
+void MakeBundle() {
+  const std::string bundle = Root() + "/Preview.plugin";
+  const std::string factory = "5B0F2C0E-7A61-4D7B-9C3E-1F2A3B4C5D6E";
+  std::filesystem::create_directories(bundle + "/Contents/Resources/English.lproj");
+  std::ofstream(bundle + "/Contents/Info.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+      << "<key>CFBundleIdentifier</key><string>jp.tessaro.test.Preview</string>"
+      << "<key>CFBundleExecutable</key><string>Preview</string>"
+      << "<key>CFPlugInFactories</key><dict><key>" << factory << "</key><string>PreviewFactory</string></dict>"
+      << "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr "</key><array><string>" << factory
+      << "</string></array></dict></dict></plist>\n";
+  std::ofstream strings(bundle + "/Contents/Resources/English.lproj/Core.strings");
+  strings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+  for (int n : {2, 4, 6, 9, 16})
+    strings << "<key>icon" << n << "in1</key><string>" << n << " pages per sheet</string>";
+  strings << "</dict></plist>\n";
+  strings.close();
+  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+      kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()), CFIndex(bundle.size()), true);
+  CFPlugInRef plugIn = CFPlugInCreate(kCFAllocatorDefault, url);  // kept for the program's life
+  CFRelease(url);
+  ASSERT_NE(plugIn, nullptr);
+  CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
+  static const PanelCallbackTable kNoOperations = {};
+  auto **instance = static_cast<IUnknownVTbl **>(CorePluginFactory(
+      kCFAllocatorDefault, type, CFSTR("Preview"), CFSTR("jp.tessaro.test.Preview"), &kNoOperations));
+  CFRelease(type);
+  ASSERT_NE(instance, nullptr);
+  (*instance)->Release(instance);
+  ASSERT_NE(PDECoreGetBundle(), nullptr);
+}
+
+// Every test program runs with its own HOME, TESSARO_SYSROOT and TMPDIR.
+class PrivateMachine : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/preview-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    Root() = pattern;
+    for (const char *sub : {"/home/Library/Preferences", "/root", "/tmp"})
+      std::filesystem::create_directories(Root() + sub);
+    setenv("HOME", (Root() + "/home").c_str(), 1);
+    setenv("TESSARO_SYSROOT", (Root() + "/root").c_str(), 1);
+    setenv("TMPDIR", (Root() + "/tmp").c_str(), 1);
+    std::filesystem::create_directories(TessaroModelPackagePath());
+    LinkPictures(ModelDir() + "/Pict");
+    LinkIcons(ModelDir() + "/Icons");
+    MakeBundle();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(Root(), ignored);
+  }
+};
+
+const ::testing::Environment *const kMachine = ::testing::AddGlobalTestEnvironment(new PrivateMachine);
+
+PMTicketRef Ticket(PMPrintSession session, CFStringRef name) {
+  PMTicketRef ticket = nullptr;
+  GetTicket(session, name, &ticket);
+  return ticket;
+}
+
+std::string Relative(CFStringRef path, const std::string &folder) {
+  std::string p = Utf8(path);
+  return p.rfind(folder, 0) == 0 ? p.substr(folder.size()) : "<elsewhere>" + p;
+}
+
+}  // namespace
+
+std::string DataDir() { return PREVIEW_TEST_DATA_DIR; }
+std::string ModelDir() { return PREVIEW_MODEL_DIR; }
+std::string PrivateRoot() { return Root(); }
+std::string PictFolder() { return TessaroModelPackagePath() + "/Pict"; }
+std::string IconFolder() { return TessaroModelPackagePath() + "/Icons"; }
+void LinkPictures(const std::string &target) { Link(PictFolder(), target); }
+void LinkIcons(const std::string &target) { Link(IconFolder(), target); }
+
+std::string Utf8(CFStringRef s) {
+  if (s == nullptr) return "<NULL>";
+  char buffer[4096];
+  if (!CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8)) return "<unconvertible>";
+  return buffer;
+}
+
+Frame::Frame(const char *ppdName, bool withPicture) {
+  CFStringRef path = nullptr;
+  if (ppdName) {
+    std::string p = DataDir() + "/" + ppdName;
+    path = CFStringCreateWithCString(kCFAllocatorDefault, p.c_str(), kCFStringEncodingUTF8);
+  }
+  EXPECT_EQ(PMSessionCreateForQueue(CFSTR("Office"), path, nullptr, &session_), 0);
+  if (path) CFRelease(path);
+
+  Rect bounds = {100, 100, short(100 + kWindowHeight), short(100 + kWindowWidth)};
+  EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window_), 0);
+  ControlRef root = nullptr;
+  GetRootControl(window_, &root);
+  auto make = [&](OSType kind, SInt32 id, short top, short left, short bottom, short right) {
+    Rect r = {top, left, bottom, right};
+    ControlRef control = nullptr;
+    EXPECT_EQ(TessaroCreateControl(window_, kind, &r, &control), 0);
+    ControlID cid = {kPDECoreControlSignature, id};
+    SetControlID(control, &cid);
+    return control;
+  };
+  ControlRef group = make('grpb', 2000, 10, 10, 390, 310);
+  if (root) EmbedControl(group, root);
+  controls_[2000] = group;
+  auto sub = [&](OSType kind, SInt32 id, short top, short left, short bottom, short right) {
+    ControlRef control = make(kind, id, top, left, bottom, right);
+    EmbedControl(control, group);
+    controls_[id] = control;
+  };
+  if (withPicture)
+    sub('pict', 2100, kPictureTop, kPictureLeft, kPictureTop + kPictureSize, kPictureLeft + kPictureSize);
+  sub('stxt', 2201, 190, 15, 222, 305);
+  sub('parr', 2203, 224, 150, 232, 166);
+  sub('stxt', 2202, 234, 15, 266, 305);
+  sub('stxt', 2204, 270, 15, 286, 140);
+  sub('stxt', 2205, 270, 150, 286, 305);
+  for (int i = 0; i < 8; ++i) sub('icon', 2211 + i, 300, short(15 + 36 * i), 332, short(47 + 36 * i));
+  // Outside the group, with an id of the table: never bound.
+  outside_ = make('icon', 2218, 340, 15, 372, 47);
+
+  context_ = PDECoreCreateContext(CFSTR("Preview"), nullptr);
+  EXPECT_NE(context_, nullptr);
+  if (context_) {
+    context_->session = session_;
+    PDECoreStoreContextSetSession(context_->store, session_);
+    context_->coreControls[kCoreCtlPaperView] = group;
+    context_->initialized = true;
+  }
+}
+
+Frame::~Frame() {
+  ReleaseContext();
+  if (window_) DisposeWindow(window_);
+  if (session_) PMRelease(session_);
+}
+
+void Frame::ReleaseContext() {
+  if (context_) PDECoreReleaseContext(context_);
+  context_ = nullptr;
+}
+
+ControlRef Frame::control(SInt32 id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+ControlRef Frame::icon(int slot) const { return control(kPaperViewControlTable[kPaperViewCtlIconFirst + slot].controlID); }
+
+void Frame::Set(const char *keyword, const char *choice) const {
+  CFStringRef key = CFStringCreateWithCString(kCFAllocatorDefault, keyword, kCFStringEncodingUTF8);
+  CFStringRef value = CFStringCreateWithCString(kCFAllocatorDefault, choice, kCFStringEncodingUTF8);
+  CFDictionarySetValue(GetPPDDict(session_), key, value);
+  CFRelease(key);
+  CFRelease(value);
+}
+
+void Frame::SetOrientation(SInt32 orientation) const {
+  ASSERT_EQ(PMTicketSetSInt32(Ticket(session_, kPDEPageFormatTicketName), nullptr, kPMOrientationKey, orientation), 0);
+}
+
+void Frame::SetNup(SInt32 rows, SInt32 columns, SInt32 direction) const {
+  PMTicketRef settings = Ticket(session_, kPDEPrintSettingsTicketName);
+  PMTicketSetBoolean(settings, nullptr, kPMLayoutNUpKey, rows * columns > 1);
+  PMTicketSetSInt32(settings, nullptr, kPMLayoutRowsKey, rows);
+  PMTicketSetSInt32(settings, nullptr, kPMLayoutColumnsKey, columns);
+  PMTicketSetSInt32(settings, nullptr, kPMLayoutDirectionKey, direction);
+}
+
+void Frame::SetBorder(SInt32 type) const {
+  PMTicketRef settings = Ticket(session_, kPDEPrintSettingsTicketName);
+  PMTicketSetBoolean(settings, nullptr, kPMBorderKey, type != 0);
+  if (type != 0) PMTicketSetSInt32(settings, nullptr, kPMBorderTypeKey, type);
+}
+
+void Frame::SetCopies(SInt32 copies) const {
+  PMTicketSetSInt32(Ticket(session_, kPDEPrintSettingsTicketName), nullptr, kPMCopiesKey, copies);
+}
+
+void Frame::Initialize() const { ASSERT_EQ(PaperViewInitializeArgument(view(), session_), 0); }
+
+void Frame::Refresh() const {
+  ASSERT_EQ(PaperViewUpdate(view()), 0);
+  ASSERT_EQ(IconViewUpdate(view()), 0);
+}
+
+std::string Frame::LayerFile(int layer) const {
+  CFURLRef url = view()->layerURLs[layer];
+  if (!url) return "";
+  CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
+  std::string result = Relative(path, PictFolder() + "/pv_tif/");
+  if (path) CFRelease(path);
+  return result;
+}
+
+bool Frame::LayerLoaded(int layer) const { return view()->layerImages[layer] != nullptr; }
+
+std::string Frame::IconFile(int slot) const {
+  ControlButtonContentInfo content = {};
+  if (GetControlData(icon(slot), 0, kControlIconContentTag, sizeof content, &content, nullptr) != 0) return "";
+  if (content.contentType != kControlContentIconRef || !content.u.iconRef) return "";
+  std::string path = TessaroIconRefGetPath(content.u.iconRef);
+  const std::string folder = IconFolder() + "/pv/";
+  return path.rfind(folder, 0) == 0 ? path.substr(folder.size()) : "<elsewhere>" + path;
+}
+
+CGImageRef Frame::Render() const {
+  CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+  CGContextRef context =
+      CGBitmapContextCreate(nullptr, kWindowWidth, kWindowHeight, 8, 0, space, kCGImageAlphaPremultipliedLast);
+  CGColorSpaceRelease(space);
+  EventRef event = nullptr;
+  CreateEvent(nullptr, kEventClassControl, kEventControlDraw, 0, 0, &event);
+  ControlRef picture = control(2100);
+  SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof picture, &picture);
+  SetEventParameter(event, kPaperViewDrawContextParam, kPaperViewDrawContextParam, sizeof context, &context);
+  SendEventToEventTarget(event, GetControlEventTarget(picture));
+  ReleaseEvent(event);
+  CGImageRef image = CGBitmapContextCreateImage(context);
+  CGContextRelease(context);
+  return image;
+}
+
+UInt32 PicturePixel(CGImageRef window, int x, int y) {
+  return TessaroImageGetPixel(window, size_t(kPictureLeft + x), size_t(kPictureTop + y));
+}
+
+}  // namespace previewtest
