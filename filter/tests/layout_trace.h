@@ -84,7 +84,7 @@ inline std::string Trace(const std::string &output, bool labels = false) {
     } else if (line == "ESPshowpage") {
       add("|");
     } else if (labels && line.rfind("%%Page: ", 0) == 0) {
-      add("L" + line.substr(8, line.rfind(' ') - 8));
+      add(std::string("L").append(line, 8, line.rfind(' ') - 8));
     } else if (line.find("/MediaPosition null") != std::string::npos) {
       add("Tauto");
     } else if (line.find("/ManualFeed true") != std::string::npos) {
@@ -92,7 +92,7 @@ inline std::string Trace(const std::string &output, bool labels = false) {
     } else if (line.find("/MediaPosition ") != std::string::npos &&
                line.find(">>setpagedevice") != std::string::npos) {
       size_t at = line.find("/MediaPosition ") + 15;
-      add("T" + line.substr(at, line.find('>') - at));
+      add(std::string("T").append(line, at, line.find('>') - at));
     } else if (line == "<</MediaType (plain)>>setpagedevice") {
       add("plain");
     } else if (line == "<</Duplex true>>setpagedevice") {

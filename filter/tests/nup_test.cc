@@ -124,11 +124,12 @@ TEST_F(NupTest, KeptCellLinesAreTheLinesOfTheirOwnNumbers) {
     std::string s = "12.0 12.0 translate\n";
     if (l.turned) {
       snprintf(text, sizeof text, "%.1f %.1f translate %d rotate\n", l.turnX, l.turnY, l.turnAngle);
-      s += text;
+      s.append(text);
     }
     snprintf(text, sizeof text, "%.1f %.1f translate %.03f %.03f scale\n0 0 %.1f %.1f ESPrc\n", l.x,
              l.y, l.sx, l.sy, l.clipW, l.clipH);
-    return s + text;
+    s.append(text);
+    return s;
   };
   CellPlacementLines a;
   a.turned = true;
@@ -151,7 +152,8 @@ TEST_F(NupTest, KeptCellLinesAreTheLinesOfTheirOwnNumbers) {
   for (const CellPlacementLines *l : {&a, &a, &negativeZero, &a, &unturned, &wider, &wider, &a}) {
     WriteCellPlacement(s.out(), &cache, 3, *l);
     WriteCellPlacement(s.out(), &cache, 3 + PlacementCache::kSlots, a);  // the same slot
-    expected += direct(*l) + direct(a);
+    expected.append(direct(*l));
+    expected.append(direct(a));
   }
   EXPECT_EQ(s.Output(), expected);
   EXPECT_NE(expected.find("-0.0 409.5 translate"), std::string::npos);

@@ -27,6 +27,7 @@
 #include "snmp_responder.h"
 #include "store/preference_lists.h"
 #include "store/store_context.h"
+#include "util/util.h"
 
 namespace waketest {
 
@@ -105,7 +106,7 @@ class BundleEnvironment : public ::testing::Environment {
 };
 
 // A PPD of the model with three installable options.
-inline const char *kTestPPD = R"(*PPD-Adobe: "4.3"
+inline const char *kTestPPD = R"PPD(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"
 *LanguageVersion: English
@@ -146,7 +147,7 @@ inline const char *kTestPPD = R"(*PPD-Adobe: "4.3"
 *OpenUI *PageSize/Page Size: PickOne
 *PageSize A4/A4: ""
 *CloseUI: *PageSize
-)";
+)PPD";
 
 // Waits (bounded) until done() holds.
 template <typename F>

@@ -1,0 +1,1 @@
+#include "wake_test_support.h"
