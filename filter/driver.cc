@@ -68,6 +68,8 @@ void CopySpoolFileUnchanged() {
     ReportError("unable to read the spool file");
     return;
   }
+  static char inputBuffer[kStreamBufferSize];
+  setvbuf(in, inputBuffer, _IOFBF, sizeof inputBuffer);
   char line[kLineBufferSize];
   int length = kLineBufferSize;
   while (psgets(line, &length, in) != nullptr) {
@@ -153,8 +155,11 @@ int FilterMain(int argc, char **argv) {
   } else {
     job.input = stdin;
   }
-  setvbuf(job.input, nullptr, _IOFBF, kStreamBufferSize);
-  setvbuf(stdout, nullptr, _IOFBF, kStreamBufferSize);
+  // glibc takes the size only together with a buffer (else it uses 4 KiB).
+  static char inputBuffer[kStreamBufferSize];
+  static char outputBuffer[kStreamBufferSize];
+  setvbuf(job.input, inputBuffer, _IOFBF, sizeof inputBuffer);
+  setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 
   // 4.
   LineState state;

@@ -12,6 +12,40 @@ namespace {
 
 bool Contains(const char *line, const char *marker) { return strstr(line, marker) != nullptr; }
 
+// The places of "%%" in a line, overlapping ones included. Every DSC marker
+// begins with "%%", so it can only start at one of them: testing each marker
+// there gives what strstr gives, at a fraction of the cost.
+struct DscPlaces {
+  static constexpr int kCapacity = 16;
+  const char *at[kCapacity];
+  int count = 0;
+  bool overflow = false;  // more places than fit: search the whole line
+  const char *line = nullptr;
+
+  void Find(const char *text) {
+    line = text;
+    count = 0;
+    overflow = false;
+    for (const char *p = strstr(text, "%%"); p != nullptr; p = strstr(p + 1, "%%")) {
+      if (count == kCapacity) {
+        overflow = true;
+        return;
+      }
+      at[count++] = p;
+    }
+  }
+  bool Any() const { return count > 0 || overflow; }
+  // marker must begin with "%%".
+  bool Has(const char *marker) const {
+    if (overflow) return strstr(line, marker) != nullptr;
+    const size_t length = strlen(marker);
+    for (int i = 0; i < count; ++i) {
+      if (strncmp(at[i], marker, length) == 0) return true;
+    }
+    return false;
+  }
+};
+
 void WriteText(const char *text, bool spooling) {
   vWrappedFprintf(kFilterOutput, text, spooling);
 }
@@ -84,7 +118,9 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
                                  bool tablesLoaded, bool spooling, bool nupFlag, bool rotate180,
                                  LineState *state) {
   // Most markers are DSC comments; a line without "%%" skips their tests.
-  const bool dsc = Contains(line, "%%");
+  DscPlaces places;
+  places.Find(line);
+  const bool dsc = places.Any();
 
   // 1. A bare document gets the job wrapper and the header before its first line.
   if (!state->firstLineSeen && !state->jobWrapperWritten) {
@@ -118,14 +154,14 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
   if (dsc) {
     // 5. Generator.
     if (gFilterType == kFilterTypeUnknown) {
-      if (Contains(line, "%%Creator:")) {
+      if (places.Has("%%Creator:")) {
         if (bSupportedMainSetFilterName(line)) state->generatorKnown = 1;
-      } else if (Contains(line, "%%BeginResource:")) {
+      } else if (places.Has("%%BeginResource:")) {
         if (bSupportedMainSetFilterNameByResource(line)) state->generatorKnown = 1;
       }
     }
     // 6. Banner job.
-    if (!giCupsBanner && Contains(line, "%%DocumentSuppliedResources:") &&
+    if (!giCupsBanner && places.Has("%%DocumentSuppliedResources:") &&
         Contains(line, "procset") && Contains(line, "bannerprint")) {
       giCupsBanner = 1;
     }
@@ -141,7 +177,7 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
   // 8.
   if (gFilterType == kFilterTypePictwpstops && Contains(line, "/Title")) state->pictTitleSeen = 1;
   // 9. "(atend)" as the DSC spells it.
-  if (dsc && Contains(line, "%%Pages:") && !Contains(line, "(atend)")) state->pageCountSeen = 1;
+  if (dsc && places.Has("%%Pages:") && !Contains(line, "(atend)")) state->pageCountSeen = 1;
   // 10.
   if (state->pageCountSeen && bookletBorder && !state->pictTitleSeen &&
       Contains(line, "userdict/showpage/ESPshowpage load put\n")) {
@@ -157,21 +193,25 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
                                            nupFlag, rotate180, n, borderType, state);
   }
   // 13.
-  if (giSystemVersion > 0x104F) vTrackScaleAndInsetBorder(line, lineLength);
+  if (giSystemVersion > 0x104F) {
+    vTrackScaleAndInsetBorder(line, lineLength);
+    // It may have rewritten the line.
+    if (dsc) places.Find(line);
+  }
 
-  const bool beginPageSetup = dsc && Contains(line, "%%BeginPageSetup");
-  const bool endFeature = dsc && Contains(line, "%%EndFeature");
+  const bool beginPageSetup = dsc && places.Has("%%BeginPageSetup");
+  const bool endFeature = dsc && places.Has("%%EndFeature");
   // 14.
   if (beginPageSetup) ++gPageCount;
   // 15.
-  if (dsc && !state->setupEnded && Contains(line, "%%EndSetup")) state->setupEnded = 1;
+  if (dsc && !state->setupEnded && places.Has("%%EndSetup")) state->setupEnded = 1;
   // 16.
-  if (dsc && Contains(line, "%%Trailer")) WritePSOperator_Before_Trailer(numOptions, options);
+  if (dsc && places.Has("%%Trailer")) WritePSOperator_Before_Trailer(numOptions, options);
 
   // 17. Feature replacement.
   if (tablesLoaded) {
     if (!state->inFeature) {
-      if (dsc && Contains(line, "%%BeginFeature:") &&
+      if (dsc && places.Has("%%BeginFeature:") &&
           bJudgementPsDscEntries(line, featureKey, &ctrl1st)) {
         state->inFeature = 1;
         state->replacementWritten = 0;
@@ -203,12 +243,12 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
 
   if (dsc) {
     // 20.
-    if (!state->setupSeen && Contains(line, "%%BeginSetup")) {
+    if (!state->setupSeen && places.Has("%%BeginSetup")) {
       state->setupSeen = 1;
       WritePS_PclOrientation(numOptions, options);
     }
     // 21.
-    if (Contains(line, "%%Page:")) state->cgpdftops[kCgPageCommentSeen] = 1;
+    if (places.Has("%%Page:")) state->cgpdftops[kCgPageCommentSeen] = 1;
     // 22.
     if (beginPageSetup) {
       WritePSOperator_After_BeginPageSetup(numOptions, options);
@@ -216,6 +256,6 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
       state->cgpdftops[kCgPageCommentSeen] = 0;
     }
     // 23. Binary sections bypass the dispatcher (the driver copies them).
-    if (Contains(line, "%%BeginBinary") || Contains(line, "%%BeginData:")) state->binaryOpen = 1;
+    if (places.Has("%%BeginBinary") || places.Has("%%BeginData:")) state->binaryOpen = 1;
   }
 }

@@ -22,6 +22,8 @@ constexpr size_t kStreamBufferSize = 1 << 18;
 constexpr size_t kSignalPathMax = 4096;
 
 FILE *gSpoolStream = nullptr;
+// glibc takes a buffer size only together with the buffer.
+char gSpoolBuffer[kStreamBufferSize];
 bool gWriteFailed = false;
 
 // Copies of the paths for the signal handler, which may only use
@@ -105,7 +107,7 @@ bool vCreateSpoolFile(void) {
   if (fdA >= 0 && fdB >= 0) {
     gSpoolStream = fdopen(fdA, "w");
     if (gSpoolStream != nullptr) {
-      setvbuf(gSpoolStream, nullptr, _IOFBF, kStreamBufferSize);
+      setvbuf(gSpoolStream, gSpoolBuffer, _IOFBF, sizeof gSpoolBuffer);
       giSpoolHandle = fdA;
       return true;
     }

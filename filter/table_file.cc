@@ -119,9 +119,35 @@ void FreeRows(DictEntry *rows) {
   free(rows);
 }
 
+// The model's table file, read whole (caller releases), or NULL.
+CFPropertyListRef CreateTableRoot(CFStringRef modelKey) {
+  char model[kTableNameSize];
+  if (!CopyText(modelKey, model, sizeof model) || model[0] == 0 || strchr(model, '/') != nullptr) {
+    vDebugMessage("EntryPList: entryPListPath is invalid\n");
+    return nullptr;
+  }
+  CFStringRef path = CFStringCreateWithCString(nullptr, FilterTableFilePath(model).c_str(),
+                                               kCFStringEncodingUTF8);
+  if (path == nullptr) {
+    vDebugMessage("EntryPList: entryPListPath is invalid\n");
+    return nullptr;
+  }
+  CFPropertyListRef root = MyPListCreateFromPathString(path, 0);
+  CFRelease(path);
+  return root;
+}
+
+// The root's value under a top-level key, retained (caller releases), or NULL.
+CFTypeRef CopyTopLevelValue(CFPropertyListRef root, CFStringRef key) {
+  if (root == nullptr || !CFTypeIsValid(root, CFDictionaryGetTypeID())) return nullptr;
+  CFTypeRef value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(root), key);
+  if (value != nullptr) CFRetain(value);
+  return value;
+}
+
 // Rows from "Reserve": NULL when it gives none (no "Reserve" or no "PDEName").
-DictEntry *RowsFromReserve(CFStringRef modelKey) {
-  CFTypeRef reserve = MyEntryPListCreateCustomDictionary(modelKey, CFSTR("Reserve"));
+DictEntry *RowsFromReserve(CFPropertyListRef root) {
+  CFTypeRef reserve = CopyTopLevelValue(root, CFSTR("Reserve"));
   if (reserve == nullptr) return nullptr;
   DictEntry *rows = nullptr;
   CFDictionaryRef dict = static_cast<CFDictionaryRef>(reserve);
@@ -156,11 +182,11 @@ DictEntry *RowsFromReserve(CFStringRef modelKey) {
   return rows;
 }
 
-void StoreNameList(CFStringRef modelKey, CFStringRef key, int32_t *count,
+void StoreNameList(CFPropertyListRef root, CFStringRef key, int32_t *count,
                    char (**names)[kTableNameSize]) {
   *count = 0;
   *names = nullptr;
-  CFTypeRef array = MyEntryPListCreateCustomDictionary(modelKey, key);
+  CFTypeRef array = CopyTopLevelValue(root, key);
   if (array == nullptr) return;
   if (CFTypeIsValid(array, CFArrayGetTypeID())) {
     CFIndex n = CFArrayGetCount(static_cast<CFArrayRef>(array));
@@ -191,25 +217,9 @@ std::string FilterTableFilePath(const char *modelKey) {
 }
 
 CFTypeRef MyEntryPListCreateCustomDictionary(CFStringRef modelKey, CFStringRef key) {
-  char model[kTableNameSize];
-  if (!CopyText(modelKey, model, sizeof model) || model[0] == 0 || strchr(model, '/') != nullptr) {
-    vDebugMessage("EntryPList: entryPListPath is invalid\n");
-    return nullptr;
-  }
-  CFStringRef path = CFStringCreateWithCString(nullptr, FilterTableFilePath(model).c_str(),
-                                               kCFStringEncodingUTF8);
-  if (path == nullptr) {
-    vDebugMessage("EntryPList: entryPListPath is invalid\n");
-    return nullptr;
-  }
-  CFPropertyListRef root = MyPListCreateFromPathString(path, 0);
-  CFRelease(path);
+  CFPropertyListRef root = CreateTableRoot(modelKey);
   if (root == nullptr) return nullptr;
-  CFTypeRef value = nullptr;
-  if (CFTypeIsValid(root, CFDictionaryGetTypeID())) {
-    value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(root), key);
-    if (value != nullptr) CFRetain(value);
-  }
+  CFTypeRef value = CopyTopLevelValue(root, key);
   CFRelease(root);
   return value;
 }
@@ -334,16 +344,19 @@ int32_t ossFilterCreatePsPjlTables(PsPjlTables *tables, const char *modelKey) {
   if (modelKey == nullptr) return -1;
   CFStringRef key = CFStringCreateWithCString(nullptr, modelKey, kCFStringEncodingASCII);
   if (key == nullptr) return -1;
-  CFTypeRef components = MyEntryPListCreateCustomDictionary(key, CFSTR("PDL_Compornents"));
+  // The file is read once for the whole build.
+  CFPropertyListRef root = CreateTableRoot(key);
+  CFTypeRef components = CopyTopLevelValue(root, CFSTR("PDL_Compornents"));
   if (components == nullptr || !CFTypeIsValid(components, CFDictionaryGetTypeID())) {
     if (components != nullptr) CFRelease(components);
+    if (root != nullptr) CFRelease(root);
     CFRelease(key);
     return -1;
   }
   CFDictionaryRef pdl = static_cast<CFDictionaryRef>(components);
 
   FreeRows(pstDictEntriesPlist);
-  pstDictEntriesPlist = RowsFromReserve(key);
+  pstDictEntriesPlist = RowsFromReserve(root);
   if (pstDictEntriesPlist == nullptr) pstDictEntriesPlist = stDictEntries;
 
   int32_t pjlCount = 0, psCount = 0;
@@ -357,6 +370,7 @@ int32_t ossFilterCreatePsPjlTables(PsPjlTables *tables, const char *modelKey) {
     free(tables->psItems);
     memset(tables, 0, sizeof *tables);
     CFRelease(components);
+    CFRelease(root);
     CFRelease(key);
     vDebugMessage("[Filter] - <FATAL> out of memory\n");
     return -1;
@@ -377,17 +391,18 @@ int32_t ossFilterCreatePsPjlTables(PsPjlTables *tables, const char *modelKey) {
   }
   CFRelease(components);
 
-  StoreNameList(key, CFSTR("JobTicketEncodeType"), &tables->encodeCount, &tables->encodeNames);
-  StoreNameList(key, CFSTR("JobTicketDesType"), &tables->desCount, &tables->desNames);
-  StoreNameList(key, CFSTR("JobTicketAesType"), &tables->aesCount, &tables->aesNames);
+  StoreNameList(root, CFSTR("JobTicketEncodeType"), &tables->encodeCount, &tables->encodeNames);
+  StoreNameList(root, CFSTR("JobTicketDesType"), &tables->desCount, &tables->desNames);
+  StoreNameList(root, CFSTR("JobTicketAesType"), &tables->aesCount, &tables->aesNames);
 
-  CFTypeRef embed = MyEntryPListCreateCustomDictionary(key, CFSTR("PJLEmbedEnable"));
+  CFTypeRef embed = CopyTopLevelValue(root, CFSTR("PJLEmbedEnable"));
   if (embed != nullptr) {
     if (CFTypeIsValid(embed, CFBooleanGetTypeID())) {
       tables->pjlEmbedEnable = CFBooleanGetValue(static_cast<CFBooleanRef>(embed)) ? 1 : 0;
     }
     CFRelease(embed);
   }
+  CFRelease(root);
   CFRelease(key);
   return 0;
 }

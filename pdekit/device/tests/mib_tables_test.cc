@@ -258,6 +258,48 @@ TEST(MibTable, ReadFromTheDictionary) {
   CFRelease(entry);
 }
 
+// The model package's own tables turn answers into the PPD's choices.
+TEST(MibTable, ModelPackageTables) {
+  std::ifstream in(std::string(TESSARO_MODEL_DIR) + "/Plist/PDECustomize.plist", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string bytes = text.str();
+  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(bytes.data()), static_cast<CFIndex>(bytes.size()));
+  CFDictionaryRef root = static_cast<CFDictionaryRef>(
+      CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr));
+  CFRelease(data);
+  ASSERT_NE(root, nullptr);
+  CFDictionaryRef info = static_cast<CFDictionaryRef>(CFDictionaryGetValue(root, CFSTR("PrinterInfo")));
+  CFDictionaryRef mib = info ? static_cast<CFDictionaryRef>(CFDictionaryGetValue(info, CFSTR("MIB"))) : nullptr;
+  ASSERT_NE(mib, nullptr);
+  struct Case {
+    const char *table;
+    MibAnswer answer;
+    const char *choice;
+  };
+  const Case cases[] = {
+      {"Finisher", IntAnswer(0), "None"},   {"Finisher", IntAnswer(1), "FS1"},
+      {"Finisher", IntAnswer(2), "FS2"},    {"Finisher", IntAnswer(7), "None"},
+      {"HardDisk", IntAnswer(5), "True"},   {"HardDisk", IntAnswer(3), "False"},
+      {"Tray3", TextAnswer("PF-1"), "True"}, {"Tray3", TextAnswer(""), "False"},
+      {"WoLSetting", IntAnswer(1), "true"}, {"WoLSetting", IntAnswer(2), "false"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + c.choice);
+    CFStringRef key = MakeCF(c.table);
+    MibConditionTable *t = MibConditionTableCreate(
+        static_cast<CFDictionaryRef>(CFDictionaryGetValue(mib, key)), c.table, true);
+    CFRelease(key);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->Enable);
+    ASSERT_EQ(t->oidCount, 1);
+    const char *name = MibConditionTableFirstHoldingItem(t, &c.answer);
+    EXPECT_STREQ(name ? name : "-", c.choice);
+    MibConditionTableFree(t);
+  }
+  CFRelease(root);
+}
+
 // ---- The acquisition -----------------------------------------------------------------------
 
 const char *kFinisherOid = "1.3.6.1.4.1.99999.10.1";

@@ -1,0 +1,301 @@
+// The Finishing bundle in a print dialog, driven through pdehost's library
+// for a queue with the sample V380 PPD and the model package's lists. The
+// shipped bundle is checked for its identity and its refusals; a test copy
+// built with recording panes and dialogs shows which variants the
+// customization list chooses and what the plug-in forwards to them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cf.h"
+#include "pde_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pdehost::PrintDialog;
+using Lines = std::vector<std::string>;
+
+enum : OSType { kFinishingCreator = TESSARO_FOURCC('T', 'S', 'F', 'n') };
+
+CFStringRef Str(const std::string &s) {
+  return CFStringCreateWithCString(kCFAllocatorDefault, s.c_str(), kCFStringEncodingUTF8);
+}
+
+// The lines of the call log that begin with prefix, in order.
+Lines Matching(const Lines &log, const std::string &prefix) {
+  Lines out;
+  for (const auto &line : log)
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  return out;
+}
+
+bool Has(const Lines &lines, const std::string &line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class FinishingBundle : public ::testing::Test {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/finishing-plugin-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    for (const char *name : {"HOME", "TESSARO_SYSROOT", "TMPDIR"}) {
+      const char *value = getenv(name);
+      saved_.push_back({name, value ? value : "", value != nullptr});
+    }
+    std::string home = root_ + "/home", sysroot = root_ + "/sysroot", tmp = root_ + "/tmp";
+    for (const auto &dir : {home + "/Library/Preferences", sysroot + "/Library/Preferences", tmp})
+      fs::create_directories(dir);
+    plistDir_ = sysroot + "/Library/Printers/TESSARO/V380/Plist";
+    fs::create_directories(plistDir_);
+    fs::copy(std::string(FINISHING_MODEL_DIR) + "/Plist", plistDir_, fs::copy_options::recursive);
+    ppd_ = root_ + "/Office.ppd";
+    fs::copy_file(std::string(FINISHING_MODEL_DIR) + "/TESSARO_veltra_V380.ppd", ppd_);
+    setenv("HOME", home.c_str(), 1);
+    setenv("TESSARO_SYSROOT", sysroot.c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto &s : saved_) {
+      if (s.present)
+        setenv(s.name.c_str(), s.value.c_str(), 1);
+      else
+        unsetenv(s.name.c_str());
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Rewrites the "Finishing" section of the model's customization list.
+  void EditSection(const std::function<void(CFMutableDictionaryRef)> &edit) {
+    std::string path = plistDir_ + "/PDECustomize.plist";
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CFDataRef data = CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bytes.data()),
+                                  static_cast<CFIndex>(bytes.size()));
+    CFPropertyListRef root =
+        CFPropertyListCreateWithData(kCFAllocatorDefault, data, kCFPropertyListMutableContainersAndLeaves,
+                                     nullptr, nullptr);
+    CFRelease(data);
+    ASSERT_NE(root, nullptr);
+    auto section = (CFMutableDictionaryRef)CFDictionaryGetValue((CFDictionaryRef)root, CFSTR("Finishing"));
+    ASSERT_NE(section, nullptr);
+    edit(section);
+    CFDataRef out = CFPropertyListCreateData(kCFAllocatorDefault, root, kCFPropertyListXMLFormat_v1_0, 0, nullptr);
+    CFRelease(root);
+    ASSERT_NE(out, nullptr);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char *>(CFDataGetBytePtr(out)), CFDataGetLength(out));
+    CFRelease(out);
+  }
+  // Sets "DialogType" of the section's sub-dictionary key (NULL value removes it).
+  void SetDialogType(const char *key, CFTypeRef value) {
+    EditSection([&](CFMutableDictionaryRef section) {
+      CFStringRef k = Str(key);
+      auto group = (CFMutableDictionaryRef)CFDictionaryGetValue(section, k);
+      if (!group) {
+        group = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                          &kCFTypeDictionaryValueCallBacks);
+        CFDictionarySetValue(section, k, group);
+        CFRelease(group);
+      }
+      if (value)
+        CFDictionarySetValue(group, CFSTR("DialogType"), value);
+      else
+        CFDictionaryRemoveValue(group, CFSTR("DialogType"));
+      CFRelease(k);
+    });
+  }
+  void SetDialogType(const char *key, const char *type) {
+    CFStringRef s = Str(type);
+    SetDialogType(key, s);
+    CFRelease(s);
+  }
+
+  std::unique_ptr<PrintDialog> Loaded(const char *bundle) {
+    std::unique_ptr<PrintDialog> dialog;
+    EXPECT_EQ(PrintDialog::Create({"Office", ppd_, "lpd://127.0.0.1/queue"}, &dialog), 0);
+    if (dialog) {
+      EXPECT_EQ(dialog->LoadPanel(bundle), 0);
+    }
+    return dialog;
+  }
+
+  struct Saved {
+    std::string name, value;
+    bool present;
+  };
+  std::vector<Saved> saved_;
+  std::string root_, plistDir_, ppd_;
+};
+
+// The shipped bundle answers as the Finishing panel.
+TEST_F(FinishingBundle, ShippedBundleAnswersAsTheFinishingPanel) {
+  auto dialog = Loaded(FINISHING_BUNDLE);
+  ASSERT_TRUE(dialog);
+  ASSERT_EQ(dialog->Prologue(), 0);
+  EXPECT_EQ(dialog->creator(), kFinishingCreator);
+  EXPECT_EQ(dialog->title(), "Finishing");
+  dialog->Initialize();  // refused while no pane variant is built in
+  EXPECT_EQ(dialog->Terminate(), 0);
+}
+
+// Initialize refuses before any pane is made when the section does not
+// enable the panel or names no usable main pane.
+TEST_F(FinishingBundle, InitializeRefusesWithoutUsableSection) {
+  struct Case {
+    const char *what;
+    std::function<void(FinishingBundle &)> edit;
+  } cases[] = {
+      {"no Enable", [](FinishingBundle &t) {
+         t.EditSection([](CFMutableDictionaryRef s) { CFDictionaryRemoveValue(s, CFSTR("Enable")); });
+       }},
+      {"Enable false", [](FinishingBundle &t) {
+         t.EditSection([](CFMutableDictionaryRef s) { CFDictionarySetValue(s, CFSTR("Enable"), kCFBooleanFalse); });
+       }},
+      {"main type no row has", [](FinishingBundle &t) { t.SetDialogType("Main", "3M"); }},
+      {"no main type", [](FinishingBundle &t) { t.SetDialogType("Main", CFTypeRef(nullptr)); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    c.edit(*this);
+    auto dialog = Loaded(FINISHING_PROBE_BUNDLE);
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->Prologue(), 0);
+    EXPECT_NE(dialog->Initialize(), 0);
+    EXPECT_EQ(dialog->Terminate(), 0);
+    EXPECT_TRUE(Matching(dialog->CallLog(), "pane ").empty());
+    EXPECT_TRUE(Matching(dialog->CallLog(), "dialog ").empty());
+  }
+}
+
+// Which main pane the customization list's "Main"/"DialogType" chooses.
+TEST_F(FinishingBundle, MainPaneIsChosenByTheTypeKeyIgnoringCase) {
+  struct Case {
+    const char *type;  // nullptr: the conditional array of which no item holds
+    const char *pane;  // nullptr: the panel is refused
+  } cases[] = {
+      {"1M", "pane 1M"}, {"2M", "pane 2M"}, {"1P", "pane 1P"}, {"1p", "pane 1P"},
+      {"2m", "pane 2M"}, {"3M", nullptr},   {"None", nullptr}, {nullptr, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.type ? c.type : "(conditional array)");
+    TearDown();
+    SetUp();
+    if (c.type) {
+      SetDialogType("Main", c.type);
+    } else {
+      CFArrayRef empty = CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks);
+      SetDialogType("Main", empty);
+      CFRelease(empty);
+    }
+    auto dialog = Loaded(FINISHING_PROBE_BUNDLE);
+    ASSERT_TRUE(dialog);
+    OSStatus status = dialog->Run();
+    Lines panes = Matching(dialog->CallLog(), "pane ");
+    if (c.pane) {
+      EXPECT_EQ(status, 0);
+      ASSERT_FALSE(panes.empty());
+      EXPECT_EQ(panes.front(), std::string(c.pane) + " CreateData");
+      EXPECT_EQ(panes.back(), std::string(c.pane) + " DeleteData");
+      EXPECT_EQ(dialog->title(), std::string("Finishing ") + c.pane);
+      ASSERT_EQ(dialog->summary().size(), 1u);
+      EXPECT_EQ(dialog->summary()[0], std::make_pair(std::string("Main pane"), std::string(c.pane)));
+      for (const auto &line : panes) EXPECT_EQ(line.rfind(c.pane, 0), 0u) << line;
+    } else {
+      EXPECT_NE(status, 0);
+      EXPECT_TRUE(panes.empty());
+      EXPECT_TRUE(Matching(dialog->CallLog(), "dialog ").empty());
+    }
+  }
+}
+
+// The whole life forwards to the pane; the pane's save reaches the ticket.
+TEST_F(FinishingBundle, LifeCycleForwardsToThePaneAndSavesIntoTheTicket) {
+  auto dialog = Loaded(FINISHING_PROBE_BUNDLE);
+  ASSERT_TRUE(dialog);
+  ASSERT_EQ(dialog->Run(), 0);
+  Lines panes = Matching(dialog->CallLog(), "pane 1M ");
+  for (const char *call : {"pane 1M CreateData", "pane 1M OnEmbed", "pane 1M OnOpen", "pane 1M OnUpdate 0",
+                           "pane 1M GetTitle", "pane 1M GetSummary", "pane 1M SaveData 1", "pane 1M LoadData 1",
+                           "pane 1M OnClose", "pane 1M DeleteData"})
+    EXPECT_TRUE(Has(panes, call)) << call;
+  auto order = [&](const char *a, const char *b) {
+    return std::find(panes.begin(), panes.end(), a) < std::find(panes.begin(), panes.end(), b);
+  };
+  EXPECT_TRUE(order("pane 1M CreateData", "pane 1M OnEmbed"));
+  EXPECT_TRUE(order("pane 1M OnEmbed", "pane 1M OnOpen"));
+  EXPECT_TRUE(order("pane 1M OnOpen", "pane 1M OnClose"));
+  EXPECT_TRUE(Has(dialog->TicketEntries(), "ProbePane=Saved"));
+}
+
+// The sub-dialogs each group's "DialogType" chooses, made and used in the
+// order DivideOutput, Chapter, ImageShift, PrintPosition.
+TEST_F(FinishingBundle, SubDialogsFollowTheGroupTypeKeys) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<const char *, const char *>> types;  // group, type ("" removes it)
+    Lines made;
+  } cases[] = {
+      {"sample list", {},
+       {"dialog DivideOutput1M CreateData", "dialog Chapter1M CreateData", "dialog ImageShift1M CreateData",
+        "dialog PrintPosition CreateData"}},
+      {"variants and absences",
+       {{"ImageShift", "3m"}, {"Chapter", "None"}, {"DivideOutput", ""}, {"PrintPosition", "2M"}},
+       {"dialog ImageShift3M CreateData"}},
+      {"image shift 2M only", {{"ImageShift", "2M"}, {"Chapter", "x"}, {"DivideOutput", "None"}, {"PrintPosition", "None"}},
+       {"dialog ImageShift2M CreateData"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    for (const auto &[group, type] : c.types) {
+      if (*type)
+        SetDialogType(group, type);
+      else
+        SetDialogType(group, CFTypeRef(nullptr));
+    }
+    auto dialog = Loaded(FINISHING_PROBE_BUNDLE);
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->Run(), 0);
+    Lines dialogs = Matching(dialog->CallLog(), "dialog ");
+    EXPECT_EQ(Matching(dialogs, "dialog ").size() > 0, !c.made.empty());
+    Lines made;
+    for (const auto &line : dialogs)
+      if (line.size() > 11 && line.compare(line.size() - 11, 11, " CreateData") == 0) made.push_back(line);
+    EXPECT_EQ(made, c.made);
+    // Every dialog made is deleted, in the same order.
+    Lines deleted;
+    for (const auto &line : dialogs)
+      if (line.size() > 11 && line.compare(line.size() - 11, 11, " DeleteData") == 0) deleted.push_back(line);
+    ASSERT_EQ(deleted.size(), made.size());
+    for (size_t i = 0; i < made.size(); ++i)
+      EXPECT_EQ(deleted[i].substr(0, deleted[i].size() - 11), made[i].substr(0, made[i].size() - 11));
+    // The dialogs never save into the user list from the panel's save.
+    for (const auto &line : dialogs) EXPECT_EQ(line.find("SaveData 2"), std::string::npos) << line;
+  }
+}
+
+// A pane whose CreateData fails refuses the panel and makes no dialog.
+TEST_F(FinishingBundle, FailingPaneRefusesThePanelWithoutDialogs) {
+  std::unique_ptr<PrintDialog> dialog;
+  ASSERT_EQ(PrintDialog::Create({"Office", ppd_, "lpd://127.0.0.1/queue"}, &dialog), 0);
+  PMSessionSetDataInSession(dialog->session(), CFSTR("ProbePaneFail"), kCFBooleanTrue);
+  ASSERT_EQ(dialog->LoadPanel(FINISHING_PROBE_BUNDLE), 0);
+  EXPECT_NE(dialog->Run(), 0);
+  EXPECT_TRUE(Matching(dialog->CallLog(), "pane ").empty());
+  EXPECT_TRUE(Matching(dialog->CallLog(), "dialog ").empty());
+}
+
+}  // namespace
