@@ -8,6 +8,7 @@
 
 extern "C" void PDECoreForgetCSTHelpTables(const void *storeContext) __attribute__((weak));
 extern "C" void PDECoreForgetUIConstraintsPPD(const void *storeContext) __attribute__((weak));
+extern "C" OSStatus UIConstraintsPPDFinalize(struct UIConstraintsPPDCopy *copy) __attribute__((weak));
 // Weak for the same reason: not every program that links the core links the
 // sheet preview.
 extern "C" OSStatus PaperViewFinalize(PaperView *view) __attribute__((weak));
@@ -90,6 +91,11 @@ void PDECoreReleaseContext(PDECoreContext *c) {
   // goes, so a new record at the same address never sees them. Weak, since
   // not every program that links the core links the rule tables.
   if (PDECoreForgetCSTHelpTables) PDECoreForgetCSTHelpTables(c->store);
+  if (c->ppdConstraints) {
+    if (UIConstraintsPPDFinalize) UIConstraintsPPDFinalize(c->ppdConstraints);
+    std::free(c->ppdConstraints);
+    c->ppdConstraints = nullptr;
+  }
   if (PDECoreForgetUIConstraintsPPD) PDECoreForgetUIConstraintsPPD(c->store);
   // The store's record holds the printer id, the conversion dictionary and
   // the encryption targets.

@@ -1,3 +1,4 @@
+#include <cstdlib>
 // The life cycle the print dialog drives: Prologue, Initialize (with the
 // model and "Enable" checks and the embedding of the core frame), Sync in
 // both directions, Open, GetSummaryText, Close and Terminate.
@@ -11,6 +12,16 @@
 #include "store/ticket_access.h"
 #include "util/models.h"
 #include "util/util.h"
+
+// The constraint copy's record; the functions behind it may be absent.
+typedef struct PPDUIConstraint PPDUIConstraint;
+struct UIConstraintsPPDCopy {
+  SInt32 count;
+  PPDUIConstraint *constraints;
+};
+extern "C" OSStatus PaperViewInitializeArgument(PaperView *view, PMPrintSession session) __attribute__((weak));
+extern "C" OSStatus UIConstraintsPPDInitializeArgument(UIConstraintsPPDCopy *copy, PMPrintSession session)
+    __attribute__((weak));
 
 namespace {
 
@@ -183,8 +194,14 @@ OSStatus PDECoreEmbed(PDECoreContext *c) {
   if (!c->coreControls[kCoreCtlFrame]) EmbedCoreFrame(c);
   PDECoreInstallCoreControlHandlers(c);
   ApplyViewSettings(c);
-  // The sheet preview and the PPD constraint copy are set up here once they
-  // exist.
+  // The sheet preview and the PPD constraint copy; weak, since a program may
+  // link the core without them.
+  if (PaperViewInitializeArgument) PaperViewInitializeArgument(&c->paperView, c->session);
+  if (UIConstraintsPPDInitializeArgument) {
+    if (!c->ppdConstraints)
+      c->ppdConstraints = static_cast<UIConstraintsPPDCopy *>(std::calloc(1, sizeof(UIConstraintsPPDCopy)));
+    if (c->ppdConstraints) UIConstraintsPPDInitializeArgument(c->ppdConstraints, c->session);
+  }
   if (c->table && c->table->OnEmbed) {
     OSStatus status = c->table->OnEmbed(c->panelData, c->coreControls[kCoreCtlPane],
                                         c->coreControls[kCoreCtlDetail]);

@@ -136,8 +136,10 @@ struct PDECoreContext {
   SInt32 viewState;
   // The sheet preview; finalized with the context.
   PaperView paperView;
-  // The device window's record, the PPD constraint copy and the two compiled
-  // rule tables join here once those services exist.
+  // The PPD constraint copy (owned; made when the panel is embedded).
+  struct UIConstraintsPPDCopy *ppdConstraints;
+  // The device window's record joins here once it exists; the two compiled
+  // rule tables are kept by the rule tables per store record.
   Boolean initialized;
   Boolean embedded;
   Boolean open;
