@@ -119,6 +119,32 @@ struct DeviceView {
   SnmpWolSettingStruct *wolSetting;  // owned by the window
   Boolean usesOptionGroup;
   Boolean usesMibTables;
+
+  // The device information window (device_window.h, device_picture.h).
+  WindowRef window;                  // NULL while closed
+  ControlRef controls[19];           // one per row of kDeviceControlTable
+  EventHandlerUPP windowUPP;
+  EventHandlerRef windowHandler;
+  CFMutableArrayRef pictureList;     // file URLs of the picture layers, drawing order
+  EventHandlerUPP pictureUPP;
+  EventHandlerRef pictureHandler;
+  SInt32 versionType;                // 0 none, 1 "Ver", 2 "Ver2"
+  SInt32 advancedFlag;               // 1: the advanced-settings window is offered
+  SInt32 wolFlag;                    // 1: the Wake-on-LAN window is offered
+  WindowRef versionWindow;           // the three windows of the version buttons
+  WindowRef advancedWindow;
+  WindowRef wolWindow;
+  CFMutableStringRef pictureFolder;  // pictures folder + "/dv/"
+  Boolean closeAsOK;                 // Return or Enter pressed while open
+  Boolean coreFlag;
+  Boolean showDeviceInfo;            // "DispDeviceInfo"
+  Boolean acquireEnabled;            // "Main"/"AcquireDeviceInfo"/"Enable"
+  CFDictionaryRef info;              // "PrinterInfo", owned
+  CFDictionaryRef main;              // its "Main", borrowed
+  // The option list's rows as the list shows them: dictionaries with
+  // "cate" (name), "opva" (value) and "warn" (Boolean).
+  CFMutableArrayRef rows;
+  CFStringRef message;               // owned copy of what control 5021 shows
 };
 typedef struct DeviceView DeviceView;
 

@@ -50,8 +50,15 @@ TEST(CoreNib, MatchesTheCoreControlTable) {
     const char *window;
     std::vector<CoreControlRow> rows;
   };
+  // The frame's own controls, then the sheet preview's inside group 2000.
+  std::vector<CoreControlRow> frameRows(kCoreControlTable, kCoreControlTable + kCoreCtlCount);
+  for (const PaperViewControlRow &row : kPaperViewControlTable) {
+    bool known = false;
+    for (const CoreControlRow &have : frameRows) known = known || have.controlID == row.controlID;
+    if (!known) frameRows.push_back({row.controlID, row.kind});
+  }
   std::vector<Expect> expects = {
-      {"MainFrame", std::vector<CoreControlRow>(kCoreControlTable, kCoreControlTable + kCoreCtlCount)},
+      {"MainFrame", frameRows},
       {"Wait",
        {{kPDECoreWaitTextID, TESSARO_FOURCC('s', 't', 'x', 't')},
         {kPDECoreWaitCancelID, TESSARO_FOURCC('p', 'u', 's', 'h')}}}};
