@@ -147,7 +147,7 @@ void FinishingPluginReleaseContext(void *panelData) {
   auto *c = static_cast<FinishingPluginContext *>(panelData);
   if (!c) return;
   if (c->mainData && c->mainTable && c->mainTable->ReleaseContext) c->mainTable->ReleaseContext(c->mainData);
-  // MARK(detail): the detail info view is finalized here once it is built.
+  FnDetailViewFinalize(&c->detailView);
   for (const UIGroupTableRow &group : kFinishingUIGroups) {
     CoreDialog **dialog = GroupDialogField(c, group);
     if (*dialog) CoreDialogDeleteData(*dialog);
@@ -164,7 +164,7 @@ OSStatus FinishingPluginOnEmbed(void *panelData, ControlRef pane, ControlRef det
     if (status != 0) return status;
   }
   if (detailGroup) EmbedControlsFromNib(kFinishingPluginName, CFSTR("DetailInfo"), detailGroup);
-  // MARK(detail): the detail info view is initialised here once it is built.
+  if (detailGroup) FnDetailViewInitializeArgument(&c->detailView, c->session);
   return 0;
 }
 

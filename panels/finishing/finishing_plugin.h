@@ -10,6 +10,7 @@
 
 #include "cf.h"
 #include "core/pde_core.h"
+#include "detail_settings.h"
 #include "dialogs/core_dialog.h"
 #include "panelkit/panel_templates.h"
 #include "printing.h"
@@ -46,8 +47,8 @@ typedef struct FinishingPluginContext {
   CoreDialog *divideOutputDialog;
   SInt32 printPositionId;                 // 9 or 0
   CoreDialog *printPositionDialog;
-  // MARK(detail): the detail-settings dialog's and the detail info view's
-  // records go here once those are built.
+  FnDetailSetDlgData detailSetDlg;  // the detail-settings dialog
+  FnDetailViewData detailView;      // the detail info view
   PMPrintSession session;
 } FinishingPluginContext;
 

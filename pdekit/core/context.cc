@@ -7,6 +7,7 @@
 #include "pde_core.h"
 
 extern "C" void PDECoreForgetCSTHelpTables(const void *storeContext) __attribute__((weak));
+extern "C" void DeviceViewForget(PMPrintSession session) __attribute__((weak));
 extern "C" void PDECoreForgetUIConstraintsPPD(const void *storeContext) __attribute__((weak));
 extern "C" OSStatus UIConstraintsPPDFinalize(struct UIConstraintsPPDCopy *copy) __attribute__((weak));
 // Weak for the same reason: not every program that links the core links the
@@ -83,6 +84,8 @@ void PDECoreReleaseContext(PDECoreContext *c) {
   for (int i = 0; i < kPDECoreContextMax; ++i)
     if (globalContext[i] == c) slot = i;
   if (slot < 0) return;  // not one of ours
+  // The device window closes first: closing refreshes the panel.
+  if (DeviceViewForget && c->session) DeviceViewForget(c->session);
   if (c->panelData && c->table && c->table->ReleaseContext) c->table->ReleaseContext(c->panelData);
   c->panelData = nullptr;
   if (c->title) CFRelease(c->title);

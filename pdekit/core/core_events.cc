@@ -3,9 +3,16 @@
 // arrow scrolling of data browsers, and the check before print or preview.
 #include "core_events.h"
 
+#include "device/mib_tables.h"
 #include "store/preference_lists.h"
 #include "store/store_context.h"
 #include "store/ticket_access.h"
+
+// Weak: not every program that links the core links the device window.
+extern "C" DeviceView *DeviceViewForSession(PMPrintSession session, Boolean create) __attribute__((weak));
+extern "C" void DeviceViewForget(PMPrintSession session) __attribute__((weak));
+extern "C" OSStatus DeviceViewOpenWindowArgument(DeviceView *view, PMPrintSession session) __attribute__((weak));
+extern "C" OSStatus DeviceViewUpdateWindow(DeviceView *view) __attribute__((weak));
 
 // Weak: not every program that links the core links the sheet preview.
 extern "C" OSStatus PaperViewUpdate(PaperView *view) __attribute__((weak));
@@ -38,18 +45,42 @@ enum : UInt32 { kSystemVersionBefore103 = 0x102F };
 // One arrow step, and how close to an end a step may land on the end.
 enum { kScrollStep = 11, kScrollSnap = 10, kScrollMargin = 6 };
 
-// The device window's state. It is read here once the device window
-// exists; until then it is never open.
-bool DeviceWindowIsOpen(PDECoreContext *) { return false; }
-void SetDeviceCloseAsOK(PDECoreContext *) {}
-bool DeviceCloseAsOK(PDECoreContext *) { return false; }
-bool DeviceCoreFlag(PDECoreContext *) { return false; }
-// Closes, opens and refreshes the device window (and the version window
-// it may have opened) here once it exists.
-void CloseDeviceWindow(PDECoreContext *) {}
-void OpenDeviceWindow(PDECoreContext *) {}
-void RunDeviceWindowModal(PDECoreContext *) {}
-void RefreshDeviceWindow(PDECoreContext *) {}
+// The device window's state (device/device_window.h). Without the device
+// window in the program it is never open.
+DeviceView *DeviceOf(PDECoreContext *c) {
+  return c && DeviceViewForSession ? DeviceViewForSession(c->session, false) : nullptr;
+}
+bool DeviceWindowIsOpen(PDECoreContext *c) {
+  DeviceView *v = DeviceOf(c);
+  return v && v->window;
+}
+void SetDeviceCloseAsOK(PDECoreContext *c) {
+  if (DeviceView *v = DeviceOf(c)) v->closeAsOK = true;
+}
+bool DeviceCloseAsOK(PDECoreContext *c) {
+  DeviceView *v = DeviceOf(c);
+  return v && v->closeAsOK;
+}
+bool DeviceCoreFlag(PDECoreContext *c) {
+  DeviceView *v = DeviceOf(c);
+  return v && v->coreFlag;
+}
+// Closes (and frees the record), opens, runs and refreshes the device window.
+void CloseDeviceWindow(PDECoreContext *c) {
+  if (c && DeviceViewForget) DeviceViewForget(c->session);
+}
+void OpenDeviceWindow(PDECoreContext *c) {
+  if (!c || !DeviceViewForSession || !DeviceViewOpenWindowArgument) return;
+  if (DeviceView *v = DeviceViewForSession(c->session, true)) DeviceViewOpenWindowArgument(v, c->session);
+}
+void RunDeviceWindowModal(PDECoreContext *c) {
+  if (DeviceView *v = DeviceOf(c))
+    if (v->window) RunAppModalLoopForWindow(v->window);
+}
+void RefreshDeviceWindow(PDECoreContext *c) {
+  if (DeviceView *v = DeviceOf(c))
+    if (DeviceViewUpdateWindow) DeviceViewUpdateWindow(v);
+}
 
 ControlRef Core(PDECoreContext *c, int position) { return c->coreControls[position]; }
 

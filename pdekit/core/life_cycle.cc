@@ -20,6 +20,7 @@ struct UIConstraintsPPDCopy {
   PPDUIConstraint *constraints;
 };
 extern "C" OSStatus PaperViewInitializeArgument(PaperView *view, PMPrintSession session) __attribute__((weak));
+extern "C" void DeviceViewForget(PMPrintSession session) __attribute__((weak));
 extern "C" OSStatus UIConstraintsPPDInitializeArgument(UIConstraintsPPDCopy *copy, PMPrintSession session)
     __attribute__((weak));
 
@@ -301,7 +302,8 @@ OSStatus PDECoreOnClose(PDECoreContext *c) {
   if (!c) return paramErr;
   c->open = false;
   OSStatus status = (c->table && c->table->OnClose) ? c->table->OnClose(c->panelData) : 0;
-  // The device window, when open, is closed here once it exists.
+  // The device window, when open, goes with the print dialog.
+  if (DeviceViewForget && c->session) DeviceViewForget(c->session);
   if (c->parentPane) DisableControl(c->parentPane);
   return status;
 }

@@ -179,7 +179,9 @@ TEST_F(CoreEvents, CoreButtonsReachThePanel) {
     const bool reset = k.button == 1102;
     EXPECT_EQ(Pane().Value(kStaplePopup), reset ? 1 : 3);
     EXPECT_EQ(Pane().Value(kPunchBox), reset ? 0 : 1);
-    EXPECT_TRUE(Core().Enabled(1101));
+    // The device button opens the device window, and stays disabled while
+    // that window is open.
+    EXPECT_EQ(Core().Enabled(1101), k.button != 1101);
     EXPECT_TRUE(commands_.empty());  // nothing starts printing
     dialog_.reset();
   }

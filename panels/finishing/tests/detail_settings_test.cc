@@ -1,0 +1,491 @@
+// The detail info view's rows and the detail-settings tree, both built from
+// the sub-dialogs' titles and summaries; a row of the tree opens its dialog
+// (answered by the scripted user); bad input is refused without harm.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/nib_helpers.h"
+#include "core/pde_core.h"
+#include "detail_settings.h"
+#include "finishing_plugin.h"
+#include "pde.h"
+#include "scripted_user.h"
+#include "store/store_context.h"
+
+namespace fs = std::filesystem;
+using tessaro::carbon::ScriptedUser;
+
+namespace {
+
+constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
+
+std::string Utf8(CFStringRef s) { return s ? ScriptedUser::Utf8(s) : "<NULL>"; }
+
+CFStringRef NewString(const std::string &utf8) {
+  return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
+}
+
+std::string MakeTempDir(const std::string &name) {
+  const char *t = std::getenv("TMPDIR");
+  std::string pattern = std::string(t && *t ? t : "/tmp") + "/" + name + "-XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// The panel's bundle: the core's resources, the panel's nib and the tests'
+// sub-dialog nib. The core finds it through the identity its factory got.
+class BundleEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    root_ = MakeTempDir("detail-settings-bundle");
+    ASSERT_FALSE(root_.empty());
+    const std::string bundle = root_ + "/Finishing.plugin";
+    const std::string factory = "5B1F0C8E-2A47-4D3B-8E61-9C0A7D2F4B15";
+    std::error_code ec;
+    fs::create_directories(bundle + "/Contents/Resources", ec);
+    fs::copy(DETAIL_CORE_RESOURCES, bundle + "/Contents/Resources",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::copy(DETAIL_PANEL_NIB, bundle + "/Contents/Resources/Finishing.nib.plist", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::copy(DETAIL_TEST_NIB, bundle + "/Contents/Resources/DetailTest.nib.plist", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::ofstream(bundle + "/Contents/Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        << "<key>CFBundleIdentifier</key><string>jp.tessaro.test.Detail</string>"
+        << "<key>CFBundleExecutable</key><string>Finishing</string>"
+        << "<key>CFPlugInFactories</key><dict><key>" << factory << "</key><string>DetailFactory</string></dict>"
+        << "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr "</key><array><string>" << factory
+        << "</string></array></dict></dict></plist>\n";
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+        kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()), CFIndex(bundle.size()), true);
+    bundle_ = CFBundleCreate(kCFAllocatorDefault, url);
+    CFRelease(url);
+    ASSERT_NE(bundle_, nullptr);
+    CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
+    static const PanelCallbackTable kNoPanel = {};
+    instance_ = static_cast<IUnknownVTbl **>(
+        CorePluginFactory(kCFAllocatorDefault, type, CFSTR("Finishing"), CFSTR("jp.tessaro.test.Detail"), &kNoPanel));
+    CFRelease(type);
+    ASSERT_NE(instance_, nullptr);
+    ASSERT_NE(PDECoreGetBundle(), nullptr);
+  }
+  void TearDown() override {
+    if (instance_) (*instance_)->Release(instance_);
+    if (bundle_) CFRelease(bundle_);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+ private:
+  std::string root_;
+  CFBundleRef bundle_ = nullptr;
+  IUnknownVTbl **instance_ = nullptr;
+};
+
+const ::testing::Environment *const kEnvironment = ::testing::AddGlobalTestEnvironment(new BundleEnvironment);
+
+// A sub-dialog that answers with the title and summary lines a test gives it;
+// running it may change its lines, as a real dialog's settings do.
+struct FakeDialog {
+  std::string title;
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::vector<std::pair<std::string, std::string>> linesAfterRun;
+  bool changeOnRun = false;
+  int runs = 0;
+  SInt32 lastMode = -1;
+};
+
+FakeDialog *Fake(void *data) { return static_cast<FakeDialog *>(data); }
+
+OSStatus CreateData(void **data, PMPrintSession) {
+  *data = new FakeDialog;
+  return 0;
+}
+OSStatus DeleteData(void *data) {
+  delete Fake(data);
+  return 0;
+}
+OSStatus Open(void *data, WindowRef, SInt32) {
+  FakeDialog *f = Fake(data);
+  ++f->runs;
+  if (f->changeOnRun) f->lines = f->linesAfterRun;
+  return 0;
+}
+OSStatus GetTitle(void *data, CFStringRef *title) {
+  if (Fake(data)->title.empty()) return -1;
+  *title = NewString(Fake(data)->title);
+  return 0;
+}
+OSStatus GetSummary(void *data, CFMutableArrayRef titles, CFMutableArrayRef values, SInt32 mode) {
+  FakeDialog *f = Fake(data);
+  f->lastMode = mode;
+  for (const auto &[t, v] : f->lines) {
+    CFStringRef ts = NewString(t), vs = NewString(v);
+    CFArrayAppendValue(titles, ts);
+    CFArrayAppendValue(values, vs);
+    CFRelease(ts);
+    CFRelease(vs);
+  }
+  return 0;
+}
+const DialogCallbackTable kFakeTable = {CreateData, DeleteData, Open,     nullptr,    nullptr, nullptr, nullptr,
+                                        nullptr,    nullptr,    nullptr,  GetTitle,   GetSummary, nullptr, nullptr};
+
+// A print dialog with an embedded Finishing context whose sub-dialogs are
+// fakes; the detail group holds the panel's "DetailInfo" controls.
+class Detail : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char *name : {"HOME", "TESSARO_SYSROOT", "TMPDIR"}) {
+      const char *old = std::getenv(name);
+      savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    root_ = MakeTempDir("detail-settings");
+    ASSERT_FALSE(root_.empty());
+    for (const char *sub : {"/home/Library/Preferences", "/root", "/tmp"}) fs::create_directories(root_ + sub);
+    setenv("HOME", (root_ + "/home").c_str(), 1);
+    setenv("TESSARO_SYSROOT", (root_ + "/root").c_str(), 1);
+    setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
+    baseWindows_ = TessaroGetWindowCount();
+    Rect bounds = {100, 200, 600, 900};
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &printDialog_), 0);
+    ShowWindow(printDialog_);
+    Rect groupBounds = {20, 20, 240, 380};
+    ASSERT_EQ(TessaroCreateControl(printDialog_, kControlKindUserPane, &groupBounds, &detailGroup_), 0);
+    ASSERT_EQ(PMSessionCreateForQueue(CFSTR("Office"), nullptr, nullptr, &session_), 0);
+    core_ = PDECoreCreateContext(CFSTR("Finishing"), nullptr);
+    ASSERT_NE(core_, nullptr);
+    core_->session = session_;
+    core_->window = printDialog_;
+    PDECoreStoreContextSetSession(core_->store, session_);
+    PDECoreStoreContextSetModel(core_->store, CFSTR("V380"), 0, 0, 0);
+    PDECoreStoreContextSetPrinterID(core_->store, CFSTR("Office"));
+    panel_ = static_cast<FinishingPluginContext *>(calloc(1, sizeof(FinishingPluginContext)));
+    panel_->session = session_;
+    core_->panelData = panel_;
+  }
+  void TearDown() override {
+    if (core_) {
+      FinishingPluginReleaseContext(core_->panelData);
+      core_->panelData = nullptr;
+      PDECoreReleaseContext(core_);
+    }
+    if (session_) PMRelease(session_);
+    if (printDialog_) DisposeWindow(printDialog_);
+    EXPECT_EQ(TessaroGetWindowCount(), baseWindows_) << "a window was left behind";
+    for (const auto &[name, value] : savedEnv_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // The group's dialog, a fake with that title and those lines.
+  FakeDialog *AddDialog(SInt32 group, const std::string &title,
+                        std::vector<std::pair<std::string, std::string>> lines) {
+    CoreDialog **field = nullptr;
+    switch (group) {
+      case kFinishingGroupImageShift: field = &panel_->imageShiftDialog; break;
+      case kFinishingGroupChapter: field = &panel_->chapterDialog; break;
+      case kFinishingGroupDivideOutput: field = &panel_->divideOutputDialog; break;
+      case kFinishingGroupPrintPosition: field = &panel_->printPositionDialog; break;
+      default: ADD_FAILURE() << "no group " << group; return nullptr;
+    }
+    EXPECT_EQ(CoreDialogCreateDataArgument(field, group + 3, CFSTR("DetailTest"), CFSTR("Probe"), &kFakeTable,
+                                           session_),
+              0);
+    FakeDialog *f = Fake((*field)->data);
+    f->title = title;
+    f->lines = std::move(lines);
+    return f;
+  }
+
+  // Embeds the detail group's controls and binds the view, as OnEmbed does.
+  void Embed() {
+    ASSERT_EQ(EmbedControlsFromNib(CFSTR("Finishing"), CFSTR("DetailInfo"), detailGroup_), 0);
+    core_->embedded = true;
+    ASSERT_EQ(FnDetailViewInitializeArgument(&panel_->detailView, session_), 0);
+    ASSERT_NE(panel_->detailView.browser, nullptr);
+  }
+
+  // What the info view shows, row by row ("" for a row without text).
+  std::vector<std::string> ViewTexts() {
+    std::vector<std::string> out;
+    FnDetailViewData &v = panel_->detailView;
+    for (SInt32 i = 0; i < v.itemCount; ++i) {
+      CFStringRef text = nullptr;
+      EXPECT_EQ(FnDetailViewCopyItemText(&v, v.itemIds[i], kFnBrowserPropertyData, &text), 0) << v.itemIds[i];
+      out.push_back(text ? Utf8(text) : "");
+      if (text) CFRelease(text);
+    }
+    return out;
+  }
+
+  std::vector<SInt32> Rows() const {
+    const FnBrowserRows &r = panel_->detailSetDlg.browserRows;
+    return std::vector<SInt32>(r.rows, r.rows + r.rowCount);
+  }
+  std::vector<SInt32> Selected() const {
+    const FnBrowserRows &r = panel_->detailSetDlg.browserRows;
+    return std::vector<SInt32>(r.selected, r.selected + r.selectedCount);
+  }
+  std::string ItemText(SInt32 id, UInt32 property) {
+    CFStringRef text = nullptr;
+    OSStatus status = FnDetailSetDlgCopyItemData(&panel_->detailSetDlg, id, property, &text, nullptr);
+    std::string s = status != 0 ? "<" + std::to_string(status) + ">" : text ? Utf8(text) : "<none>";
+    if (text) CFRelease(text);
+    return s;
+  }
+
+  std::string root_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+  ItemCount baseWindows_ = 0;
+  WindowRef printDialog_ = nullptr;
+  ControlRef detailGroup_ = nullptr;
+  PMPrintSession session_ = nullptr;
+  PDECoreContext *core_ = nullptr;
+  FinishingPluginContext *panel_ = nullptr;
+};
+
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+TEST_F(Detail, InfoViewRowsIndentSummaryLinesUnderEachDialogTitle) {
+  AddDialog(kFinishingGroupImageShift, "Image Shift", {{"Front", "Right 5.0 mm"}, {"", ""}, {"Back", ""}});
+  AddDialog(kFinishingGroupChapter, "Chapter", {{"Pages", "1,3-5"}, {"", "Each on a new sheet"}});
+  AddDialog(kFinishingGroupDivideOutput, "", {{"Copies", "2"}});  // no title: left out
+  const SInt32 groups[] = {kFinishingGroupImageShift, kFinishingGroupPrintPosition, kFinishingGroupChapter,
+                           kFinishingGroupDivideOutput};
+
+  // Before the core frame is embedded nothing is listed.
+  EXPECT_EQ(FnDetailViewUpdate(&panel_->detailView, groups, 4), 0);
+  EXPECT_EQ(panel_->detailView.itemCount, 0);
+
+  Embed();
+  EXPECT_EQ(FnDetailViewUpdate(&panel_->detailView, groups, 4), 0);
+  const std::vector<SInt32> ids(panel_->detailView.itemIds,
+                                panel_->detailView.itemIds + panel_->detailView.itemCount);
+  EXPECT_EQ(ids, (std::vector<SInt32>{100, 101, 102, 105, 199, 200, 201, 202, 204, 299}));
+  EXPECT_EQ(ViewTexts(), (std::vector<std::string>{"Image Shift", "    Front", "        Right 5.0 mm", "    Back",
+                                                   "----------------", "Chapter", "    Pages:", "        1,3-5",
+                                                   "        Each on a new sheet", "----------------"}));
+  EXPECT_EQ(Fake(panel_->chapterDialog->data)->lastMode, 2);
+
+  // A rebuild replaces the rows; a dialog that lost its lines keeps its
+  // title and separator.
+  Fake(panel_->imageShiftDialog->data)->lines.clear();
+  const SInt32 one[] = {kFinishingGroupImageShift};
+  FnDetailViewUpdate(&panel_->detailView, one, 1);
+  EXPECT_EQ(ViewTexts(), (std::vector<std::string>{"Image Shift", "----------------"}));
+}
+
+TEST_F(Detail, SelectingOneLineSelectsItsGroupAndOpenRunsThatDialog) {
+  AddDialog(kFinishingGroupImageShift, "Image Shift", {{"Front", "Right 5.0 mm"}, {"Back", "Off"}});
+  FakeDialog *chapter = AddDialog(kFinishingGroupChapter, "Chapter", {{"Pages", "1,3-5"}});
+  const SInt32 groups[] = {kFinishingGroupImageShift, kFinishingGroupDivideOutput, kFinishingGroupChapter};
+  FnDetailSetDlgData &d = panel_->detailSetDlg;
+  d.session = session_;
+
+  ScriptedUser user;
+  user.AnswerWindow("DetailSet", [&](tessaro::carbon::Window w) {
+    w.Signature(kSignature);
+    // Only the top items at first, in list order; groups without a dialog
+    // are left out.
+    EXPECT_EQ(Rows(), (std::vector<SInt32>{100, 200}));
+    EXPECT_FALSE(w.Enabled(kFnDetailSetOpen));
+    EXPECT_EQ(FnDetailSetDlgOpenDialog(&d, groups, 3), -1) << "a second open is refused";
+
+    w.Press(kFnDetailSetExpandAll);
+    EXPECT_EQ(Rows(), (std::vector<SInt32>{100, 101, 102, 200, 201}));
+    EXPECT_EQ(ItemText(100, kFnBrowserPropertyName), "Image Shift");
+    EXPECT_EQ(ItemText(100, kFnBrowserPropertyValue), "<none>");
+    EXPECT_EQ(ItemText(102, kFnBrowserPropertyName), "Back");
+    EXPECT_EQ(ItemText(102, kFnBrowserPropertyValue), "Off");
+    Boolean container = false;
+    EXPECT_EQ(FnDetailSetDlgCopyItemData(&d, 200, kFnBrowserPropertyIsContainer, nullptr, &container), 0);
+    EXPECT_TRUE(container);
+    EXPECT_EQ(FnDetailSetDlgCopyItemData(&d, 201, kFnBrowserPropertyIsContainer, nullptr, &container), 0);
+    EXPECT_FALSE(container);
+
+    FnDetailSetDlgClickItem(&d, 102);
+    EXPECT_EQ(Selected(), (std::vector<SInt32>{100, 101, 102}));
+    EXPECT_TRUE(w.Enabled(kFnDetailSetOpen));
+    FnDetailSetDlgClickItem(&d, 201);
+    EXPECT_EQ(Selected(), (std::vector<SInt32>{200, 201}));
+
+    w.Press(kFnDetailSetOpen);  // runs Chapter, answered below
+    EXPECT_EQ(chapter->runs, 1);
+    EXPECT_EQ(Fake(panel_->imageShiftDialog->data)->runs, 0);
+
+    // Collapsing drops the lines, and a selected line with them.
+    w.Press(kFnDetailSetCollapseAll);
+    EXPECT_EQ(Rows(), (std::vector<SInt32>{100, 200}));
+    EXPECT_EQ(Selected(), (std::vector<SInt32>{200}));
+    w.Press(kFnDetailSetClose);
+  });
+  user.AnswerWindow("Probe", [](tessaro::carbon::Window w) { w.PressCommand(kHICommandOK); });
+
+  EXPECT_EQ(FnDetailSetDlgOpenDialog(&d, groups, 3), 0);
+  EXPECT_EQ(d.window, nullptr);
+  EXPECT_EQ(d.items, nullptr);
+  EXPECT_EQ(d.browserRows.rows, nullptr);
+  EXPECT_EQ(user.WindowsSeen(), (std::vector<std::string>{"DetailSet", "Probe"}));
+}
+
+// A dialog run from the tree gets its lines rebuilt: replaced when their
+// number changed, only redrawn otherwise.
+TEST_F(Detail, RunningADialogFromTheTreeRefreshesItsLines) {
+  struct Case {
+    const char *name;
+    Lines after;
+    std::vector<SInt32> rows;
+    UInt32 redraws;
+    const char *lastName;
+  } cases[] = {
+      {"same count", {{"Pages", "2-4"}, {"Mode", "New"}}, {100, 200, 201, 202}, 1, "Mode"},
+      {"gains a line", {{"Pages", "2-4"}, {"Mode", "New"}, {"Extra", "x"}}, {100, 200, 201, 202, 203}, 0, "Extra"},
+      {"loses lines", {}, {100, 200}, 0, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (panel_->imageShiftDialog) CoreDialogDeleteData(panel_->imageShiftDialog);
+    if (panel_->chapterDialog) CoreDialogDeleteData(panel_->chapterDialog);
+    AddDialog(kFinishingGroupImageShift, "Image Shift", {});
+    FakeDialog *chapter = AddDialog(kFinishingGroupChapter, "Chapter", {{"Pages", "1"}, {"Mode", "Old"}});
+    chapter->changeOnRun = true;
+    chapter->linesAfterRun = c.after;
+    const SInt32 groups[] = {kFinishingGroupImageShift, kFinishingGroupChapter};
+    FnDetailSetDlgData &d = panel_->detailSetDlg;
+    d.session = session_;
+
+    ScriptedUser user;
+    user.AnswerWindow("DetailSet", [&](tessaro::carbon::Window w) {
+      w.Signature(kSignature);
+      FnDetailSetDlgSetContainerOpen(&d, 200, true);
+      FnDetailSetDlgDoubleClickItem(&d, 202);  // a line opens its group's dialog
+      EXPECT_EQ(chapter->runs, 1);
+      EXPECT_EQ(Rows(), c.rows);
+      EXPECT_EQ(d.browserRows.redrawCount, c.redraws);
+      if (c.lastName) {
+        EXPECT_EQ(ItemText(c.rows.back(), kFnBrowserPropertyName), c.lastName);
+      }
+      EXPECT_EQ(ItemText(201, kFnBrowserPropertyValue), c.after.empty() ? "<-50>" : "2-4");
+      w.Press(kFnDetailSetClose);
+    });
+    user.AnswerWindow("Probe", [](tessaro::carbon::Window w) { w.PressCommand(kHICommandOK); });
+    EXPECT_EQ(FnDetailSetDlgOpenDialog(&d, groups, 2), 0);
+    EXPECT_EQ(chapter->lastMode, 1);
+  }
+}
+
+TEST_F(Detail, BadInputIsRefusedWithoutHarm) {
+  // Records and calls without anything behind them.
+  EXPECT_EQ(FnDetailSetDlgOpenDialog(nullptr, nullptr, 3), paramErr);
+  EXPECT_EQ(FnDetailViewInitializeArgument(nullptr, session_), paramErr);
+  EXPECT_EQ(FnDetailViewUpdate(nullptr, nullptr, 2), 0);
+  EXPECT_EQ(FnDetailViewFinalize(nullptr), 0);
+  EXPECT_EQ(MyDBItemFindItem(nullptr, 3, 100), nullptr);
+  MyClearDBItem(nullptr);
+  EXPECT_FALSE(MySetupDBSubItemsWithDialog(nullptr, nullptr));
+  MyDBItem item = {};
+  MySetupDBItem(&item, 0, 100, CFSTR("Top"), nullptr);
+  EXPECT_FALSE(MySetupDBSubItemsWithDialog(&item, nullptr));
+  EXPECT_EQ(MyDBItemFindItem(&item, 1, 0), nullptr) << "id 0 is no item";
+  MyClearDBItem(&item);
+
+  // A view on a print dialog without the list control reports it.
+  FnDetailViewData lone = {};
+  PMPrintSession stranger = nullptr;
+  ASSERT_EQ(PMSessionCreateForQueue(CFSTR("Other"), nullptr, nullptr, &stranger), 0);
+  EXPECT_NE(FnDetailViewInitializeArgument(&lone, stranger), 0);
+  EXPECT_EQ(lone.browser, nullptr);
+  EXPECT_EQ(FnDetailViewUpdate(&lone, nullptr, 1), 0);
+  FnDetailViewFinalize(&lone);
+  FnDetailViewFinalize(&lone);
+  PMRelease(stranger);
+
+  // Unknown, negative and too many groups; rows that are not listed.
+  AddDialog(kFinishingGroupChapter, "Chapter", {{"Pages", "1"}});
+  Embed();
+  const SInt32 odd[] = {0, -1, 99, kFinishingGroupChapter, 7, kFinishingGroupChapter, 3};
+  EXPECT_EQ(FnDetailViewUpdate(&panel_->detailView, odd, 7), 0);
+  // Only the first five are read: the second Chapter is beyond them.
+  EXPECT_EQ(ViewTexts(), (std::vector<std::string>{"Chapter", "    Pages:", "        1", "----------------"}));
+  EXPECT_EQ(FnDetailViewUpdate(&panel_->detailView, odd, -4), 0);
+  EXPECT_EQ(panel_->detailView.itemCount, 0);
+  CFStringRef text = CFSTR("untouched");
+  EXPECT_EQ(FnDetailViewCopyItemText(&panel_->detailView, 200, TESSARO_FOURCC('n', 'a', 'm', 'e'), &text),
+            kFnBrowserPropertyNotSupported);
+  EXPECT_EQ(text, nullptr);
+  for (SInt32 id : {0, -5, 150, 300, 100000}) {
+    EXPECT_EQ(FnDetailViewCopyItemText(&panel_->detailView, id, kFnBrowserPropertyData, &text), paramErr) << id;
+    EXPECT_EQ(text, nullptr);
+  }
+
+  // The tree with no groups, and list actions on items it does not have.
+  FnDetailSetDlgData &d = panel_->detailSetDlg;
+  d.session = session_;
+  FnDetailSetDlgClickItem(&d, 100);  // closed: nothing happens
+  ScriptedUser user;
+  user.AnswerWindow("DetailSet", [&](tessaro::carbon::Window w) {
+    w.Signature(kSignature);
+    EXPECT_TRUE(Rows().empty());
+    for (SInt32 id : {0, 100, 201, -1}) {
+      FnDetailSetDlgClickItem(&d, id);
+      FnDetailSetDlgDoubleClickItem(&d, id);
+      FnDetailSetDlgSetContainerOpen(&d, id, true);
+      for (UInt32 message : {1u, 5u, 7u, 8u, 14u, 99u}) FnDetailSetDlgNotify(&d, id, message);
+    }
+    EXPECT_EQ(ItemText(100, kFnBrowserPropertyName), "<-50>");
+    EXPECT_TRUE(Selected().empty());
+    w.Press(kFnDetailSetExpandAll);
+    w.Press(kFnDetailSetCollapseAll);
+    EXPECT_FALSE(w.Enabled(kFnDetailSetOpen));
+    w.Press(kFnDetailSetClose);
+  });
+  EXPECT_EQ(FnDetailSetDlgOpenDialog(&d, nullptr, 4), 0);
+  EXPECT_EQ(user.WindowsSeen(), (std::vector<std::string>{"DetailSet"}));
+}
+
+TEST_F(Detail, TreeItemDataAnswersOnlyItsProperties) {
+  AddDialog(kFinishingGroupPrintPosition, "Print Position", {{"Position", "Centre"}});
+  FnDetailSetDlgData &d = panel_->detailSetDlg;
+  d.session = session_;
+  const SInt32 groups[] = {kFinishingGroupPrintPosition};
+  ScriptedUser user;
+  user.AnswerWindow("DetailSet", [&](tessaro::carbon::Window w) {
+    w.Signature(kSignature);
+    struct {
+      SInt32 id;
+      UInt32 property;
+      std::string text;
+    } cases[] = {
+        {400, kFnBrowserPropertyName, "Print Position"},
+        {400, kFnBrowserPropertyValue, "<none>"},
+        {401, kFnBrowserPropertyName, "Position"},
+        {401, kFnBrowserPropertyValue, "Centre"},
+        {401, TESSARO_FOURCC('d', 'a', 't', 'a'), "<-4979>"},
+        {402, kFnBrowserPropertyName, "<-50>"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(ItemText(c.id, c.property), c.text) << c.id;
+    // A double click on the title row runs the dialog too.
+    FnDetailSetDlgDoubleClickItem(&d, 400);
+    EXPECT_EQ(Fake(panel_->printPositionDialog->data)->runs, 1);
+    EXPECT_EQ(Selected(), (std::vector<SInt32>{400}));
+    w.PressCommand(kHICommandClose);
+  });
+  user.AnswerWindow("Probe", [](tessaro::carbon::Window w) { w.PressCommand(kHICommandOK); });
+  EXPECT_EQ(FnDetailSetDlgOpenDialog(&d, groups, 1), 0);
+}
+
+}  // namespace
