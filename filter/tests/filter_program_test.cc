@@ -22,7 +22,7 @@ using filter_test::Item;
 using filter_test::Plist;
 using filter_test::RunFilter;
 using filter_test::RunResult;
-using filter_test::RunSpec;
+using filter_test::RunRequest;
 using filter_test::Sandbox;
 
 const std::string kUel = "\x1b%-12345X";
@@ -66,10 +66,10 @@ const std::string kDocument =
 class FilterProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { box_.WriteTable(StandardTable()); }
-  RunResult Run(const std::string &options, const std::string &input, RunSpec spec = {}) {
-    spec.args = {"17", "user", "title", "1", options};
-    spec.input = input;
-    return RunFilter(box_, spec);
+  RunResult Run(const std::string &options, const std::string &input, RunRequest request = {}) {
+    request.args = {"17", "user", "title", "1", options};
+    request.input = input;
+    return RunFilter(box_, request);
   }
   Sandbox box_;
 };
@@ -100,12 +100,12 @@ TEST_F(FilterProgramTest, RefusesWhatWouldLoseTheJobOrItsSettings) {
     box_.WriteTable(StandardTable());
     if (c.table == "-") unlink(box_.TablePath().c_str());
     else if (!c.table.empty()) box_.WriteTable(c.table);
-    RunSpec spec;
-    spec.args = c.args;
-    spec.input = kDocument;
-    spec.noPpd = c.noPpd;
-    spec.env = c.env;
-    RunResult r = RunFilter(box_, spec);
+    RunRequest request;
+    request.args = c.args;
+    request.input = kDocument;
+    request.noPpd = c.noPpd;
+    request.env = c.env;
+    RunResult r = RunFilter(box_, request);
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(r.out, "") << c.name << ": no partial job";
     EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << c.name << ": " << r.err;
@@ -394,9 +394,9 @@ TEST_F(FilterProgramTest, NetworkWakeOnLanPacketBeforeTheJob) {
       {"no address", "WoLEnable=True", {}, false},
   };
   for (const auto &c : cases) {
-    RunSpec spec;
-    spec.env = c.env;
-    RunResult r = Run("OutputMethod=Normal " + c.options, kDocument, spec);
+    RunRequest request;
+    request.env = c.env;
+    RunResult r = Run("OutputMethod=Normal " + c.options, kDocument, request);
     EXPECT_EQ(r.status, 0) << c.name << r.err;
     EXPECT_EQ(r.out.rfind(kUel + "@PJL JOB\n", 0), 0u) << c.name;
     pollfd p = {s, POLLIN, 0};

@@ -178,7 +178,7 @@ struct RunResult {
   std::string err;
 };
 
-struct RunSpec {
+struct RunRequest {
   std::vector<std::string> args;         // after argv[0]
   std::string input;                     // written to a file given as standard input
   std::map<std::string, std::string> env;
@@ -199,23 +199,23 @@ inline char **MakeVector(const std::vector<std::string> &items,
 
 // Runs the built filter with a private environment (TESSARO_SYSROOT, HOME,
 // TMPDIR of the sandbox, PPD of the fixture unless given), bounded in time.
-inline RunResult RunFilter(const Sandbox &box, const RunSpec &spec, int timeoutSeconds = 60) {
+inline RunResult RunFilter(const Sandbox &box, const RunRequest &request, int timeoutSeconds = 60) {
   RunResult result;
   static int counter = 0;
   std::string stem = box.Base() + "/run" + std::to_string(++counter);
-  WriteFile(stem + ".in", spec.input);
+  WriteFile(stem + ".in", request.input);
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/bin:/bin"},
       {"TESSARO_SYSROOT", box.Root()},
       {"HOME", box.Home()},
       {"TMPDIR", box.Tmp()},
   };
-  if (!spec.noPpd) env["PPD"] = FixturePath("tiny.ppd");
-  for (const auto &e : spec.env) env[e.first] = e.second;
+  if (!request.noPpd) env["PPD"] = FixturePath("tiny.ppd");
+  for (const auto &e : request.env) env[e.first] = e.second;
   std::vector<std::string> envItems;
   for (const auto &e : env) envItems.push_back(e.first + "=" + e.second);
   std::vector<std::string> argItems = {TESSARO_FILTER_PROGRAM};
-  argItems.insert(argItems.end(), spec.args.begin(), spec.args.end());
+  argItems.insert(argItems.end(), request.args.begin(), request.args.end());
 
   std::vector<std::unique_ptr<char[]>> storage;
   char **argv = MakeVector(argItems, storage);

@@ -249,15 +249,15 @@ SnmpSleepModeStruct *CreateSnmpSleepModeStructArgument(PMPrintSession session) {
         auto *item = static_cast<SnmpSleepModeItem *>(std::calloc(1, sizeof(SnmpSleepModeItem)));
         if (item == nullptr) break;
         item->OID = Copy(static_cast<CFStringRef>(CFArrayGetValueAtIndexWithType(oids, i, kMyTypeCodeString)));
-        auto spec = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndexWithType(items, i, kMyTypeCodeDictionary));
-        if (spec != nullptr) {
-          CFStringRef type = String(spec, CFSTR("ValueType"));
+        auto entry = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndexWithType(items, i, kMyTypeCodeDictionary));
+        if (entry != nullptr) {
+          CFStringRef type = String(entry, CFSTR("ValueType"));
           if (type && (CFStringCompare(type, CFSTR("STRING"), kCFCompareCaseInsensitive) == kCFCompareEqualTo ||
                        CFStringCompare(type, CFSTR("OID"), kCFCompareCaseInsensitive) == kCFCompareEqualTo)) {
             item->ValueType = Copy(type);
-            item->Value = Copy(String(spec, CFSTR("Value")));
+            item->Value = Copy(String(entry, CFSTR("Value")));
           } else {
-            auto number = static_cast<CFNumberRef>(CFDictionaryGetValueWithType(spec, CFSTR("Value"), kMyTypeCodeNumber));
+            auto number = static_cast<CFNumberRef>(CFDictionaryGetValueWithType(entry, CFSTR("Value"), kMyTypeCodeNumber));
             if (number) CFNumberGetValue(number, kCFNumberSInt16Type, &item->number);
           }
         }

@@ -12,7 +12,7 @@ namespace {
 struct Conversion {
   size_t start = 0, end = 0;  // the conversion's text in the format
   int argument = -1;          // 0-based
-  std::u16string spec;        // "%" flags width precision conversion, without the position
+  std::u16string conversion;        // "%" flags width precision conversion, without the position
   char16_t conv = 0;
 };
 
@@ -72,20 +72,20 @@ Parsed Parse(const std::u16string &f, const MyFormatArgument *args, CFIndex coun
       c.argument = sequential++;
       anyPlain = true;
     }
-    c.spec = u"%";
-    while (j < f.size() && std::u16string_view(u"-+ #0").find(f[j]) != std::u16string_view::npos) c.spec += f[j++];
+    c.conversion = u"%";
+    while (j < f.size() && std::u16string_view(u"-+ #0").find(f[j]) != std::u16string_view::npos) c.conversion += f[j++];
     if (j < f.size() && f[j] == u'*') return result;
     size_t widthStart = j;
     const int width = ReadNumber(f, &j);
     if (width < -1 || width > kMaxWidth) return result;
-    c.spec.append(f, widthStart, j - widthStart);
+    c.conversion.append(f, widthStart, j - widthStart);
     if (j < f.size() && f[j] == u'.') {
-      c.spec += f[j++];
+      c.conversion += f[j++];
       if (j < f.size() && f[j] == u'*') return result;
       size_t precisionStart = j;
       const int precision = ReadNumber(f, &j);
       if (precision < -1 || precision > kMaxWidth) return result;
-      c.spec.append(f, precisionStart, j - precisionStart);
+      c.conversion.append(f, precisionStart, j - precisionStart);
     }
     if (j >= f.size()) return result;
     c.conv = f[j];
@@ -96,11 +96,11 @@ Parsed Parse(const std::u16string &f, const MyFormatArgument *args, CFIndex coun
       if (kind != kMyFormatArgInteger) return result;
     } else if (c.conv == u'@') {
       // Strings take no flags, width or precision.
-      if (kind != kMyFormatArgString || c.spec != u"%") return result;
+      if (kind != kMyFormatArgString || c.conversion != u"%") return result;
     } else {
       return result;  // length modifiers, %n, %s, %f, ...
     }
-    c.spec += c.conv;
+    c.conversion += c.conv;
     result.conversions.push_back(c);
     i = c.end - 1;
   }
@@ -146,9 +146,9 @@ CFStringRef MyCreateStringWithCheckedFormat(CFStringRef format, const MyFormatAr
     if (c.conv == u'@') {
       piece = a.string ? static_cast<CFStringRef>(CFRetain(a.string)) : nullptr;
     } else {
-      CFStringRef spec = MakeString(c.spec);
-      if (spec) piece = CFStringCreateWithFormat(nullptr, nullptr, spec, static_cast<int>(a.integer));
-      if (spec) CFRelease(spec);
+      CFStringRef conversion = MakeString(c.conversion);
+      if (conversion) piece = CFStringCreateWithFormat(nullptr, nullptr, conversion, static_cast<int>(a.integer));
+      if (conversion) CFRelease(conversion);
     }
     if (piece) {
       out += Units(piece);

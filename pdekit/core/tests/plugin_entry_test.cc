@@ -304,9 +304,9 @@ OSStatus Handler(EventHandlerCallRef, EventRef event, void *) {
 TEST_F(InProcess, ResizeRequestGoesToTheDialogWindow) {
   PDECoreContext *c = Start(&kEmptyTable);
   ASSERT_NE(c, nullptr);
-  EventTypeSpec spec = {kEventClassPrinting, kEventPrintingRequestSize};
+  EventTypeSpec kind = {kEventClassPrinting, kEventPrintingRequestSize};
   EventHandlerRef ref = nullptr;
-  InstallEventHandler(GetWindowEventTarget(dialog_->window()), resize::Handler, 1, &spec, nullptr,
+  InstallEventHandler(GetWindowEventTarget(dialog_->window()), resize::Handler, 1, &kind, nullptr,
                       &ref);
   EXPECT_EQ(PDECoreResizePDEArgument(999, 321, dialog_->session()), 0);
   EXPECT_EQ(resize::pane, dialog_->pane());

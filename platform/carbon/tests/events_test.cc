@@ -60,7 +60,7 @@ struct EventFixture : ::testing::Test {
 
 TEST_F(EventFixture, HandlersRunNewestFirstAndEventsClimbToTheWindow) {
   Log log;
-  EventTypeSpec spec{kCust, 1};
+  EventTypeSpec eventType{kCust, 1};
   struct Row {
     EventTargetRef target;
     Tagged tag;
@@ -74,7 +74,7 @@ TEST_F(EventFixture, HandlersRunNewestFirstAndEventsClimbToTheWindow) {
   std::vector<EventHandlerRef> refs;
   for (Row &r : rows) {
     EventHandlerRef ref = nullptr;
-    ASSERT_EQ(InstallEventHandler(r.target, Record, 1, &spec, &r.tag, &ref), noErr);
+    ASSERT_EQ(InstallEventHandler(r.target, Record, 1, &eventType, &r.tag, &ref), noErr);
     refs.push_back(ref);
   }
   EventRef e = MakeEvent(kCust, 1);
@@ -99,13 +99,13 @@ TEST_F(EventFixture, HandlersRunNewestFirstAndEventsClimbToTheWindow) {
 
 TEST_F(EventFixture, CallNextEventHandlerRunsTheRestOfTheChainOnce) {
   Log log;
-  EventTypeSpec spec{kCust, 2};
+  EventTypeSpec eventType{kCust, 2};
   Tagged inner{&log, "inner", eventNotHandledErr};
   Tagged outer{&log, "outer", eventNotHandledErr, /*pass_on=*/true};
   Tagged window_tag{&log, "window", noErr};
-  InstallControlEventHandler(button, Record, 1, &spec, &inner, nullptr);
-  InstallControlEventHandler(button, Record, 1, &spec, &outer, nullptr);
-  InstallWindowEventHandler(window, Record, 1, &spec, &window_tag, nullptr);
+  InstallControlEventHandler(button, Record, 1, &eventType, &inner, nullptr);
+  InstallControlEventHandler(button, Record, 1, &eventType, &outer, nullptr);
+  InstallWindowEventHandler(window, Record, 1, &eventType, &window_tag, nullptr);
   EventRef e = MakeEvent(kCust, 2);
   // The outer handler answers "not handled" after passing the event on: its
   // answer is the answer, and the window's handler, reached through
@@ -144,8 +144,8 @@ TEST_F(EventFixture, TheEditFieldsStandardHandlerInsertsTextAfterTheFilter) {
     CallNextEventHandler(call, event);
     return noErr;
   };
-  EventTypeSpec spec{kEventClassTextInput, kEventTextInputUnicodeForKeyEvent};
-  InstallControlEventHandler(field, filter, 1, &spec, nullptr, nullptr);
+  EventTypeSpec eventType{kEventClassTextInput, kEventTextInputUnicodeForKeyEvent};
+  InstallControlEventHandler(field, filter, 1, &eventType, nullptr, nullptr);
   ASSERT_EQ(TessaroTypeText(field, "a1b2ü"), noErr);
   TessaroPressKey(window, kLeftArrowCharCode, 0);
   TessaroPressKey(window, kBackspaceCharCode, 0);
@@ -172,8 +172,8 @@ TEST_F(EventFixture, ReturnAndEscapePressTheDefaultAndCancelButtons) {
     commands.push_back(cmd.commandID);
     return noErr;
   };
-  EventTypeSpec spec{kEventClassCommand, kEventCommandProcess};
-  InstallWindowEventHandler(window, on_command, 1, &spec, nullptr, nullptr);
+  EventTypeSpec eventType{kEventClassCommand, kEventCommandProcess};
+  InstallWindowEventHandler(window, on_command, 1, &eventType, nullptr, nullptr);
   struct Case {
     UInt8 key;
     UInt32 modifiers;
@@ -219,8 +219,8 @@ TEST_F(EventFixture, EventsPostedFromAnotherThreadArriveInOrderOnTheMainThread) 
     s->thread = std::this_thread::get_id();
     return noErr;
   };
-  EventTypeSpec spec{kCust, TESSARO_FOURCC('M', 's', 'U', 'p')};
-  InstallWindowEventHandler(window, handler, 1, &spec, &seen, nullptr);
+  EventTypeSpec eventType{kCust, TESSARO_FOURCC('M', 's', 'U', 'p')};
+  InstallWindowEventHandler(window, handler, 1, &eventType, &seen, nullptr);
   EventTargetRef target = GetWindowEventTarget(window);
   std::thread worker([target] {
     for (SInt32 i = 0; i < 50; ++i) {
@@ -293,7 +293,7 @@ TEST_F(EventFixture, EventsPostedFromAnotherThreadArriveInOrderOnTheMainThread) 
   DisposeWindow(window);
   Rect r{0, 0, 10, 10};
   CreateNewWindow(kDocumentWindowClass, 0, &r, &window);
-  InstallWindowEventHandler(window, handler, 1, &spec, &seen, nullptr);
+  InstallWindowEventHandler(window, handler, 1, &eventType, &seen, nullptr);
   RunCurrentEventLoop(0);
   EXPECT_EQ(seen.order.size(), 50u);
   EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 0u);
