@@ -305,6 +305,10 @@ SnmpQueryResult PdeSnmpGet(SInt32 argc, char **argv, void *out, size_t outSize, 
           result = kSnmpQueryErrorStatus;
         } else if (var->type != static_cast<u_char>(type)) {
           result = kSnmpQueryBadArgument;
+        } else if (errorResult != kSnmpQueryDone) {
+          // The re-sent request lacks a failed object: the read failed, and
+          // the caller's buffer keeps what it held.
+          result = errorResult;
         } else {
           StoreValue(var, type, out, outSize);
           result = kSnmpQueryDone;

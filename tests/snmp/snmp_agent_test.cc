@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,34 @@ TEST_F(AgentTest, ReadsTheThreeValueForms) {
   // The address stays cached for the dialog.
   EXPECT_EQ(context->connectionType, kConnectionLpd);
   EXPECT_EQ(devicetest::Utf8(context->deviceAddress), agent);
+}
+
+// The agent refuses the missing object and the tool asks again without it;
+// the read as a whole failed, so the buffer keeps what it held.
+TEST_F(AgentTest, RequestSentAgainWithoutTheFailedObjectLeavesTheBufferAsItWas) {
+  struct Case {
+    const char *name;
+    MibValueType type;
+    std::string first, second;
+  };
+  const Case cases[] = {
+      {"integer, then a missing object", kMibValueInteger, "1", "99"},
+      {"text, then a missing object", kMibValueOctetString, "3", "98"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"snmpget", "-Os", "-c", community, "-v", "1", agent,
+                                     (kFixture + c.first).substr(1), (kFixture + c.second).substr(1)};
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    unsigned char buffer[64];
+    std::memset(buffer, 0xAB, sizeof buffer);
+    EXPECT_EQ(PdeSnmpGet(static_cast<SInt32>(args.size()), argv.data(), buffer, sizeof buffer, c.type, session,
+                         nullptr),
+              kSnmpQueryNoSuchName);
+    for (unsigned char b : buffer) ASSERT_EQ(b, 0xAB);
+  }
 }
 
 TEST_F(AgentTest, LongTextIsCutToEachBufferSize) {

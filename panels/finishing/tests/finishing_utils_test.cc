@@ -18,6 +18,7 @@
 #include "pde.h"
 #include "scripted_user.h"
 #include "store/ticket_access.h"
+#include "support/private_machine.h"
 
 namespace {
 
@@ -59,35 +60,15 @@ CFDictionaryRef NewDictionary(const std::string &body) {
   return static_cast<CFDictionaryRef>(p);
 }
 
-std::string &Root() {
-  static std::string root;
-  return root;
-}
-
 // HOME, TESSARO_SYSROOT and TMPDIR in a private folder, and a stand-in panel
 // bundle whose table "Core" is the core's own plus the range messages.
-class PrivateMachine : public ::testing::Environment {
+class StandInBundle {
  public:
-  void SetUp() override {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/finishing-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Root() = pattern;
-    for (const char *sub : {"/home/Library/Preferences", "/root", "/tmp"})
-      std::filesystem::create_directories(Root() + sub);
-    setenv("HOME", (Root() + "/home").c_str(), 1);
-    setenv("TESSARO_SYSROOT", (Root() + "/root").c_str(), 1);
-    setenv("TMPDIR", (Root() + "/tmp").c_str(), 1);
-    MakeBundle();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(Root(), ignored);
-  }
+  static void Ready(tessaro::testsupport::PrivateMachine &machine) { MakeBundle(machine.root()); }
 
  private:
-  static void MakeBundle() {
-    const std::string bundle = Root() + "/Finishing.plugin";
+  static void MakeBundle(const std::string &root) {
+    const std::string bundle = root + "/Finishing.plugin";
     const std::string factory = "3E9A61C4-7B2D-4F08-9C5E-A1D47F2B8E63";
     std::filesystem::create_directories(bundle + "/Contents/Resources/English.lproj");
     std::ofstream(bundle + "/Contents/Info.plist")
@@ -133,7 +114,8 @@ class PrivateMachine : public ::testing::Environment {
   static inline CFPlugInRef plugIn_ = nullptr;  // kept for the program's life
 };
 
-const ::testing::Environment *const kMachine = ::testing::AddGlobalTestEnvironment(new PrivateMachine);
+const ::testing::Environment *const kMachine =
+    tessaro::testsupport::RegisterPrivateMachine({.name = "finishing-test"}, StandInBundle::Ready);
 
 // A print session without PPD; its ticket's PPD dictionary is writable.
 class Session {

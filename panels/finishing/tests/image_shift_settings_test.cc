@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "store/preference_lists.h"
 #include "store/store_context.h"
 #include "store/ticket_access.h"
+#include "support/private_machine.h"
 
 namespace {
 
@@ -153,22 +155,13 @@ class ImageShift : public ::testing::Test {
   };
 
   void SetUp() override {
-    static const std::string outer = [] {
-      const char *t = std::getenv("TMPDIR");
-      return std::string(t && *t ? t : "/tmp");
-    }();
-    std::string pattern = outer + "/image-shift-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
-    for (const char *sub : {"/home/Library/Preferences", "/root/Library/Preferences", "/tmp"})
-      std::filesystem::create_directories(base_ + sub);
-    setenv("HOME", (base_ + "/home").c_str(), 1);
-    setenv("TESSARO_SYSROOT", (base_ + "/root").c_str(), 1);
-    setenv("TMPDIR", (base_ + "/tmp").c_str(), 1);
-    plists_ = base_ + "/root/Library/Printers/TESSARO/V380/Plist";
-    std::filesystem::create_directories(plists_);
-    std::filesystem::copy_file(std::string(IMAGE_SHIFT_MODEL_DIR) + "/Plist/CipherKeys.plist",
-                               plists_ + "/CipherKeys.plist");
+    machine_.emplace(tessaro::testsupport::PrivateMachineOptions{.name = "image-shift-test",
+                                                                 .modelSource = IMAGE_SHIFT_MODEL_DIR,
+                                                                 .copyFromModel = {"Plist/CipherKeys.plist"},
+                                                                 .sysrootFolders = {"Library/Preferences"}});
+    ASSERT_TRUE(machine_->ok());
+    base_ = machine_->root();
+    plists_ = machine_->package() + "/Plist";
     WriteFile(base_ + "/test.ppd", kPPD);
   }
 
@@ -177,8 +170,7 @@ class ImageShift : public ::testing::Test {
     if (context_) PDECoreStoreContextRelease(context_);
     if (session_) PMRelease(session_);
     unsetenv("TESSARO_METRIC");
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
+    machine_.reset();
   }
 
   // Writes the lists and opens the session.
@@ -258,6 +250,7 @@ class ImageShift : public ::testing::Test {
   }
 
   std::string base_, plists_;
+  std::optional<tessaro::testsupport::PrivateMachine> machine_;
   PMPrintSession session_ = nullptr;
   PDECoreStoreContext *context_ = nullptr;
   std::vector<void *> made_;

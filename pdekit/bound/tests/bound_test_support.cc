@@ -11,39 +11,17 @@
 #include "pde.h"
 #include "store/customization_lists.h"
 #include "store/ticket_access.h"
+#include "support/private_machine.h"
 
 namespace boundtest {
 
 namespace {
 
-std::string &Root() {
-  static std::string root;
-  return root;
-}
+const tessaro::testsupport::PrivateMachine &Machine() { return *tessaro::testsupport::PrivateMachineEnvironment::Current(); }
 
-class PrivateMachine : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bound-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Root() = pattern;
-    const std::string plist = Root() + "/root/Library/Printers/TESSARO/V380/Plist";
-    for (const std::string &sub : {Root() + "/home/Library/Preferences", plist, Root() + "/tmp"})
-      std::filesystem::create_directories(sub);
-    std::filesystem::copy_file(std::string(BOUND_MODEL_DIR) + "/Plist/PDECustomize.plist",
-                               plist + "/PDECustomize.plist");
-    setenv("HOME", (Root() + "/home").c_str(), 1);
-    setenv("TESSARO_SYSROOT", (Root() + "/root").c_str(), 1);
-    setenv("TMPDIR", (Root() + "/tmp").c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(Root(), ignored);
-  }
-};
-
-const ::testing::Environment *const kMachine = ::testing::AddGlobalTestEnvironment(new PrivateMachine);
+// The model's customization list in the private package.
+const ::testing::Environment *const kMachine = tessaro::testsupport::RegisterPrivateMachine(
+    {.name = "bound-test", .modelSource = BOUND_MODEL_DIR, .copyFromModel = {"Plist/PDECustomize.plist"}});
 
 CFDictionaryRef Dict(CFDictionaryRef parent, const char *key) {
   if (parent == nullptr) return nullptr;
@@ -182,7 +160,7 @@ void UseCoreStrings() {
   static bool done = false;
   if (done) return;
   done = true;
-  const std::string bundle = Root() + "/Bound.plugin";
+  const std::string bundle = Machine().root() + "/Bound.plugin";
   const std::string factory = "5B0C2E7A-4D19-4E62-8F3B-1C7A9D2E6F40";
   std::filesystem::create_directories(bundle + "/Contents/Resources/English.lproj");
   std::ofstream(bundle + "/Contents/Info.plist")

@@ -10,37 +10,14 @@
 #include "core/pde_core.h"
 #include "pde.h"
 #include "store/ticket_access.h"
+#include "support/private_machine.h"
 
 namespace controlstest {
 
 namespace {
 
-std::string &Root() {
-  static std::string root;
-  return root;
-}
-
 // Every test runs with its own HOME, TESSARO_SYSROOT and TMPDIR.
-class PrivateMachine : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/controls-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Root() = pattern;
-    for (const char *sub : {"/home/Library/Preferences", "/root", "/tmp"})
-      std::filesystem::create_directories(Root() + sub);
-    setenv("HOME", (Root() + "/home").c_str(), 1);
-    setenv("TESSARO_SYSROOT", (Root() + "/root").c_str(), 1);
-    setenv("TMPDIR", (Root() + "/tmp").c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(Root(), ignored);
-  }
-};
-
-const ::testing::Environment *const kMachine = ::testing::AddGlobalTestEnvironment(new PrivateMachine);
+const ::testing::Environment *const kMachine = tessaro::testsupport::RegisterPrivateMachine({.name = "controls-test"});
 
 CFStringRef NewString(const std::string &utf8) {
   return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
@@ -49,7 +26,7 @@ CFStringRef NewString(const std::string &utf8) {
 }  // namespace
 
 std::string DataDir() { return CONTROLS_TEST_DATA_DIR; }
-std::string PrivateRoot() { return Root(); }
+std::string PrivateRoot() { return tessaro::testsupport::PrivateMachineEnvironment::Current()->root(); }
 
 std::string Utf8(CFStringRef s) {
   if (s == nullptr) return "<NULL>";

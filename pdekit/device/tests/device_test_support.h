@@ -18,7 +18,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+
+// The folder's CMakeLists has no include path to tests/ yet.
+#include "../../../tests/support/private_machine.h"
 
 namespace devicetest {
 
@@ -98,26 +102,18 @@ class DeviceMachine : public ::testing::Test {
   std::string base, home, sysroot, tmp, plistFolder, adminFolder;
   PMPrintSession session = nullptr;
   PDECoreContext *context = nullptr;
+  std::optional<tessaro::testsupport::PrivateMachine> machine_;
 
   void SetUp() override {
-    static const std::string outer = [] {
-      const char *t = std::getenv("TMPDIR");
-      return std::string(t && *t ? t : "/tmp");
-    }();
-    std::string templ = outer + "/device-test-XXXXXX";
-    char *made = mkdtemp(templ.data());
-    ASSERT_NE(made, nullptr);
-    base = made;
-    home = base + "/home";
-    sysroot = base + "/root";
-    tmp = base + "/tmp";
-    plistFolder = sysroot + "/Library/Printers/TESSARO/V380/Plist";
+    machine_.emplace(tessaro::testsupport::PrivateMachineOptions{
+        .name = "device-test", .sysrootFolders = {"Library/Printers/TESSARO/V380/Plist", "Library/Preferences"}});
+    ASSERT_TRUE(machine_->ok());
+    base = machine_->root();
+    home = machine_->home();
+    sysroot = machine_->sysroot();
+    tmp = machine_->tmp();
+    plistFolder = machine_->package() + "/Plist";
     adminFolder = sysroot + "/Library/Preferences";
-    for (const auto &d : {home + "/Library/Preferences", adminFolder, plistFolder, tmp})
-      std::filesystem::create_directories(d);
-    setenv("HOME", home.c_str(), 1);
-    setenv("TESSARO_SYSROOT", sysroot.c_str(), 1);
-    setenv("TMPDIR", tmp.c_str(), 1);
     WriteFile(plistFolder + "/CipherKeys.plist", kTestCipherKeys);
     WriteCustomize({100, 1}, -1);
   }
@@ -126,8 +122,7 @@ class DeviceMachine : public ::testing::Test {
     ClosePrinter();
     PDECoreSetBonjourResolver(nullptr);
     PDECoreSetHostResolver(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
+    machine_.reset();
   }
 
   // "Timeout"/"SNMP" and, when bonjourMs >= 0, "Timeout"/"Bonjour".

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,9 @@
 #include "store/preference_lists.h"
 #include "store/store_context.h"
 #include "util/util.h"
+
+// The folder's CMakeLists has no include path to tests/ yet.
+#include "../../../tests/support/private_machine.h"
 
 namespace waketest {
 
@@ -166,23 +170,18 @@ class WakeMachine : public ::testing::Test {
   PMPrintSession session = nullptr;
   PDECoreContext *context = nullptr;
   std::vector<std::pair<std::string, std::string>> savedEnv;
+  std::optional<tessaro::testsupport::PrivateMachine> machine_;
 
   void SetUp() override {
-    base = MakeTempDir("wake-test");
-    ASSERT_FALSE(base.empty());
-    home = base + "/home";
-    sysroot = base + "/root";
-    plistFolder = sysroot + "/Library/Printers/TESSARO/V380/Plist";
-    for (const auto &d : {home + "/Library/Preferences", sysroot + "/Library/Preferences", plistFolder,
-                          base + "/tmp"})
-      fs::create_directories(d);
-    for (const char *name : {"HOME", "TESSARO_SYSROOT", "TMPDIR", kPDECoreWakeOnLanBroadcastVariable}) {
-      const char *old = std::getenv(name);
-      savedEnv.emplace_back(name, old ? old : std::string("\x01"));
-    }
-    setenv("HOME", home.c_str(), 1);
-    setenv("TESSARO_SYSROOT", sysroot.c_str(), 1);
-    setenv("TMPDIR", (base + "/tmp").c_str(), 1);
+    machine_.emplace(tessaro::testsupport::PrivateMachineOptions{
+        .name = "wake-test", .sysrootFolders = {"Library/Printers/TESSARO/V380/Plist", "Library/Preferences"}});
+    ASSERT_TRUE(machine_->ok());
+    base = machine_->root();
+    home = machine_->home();
+    sysroot = machine_->sysroot();
+    plistFolder = machine_->package() + "/Plist";
+    const char *old = std::getenv(kPDECoreWakeOnLanBroadcastVariable);
+    savedEnv.emplace_back(kPDECoreWakeOnLanBroadcastVariable, old ? old : std::string("\x01"));
     unsetenv(kPDECoreWakeOnLanBroadcastVariable);
     WriteFile(plistFolder + "/CipherKeys.plist", devicetest::kTestCipherKeys);
     ppdPath = base + "/V380.ppd";
@@ -201,8 +200,7 @@ class WakeMachine : public ::testing::Test {
       else
         setenv(name.c_str(), value.c_str(), 1);
     }
-    std::error_code ec;
-    fs::remove_all(base, ec);
+    machine_.reset();
   }
 
   // PDECustomize.plist: quick SNMP time-outs, the sleep mode of the model,

@@ -9,21 +9,13 @@
 #include "paths.h"
 #include "pde.h"
 #include "store/ticket_access.h"
+#include "support/private_machine.h"
 
 namespace previewtest {
 
 namespace {
 
-std::string &Root() {
-  static std::string root;
-  return root;
-}
-
-void Link(const std::string &link, const std::string &target) {
-  std::error_code ignored;
-  std::filesystem::remove_all(link, ignored);
-  if (!target.empty()) std::filesystem::create_directory_symlink(target, link);
-}
+std::string Root() { return tessaro::testsupport::PrivateMachineEnvironment::Current()->root(); }
 
 // The core's strings table "Core" of the panel's bundle holds the N-up texts.
 void MakeBundle() {
@@ -58,31 +50,11 @@ void MakeBundle() {
   ASSERT_NE(PDECoreGetBundle(), nullptr);
 }
 
-// Every test program runs with its own HOME, TESSARO_SYSROOT and TMPDIR.
-class PrivateMachine : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/preview-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Root() = pattern;
-    for (const char *sub : {"/home/Library/Preferences", "/root", "/tmp"})
-      std::filesystem::create_directories(Root() + sub);
-    setenv("HOME", (Root() + "/home").c_str(), 1);
-    setenv("TESSARO_SYSROOT", (Root() + "/root").c_str(), 1);
-    setenv("TMPDIR", (Root() + "/tmp").c_str(), 1);
-    std::filesystem::create_directories(TessaroModelPackagePath());
-    LinkPictures(ModelDir() + "/Pict");
-    LinkIcons(ModelDir() + "/Icons");
-    MakeBundle();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(Root(), ignored);
-  }
-};
-
-const ::testing::Environment *const kMachine = ::testing::AddGlobalTestEnvironment(new PrivateMachine);
+// Every test program runs with its own HOME, TESSARO_SYSROOT and TMPDIR; the
+// package links to the real pictures and icons.
+const ::testing::Environment *const kMachine = tessaro::testsupport::RegisterPrivateMachine(
+    {.name = "preview-test", .modelSource = PREVIEW_MODEL_DIR, .linkFromModel = {"Pict", "Icons"}, .makePackage = true},
+    [](tessaro::testsupport::PrivateMachine &) { MakeBundle(); });
 
 PMTicketRef Ticket(PMPrintSession session, CFStringRef name) {
   PMTicketRef ticket = nullptr;
@@ -102,8 +74,8 @@ std::string ModelDir() { return PREVIEW_MODEL_DIR; }
 std::string PrivateRoot() { return Root(); }
 std::string PictFolder() { return TessaroModelPackagePath() + "/Pict"; }
 std::string IconFolder() { return TessaroModelPackagePath() + "/Icons"; }
-void LinkPictures(const std::string &target) { Link(PictFolder(), target); }
-void LinkIcons(const std::string &target) { Link(IconFolder(), target); }
+void LinkPictures(const std::string &target) { tessaro::testsupport::PrivateMachine::Link(PictFolder(), target); }
+void LinkIcons(const std::string &target) { tessaro::testsupport::PrivateMachine::Link(IconFolder(), target); }
 
 std::string Utf8(CFStringRef s) {
   if (s == nullptr) return "<NULL>";

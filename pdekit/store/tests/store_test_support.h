@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include "support/private_machine.h"
 
 namespace storetest {
 
@@ -98,30 +101,21 @@ class StoreMachine : public ::testing::Test {
   std::string plistFolder, prefsFolder, adminFolder, ppdFolder;
   PMPrintSession session = nullptr;
   PDECoreStoreContext *context = nullptr;
+  std::optional<tessaro::testsupport::PrivateMachine> machine_;
 
   void SetUp() override {
-    // The folder the run started with: later tests must not nest in (or
-    // lose) an earlier test's private TMPDIR.
-    static const std::string outer = [] {
-      const char *t = std::getenv("TMPDIR");
-      return std::string(t && *t ? t : "/tmp");
-    }();
-    std::string templ = outer + "/store-test-XXXXXX";
-    char *made = mkdtemp(templ.data());
-    ASSERT_NE(made, nullptr);
-    base = made;
-    home = base + "/home";
-    sysroot = base + "/root";
-    tmp = base + "/tmp";
-    plistFolder = sysroot + "/Library/Printers/TESSARO/V380/Plist";
+    machine_.emplace(tessaro::testsupport::PrivateMachineOptions{
+        .name = "store-test",
+        .sysrootFolders = {"Library/Printers/TESSARO/V380/Plist", "Library/Preferences", "etc/cups/ppd"}});
+    ASSERT_TRUE(machine_->ok());
+    base = machine_->root();
+    home = machine_->home();
+    sysroot = machine_->sysroot();
+    tmp = machine_->tmp();
+    plistFolder = machine_->package() + "/Plist";
     prefsFolder = home + "/Library/Preferences";
     adminFolder = sysroot + "/Library/Preferences";
     ppdFolder = sysroot + "/etc/cups/ppd";
-    for (const auto &d : {home, prefsFolder, adminFolder, plistFolder, ppdFolder, tmp})
-      std::filesystem::create_directories(d);
-    setenv("HOME", home.c_str(), 1);
-    setenv("TESSARO_SYSROOT", sysroot.c_str(), 1);
-    setenv("TMPDIR", tmp.c_str(), 1);
     WriteFile(plistFolder + "/CipherKeys.plist", kTestCipherKeys);
     WriteCustomize(DefaultCustomizeBody());
   }
@@ -135,8 +129,7 @@ class StoreMachine : public ::testing::Test {
 
   void TearDown() override {
     CloseSession();
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
+    machine_.reset();
   }
 
   static std::string DefaultCustomizeBody() {
