@@ -22,7 +22,7 @@
 #include <string>
 
 // The folder's CMakeLists has no include path to tests/ yet.
-#include "../../../tests/support/private_machine.h"
+#include "support/private_machine.h"
 
 namespace devicetest {
 

@@ -31,7 +31,7 @@
 #include "util/util.h"
 
 // The folder's CMakeLists has no include path to tests/ yet.
-#include "../../../tests/support/private_machine.h"
+#include "support/private_machine.h"
 
 namespace waketest {
 
