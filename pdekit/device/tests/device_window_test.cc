@@ -26,54 +26,14 @@ const char *kMismatchText = "Differs from the printer, read %@.";
 const char *kCantGetText = "Cannot read the printer.";
 
 // The core's nib and a "Core" table with the window's texts.
-class WindowBundle : public ::testing::Environment {
+class WindowBundle : public CoreBundleEnvironment {
  public:
-  void SetUp() override {
-    root_ = MakeTempDir("devwin-bundle");
-    ASSERT_FALSE(root_.empty());
-    const std::string bundle = root_ + "/DeviceWindow.plugin";
-    std::error_code ec;
-    fs::create_directories(bundle + "/Contents/Resources", ec);
-    fs::copy(PDEKIT_CORE_RESOURCES_DIR, bundle + "/Contents/Resources",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    WriteFile(bundle + "/Contents/Resources/English.lproj/Core.strings",
-              Plist(std::string("<dict><key>WaitMessage</key><string>") + kWaitText +
-                    "</string><key>SetteingMatchDate</key><string>" + kMatchText +
-                    "</string><key>SetteingMismatchDate</key><string>" + kMismatchText +
-                    "</string><key>CantGetInformation</key><string>" + kCantGetText + "</string></dict>"));
-    const std::string factory = "9A4D2C61-3B7E-4F10-8C55-2E6A9D1B7F03";
-    WriteFile(bundle + "/Contents/Info.plist",
-              Plist("<dict><key>CFBundleIdentifier</key><string>jp.tessaro.test.DeviceWindow</string>"
-                    "<key>CFBundleExecutable</key><string>DeviceWindow</string>"
-                    "<key>CFPlugInFactories</key><dict><key>" + factory +
-                    "</key><string>DeviceWindowFactory</string></dict>"
-                    "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr "</key><array><string>" +
-                    factory + "</string></array></dict></dict>"));
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()), static_cast<CFIndex>(bundle.size()),
-        true);
-    bundle_ = CFBundleCreate(kCFAllocatorDefault, url);
-    CFRelease(url);
-    ASSERT_NE(bundle_, nullptr);
-    CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
-    static const PanelCallbackTable kNoPanel = {};
-    instance_ = static_cast<IUnknownVTbl **>(CorePluginFactory(kCFAllocatorDefault, type, CFSTR("Fixture"),
-                                                               CFSTR("jp.tessaro.test.DeviceWindow"), &kNoPanel));
-    CFRelease(type);
-    ASSERT_NE(instance_, nullptr);
-  }
-  void TearDown() override {
-    if (instance_) (*instance_)->Release(instance_);
-    if (bundle_) CFRelease(bundle_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
- private:
-  std::string root_;
-  CFBundleRef bundle_ = nullptr;
-  IUnknownVTbl **instance_ = nullptr;
+  WindowBundle()
+      : CoreBundleEnvironment("DeviceWindow", "9A4D2C61-3B7E-4F10-8C55-2E6A9D1B7F03",
+                              std::string("<key>WaitMessage</key><string>") + kWaitText +
+                                  "</string><key>SetteingMatchDate</key><string>" + kMatchText +
+                                  "</string><key>SetteingMismatchDate</key><string>" + kMismatchText +
+                                  "</string><key>CantGetInformation</key><string>" + kCantGetText + "</string>") {}
 };
 const ::testing::Environment *const kBundle = ::testing::AddGlobalTestEnvironment(new WindowBundle);
 

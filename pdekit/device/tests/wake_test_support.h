@@ -59,29 +59,30 @@ inline std::string MakeTempDir(const std::string &name) {
   return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
-// One bundle for the whole program, as a panel has.
-class BundleEnvironment : public ::testing::Environment {
+// One bundle for the whole program, as a panel has: the core's resources and
+// a "Core" table with the given entries (the body of a dictionary).
+class CoreBundleEnvironment : public ::testing::Environment {
  public:
+  CoreBundleEnvironment(std::string name, std::string factory, std::string coreStrings)
+      : name_(std::move(name)), factory_(std::move(factory)), coreStrings_(std::move(coreStrings)) {}
   void SetUp() override {
-    root_ = MakeTempDir("wake-bundle");
+    root_ = MakeTempDir(name_ + "-bundle");
     ASSERT_FALSE(root_.empty());
-    const std::string bundle = root_ + "/Wake.plugin";
+    const std::string bundle = root_ + "/" + name_ + ".plugin";
+    const std::string identifier = "jp.tessaro.test." + name_;
     std::error_code ec;
     fs::create_directories(bundle + "/Contents/Resources", ec);
     fs::copy(PDEKIT_CORE_RESOURCES_DIR, bundle + "/Contents/Resources",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << ec.message();
-    WriteFile(bundle + "/Contents/Resources/English.lproj/Core.strings",
-              Plist(std::string("<dict><key>WaitMessage</key><string>") + kWaitText +
-                    "</string><key>WaitMessageWakeUp</key><string>" + kWakeUpText + "</string></dict>"));
-    const std::string factory = "3E0C8F52-6C1B-4D7A-A2E9-5B8F7C1D2E47";
+    WriteFile(bundle + "/Contents/Resources/English.lproj/Core.strings", Plist("<dict>" + coreStrings_ + "</dict>"));
     WriteFile(bundle + "/Contents/Info.plist",
-              Plist("<dict><key>CFBundleIdentifier</key><string>jp.tessaro.test.Wake</string>"
-                    "<key>CFBundleExecutable</key><string>Wake</string>"
-                    "<key>CFPlugInFactories</key><dict><key>" + factory +
-                    "</key><string>WakeFactory</string></dict>"
+              Plist("<dict><key>CFBundleIdentifier</key><string>" + identifier + "</string>"
+                    "<key>CFBundleExecutable</key><string>" + name_ + "</string>"
+                    "<key>CFPlugInFactories</key><dict><key>" + factory_ +
+                    "</key><string>" + name_ + "Factory</string></dict>"
                     "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr "</key><array><string>" +
-                    factory + "</string></array></dict></dict>"));
+                    factory_ + "</string></array></dict></dict>"));
     CFURLRef url = CFURLCreateFromFileSystemRepresentation(
         kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()), static_cast<CFIndex>(bundle.size()),
         true);
@@ -89,9 +90,11 @@ class BundleEnvironment : public ::testing::Environment {
     CFRelease(url);
     ASSERT_NE(bundle_, nullptr);
     CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
+    CFStringRef id = CFStringCreateWithCString(kCFAllocatorDefault, identifier.c_str(), kCFStringEncodingUTF8);
     static const PanelCallbackTable kNoPanel = {};
     instance_ = static_cast<IUnknownVTbl **>(
-        CorePluginFactory(kCFAllocatorDefault, type, CFSTR("Fixture"), CFSTR("jp.tessaro.test.Wake"), &kNoPanel));
+        CorePluginFactory(kCFAllocatorDefault, type, CFSTR("Fixture"), id, &kNoPanel));
+    CFRelease(id);
     CFRelease(type);
     ASSERT_NE(instance_, nullptr);
     ASSERT_NE(PDECoreGetBundle(), nullptr);
@@ -104,9 +107,19 @@ class BundleEnvironment : public ::testing::Environment {
   }
 
  private:
+  std::string name_, factory_, coreStrings_;
   std::string root_;
   CFBundleRef bundle_ = nullptr;
   IUnknownVTbl **instance_ = nullptr;
+};
+
+// The wake-up tests' bundle.
+class BundleEnvironment : public CoreBundleEnvironment {
+ public:
+  BundleEnvironment()
+      : CoreBundleEnvironment("Wake", "3E0C8F52-6C1B-4D7A-A2E9-5B8F7C1D2E47",
+                              std::string("<key>WaitMessage</key><string>") + kWaitText +
+                                  "</string><key>WaitMessageWakeUp</key><string>" + kWakeUpText + "</string>") {}
 };
 
 // A PPD of the model with three installable options.
