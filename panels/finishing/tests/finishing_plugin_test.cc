@@ -191,6 +191,57 @@ TEST_F(FinishingBundle, EachSampleModelShowsItsPaneAndPrintsTheChosenPrintType) 
   }
 }
 
+std::string ControlText(PrintDialog &d, OSType signature, SInt32 id) {
+  ControlID cid = {signature, id};
+  ControlRef control = nullptr;
+  if (GetControlByID(d.window(), &cid, &control) != 0) return "";
+  CFStringRef text = nullptr;
+  GetControlData(control, 0, kControlEditTextCFStringTag, sizeof text, &text, nullptr);
+  std::string out = pdehost::Utf8(text);
+  if (text) CFRelease(text);
+  return out;
+}
+
+bool ControlEnabled(PrintDialog &d, SInt32 id) {
+  ControlID cid = {kFinishingCreator, id};
+  ControlRef control = nullptr;
+  return GetControlByID(d.window(), &cid, &control) == 0 && IsControlEnabled(control);
+}
+
+// The rule passes as the person sees them on pane 1M: the PPD's constraint
+// of the installed finisher greys out stapling, and the model's rule moves
+// the binding to suit a booklet and explains the booklet in the hint line.
+TEST_F(FinishingBundle, RulePassesActOnThePane) {
+  struct Case {
+    const char *finisher;
+    bool stapleEnabled;
+  } cases[] = {{"FS1", true}, {"None", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.finisher);
+    std::ifstream in(std::string(FINISHING_MODEL_DIR) + "/TESSARO_veltra_V380.ppd");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string from = "*DefaultFinisher: FS1";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), std::string("*DefaultFinisher: ") + c.finisher);
+    std::ofstream(ppd_, std::ios::trunc) << text;
+    auto dialog = Loaded(FINISHING_BUNDLE);
+    ASSERT_TRUE(dialog);
+    std::string hint;
+    bool staple = !c.stapleEnabled;
+    ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+      staple = ControlEnabled(d, 1202);
+      ControlID cid = {kFinishingCreator, 1006};
+      ControlRef popup = nullptr;
+      ASSERT_EQ(GetControlByID(d.window(), &cid, &popup), 0);
+      EXPECT_EQ(TessaroChooseItem(popup, 3), 0);
+      hint = ControlText(d, TESSARO_FOURCC('T', 'S', 'C', 'o'), 1201);
+    }), 0);
+    EXPECT_EQ(staple, c.stapleEnabled);
+    EXPECT_EQ(hint, "A booklet is printed on both sides of the paper and folded in the middle.");
+    EXPECT_TRUE(Has(dialog->TicketEntries(), "Binding=LeftBinding"));
+  }
+}
+
 // Initialize refuses before any pane is made when the section does not
 // enable the panel or names no usable main pane.
 TEST_F(FinishingBundle, InitializeRefusesWithoutUsableSection) {
