@@ -242,6 +242,74 @@ TEST_F(FinishingBundle, RulePassesActOnThePane) {
   }
 }
 
+// What the scripted person does in the chapter dialog when it comes up.
+struct ChapterScript {
+  const char *pages;
+  SInt32 button;  // 6201 OK, 6202 Cancel
+  int shown = 0;
+};
+
+Boolean ChapterHook(UInt32 kind, WindowRef window, void *context) {
+  auto *script = static_cast<ChapterScript *>(context);
+  if (kind != 1 || pdehost::Utf8(TessaroWindowGetNibName(window)) != "Chapter1M") return false;
+  ++script->shown;
+  ControlID field = {kFinishingCreator, 6002}, button = {kFinishingCreator, script->button};
+  ControlRef control = nullptr;
+  if (GetControlByID(window, &field, &control) == 0) TessaroTypeText(control, script->pages);
+  if (GetControlByID(window, &button, &control) == 0) TessaroClickControl(control);
+  return true;
+}
+
+// Ticking "Chapter" runs the chapter dialog: OK writes the page list in its
+// long form and ticks the box, Cancel leaves the box off and the ticket as it
+// was, and the don't-show switch keeps the dialog away next time.
+TEST_F(FinishingBundle, ChapterBoxRunsTheChapterDialog) {
+  struct Case {
+    const char *what;
+    ChapterScript script;
+    bool ticked;
+    const char *pageNumber;  // the ticket's decoded "PageNumber", "" none
+  } cases[] = {
+      {"OK", {"10-12,1,5", 6201}, true, "1,5,10,11,12"},
+      {"Cancel", {"3", 6202}, false, ""},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    auto dialog = Loaded(FINISHING_BUNDLE);
+    ASSERT_TRUE(dialog);
+    bool ticked = !c.ticked;
+    std::string stored;
+    ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+      TessaroSetModalHook(ChapterHook, &c.script);
+      ControlID cid = {kFinishingCreator, 1012};
+      ControlRef box = nullptr;
+      ASSERT_EQ(GetControlByID(d.window(), &cid, &box), 0);
+      EXPECT_EQ(TessaroClickControl(box), 0);
+      TessaroSetModalHook(nullptr, nullptr);
+      ticked = GetControl32BitValue(box) == 1;
+    }), 0);
+    EXPECT_EQ(c.script.shown, 1);
+    EXPECT_EQ(ticked, c.ticked);
+    EXPECT_TRUE(Has(dialog->TicketEntries(), std::string("Chapter=") + (c.ticked ? "True" : "False")));
+    bool found = false;
+    for (const auto &line : dialog->TicketEntries()) {
+      if (line.rfind("PageNumber=", 0) != 0) continue;
+      found = true;
+      // The list is stored encoded: hexadecimal of its text.
+      std::string hex;
+      for (char ch : std::string(c.pageNumber)) {
+        char two[3];
+        snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(ch));
+        hex += two;
+      }
+      EXPECT_NE(line.find(hex), std::string::npos) << line;
+    }
+    EXPECT_EQ(found, *c.pageNumber != 0) << dialog->CupsOptionText();
+  }
+}
+
 // Initialize refuses before any pane is made when the section does not
 // enable the panel or names no usable main pane.
 TEST_F(FinishingBundle, InitializeRefusesWithoutUsableSection) {
