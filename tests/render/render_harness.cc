@@ -267,6 +267,7 @@ Rendered RenderJob(const Workspace &ws, const std::string &document, const std::
       "TMPDIR=" + ws.Path() + "/tmp",
       "HOME=" + ws.Path() + "/home",
   };
+  if (const char *strict = getenv("TESSARO_STRICT")) env.push_back(std::string("TESSARO_STRICT=") + strict);
   std::vector<std::string> args = {FilterProgram(), "1", "user", "title", "1", options, in};
   result.filterStatus =
       Run(args, &env, "/dev/null", ws.Path() + "/filter.out", ws.Path() + "/filter.err", 120);

@@ -560,8 +560,10 @@ TEST(CupsRoadRender, PdfComesOutAsABooklet) {
   const std::string wrapper = dir + "/serverbin/filter/psToTSZelPS";
   {
     std::ofstream w(wrapper);
+    const char *strict = getenv("TESSARO_STRICT");
     w << "#!/bin/sh\nexport TESSARO_SYSROOT='" << dir << "/root' TMPDIR='" << dir
-      << "/tmp' HOME='" << dir << "/home'\nexec '" << render::FilterProgram() << "' \"$@\"\n";
+      << "/tmp' HOME='" << dir << "/home' TESSARO_STRICT='" << (strict ? strict : "")
+      << "'\nexec '" << render::FilterProgram() << "' \"$@\"\n";
   }
   chmod(wrapper.c_str(), 0755);
   {
