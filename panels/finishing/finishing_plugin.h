@@ -87,8 +87,10 @@ CoreDialog *FinishingPluginGetDialogData(void *panelData, SInt32 groupId);
 SInt32 FinishingPluginGetUIGroupID(void *panelData, void *ignored, SInt16 index);
 SInt32 FinishingPluginGetDialogGroupCount(void);
 
-// The panes' and the chapter dialog's tables (finishing_main.h, chapter_dialog.h).
+// The panes' and the built dialogs' tables (finishing_main.h, chapter_dialog.h,
+// divide_output_dialog.h).
 const DialogCallbackTable *Chapter1MDlgQueryInterface(void);
+const DialogCallbackTable *DivideOutput1MDlgQueryInterface(void);
 const PanelCallbackTable *FinishingMain1MQueryInterface(void);
 const PanelCallbackTable *FinishingMain2MQueryInterface(void);
 const PanelCallbackTable *FinishingMain1PQueryInterface(void);
@@ -98,7 +100,6 @@ const PanelCallbackTable *FinishingMain1PQueryInterface(void);
 const DialogCallbackTable *ImageShift1MDlgQueryInterface(void) __attribute__((weak));
 const DialogCallbackTable *ImageShift2MDlgQueryInterface(void) __attribute__((weak));
 const DialogCallbackTable *ImageShift3MDlgQueryInterface(void) __attribute__((weak));
-const DialogCallbackTable *DivideOutput1MDlgQueryInterface(void) __attribute__((weak));
 const DialogCallbackTable *PrintPosition1MDlgQueryInterface(void) __attribute__((weak));
 
 #ifdef __cplusplus
