@@ -50,13 +50,7 @@ const ControlTableRow kControlTable[kChapterControlRows] = {
 
 // An unticked save switch unticks the do-not-show switch and greys it out.
 const CSTFeature kSaveUnchecked[] = {{"ChapterSaveSettings", "UnChecked", 0, IDENT_EQU}};
-const SInt32 kAlways[] = {IDENT_NONE};
-const CSTOption kGreyOut[] = {{O_OPE_GOUT, 0}};
-const CSTRule cstDefinitionChapter1M[] = {
-    {M_OPE_VRCHG, 0, 1, kSaveUnchecked, 0, kAlways, {"ChapterSaveSettingsDontShow", "UnChecked", 0, IDENT_EVENT},
-     {"ChapterSaveSettingsDontShow", "UnChecked", 0, IDENT_EVENT}, 1, kGreyOut},
-    {MAIN_OPERATOR_MIN, 0, 0, nullptr, 0, nullptr, {}, {}, 0, nullptr},
-};
+const CSTRule cstDefinitionChapter1M[] = {FN_SAVE_SWITCH_RULE(kSaveUnchecked, "ChapterSaveSettingsDontShow"), FN_END_RULE};
 
 Boolean bCstInit[kSlots];
 ControlTableRow kControlTableMulti[kSlots][kChapterControlRows];

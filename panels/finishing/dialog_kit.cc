@@ -17,6 +17,9 @@ constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
 
 extern "C" {
 
+const SInt32 kFnRuleAlways[1] = {IDENT_NONE};
+const CSTOption kFnRuleGreyOut[1] = {{O_OPE_GOUT, 0}};
+
 CFStringRef FnCopyLocalized(CFStringRef key) {
   CFBundleRef bundle = PDECoreGetBundle();
   return bundle ? CFBundleCopyLocalizedString(bundle, key, key, CFSTR("Localizable"))

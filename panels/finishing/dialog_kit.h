@@ -31,6 +31,16 @@ enum {
   kFnKindPict = TESSARO_FOURCC('p', 'i', 'c', 't')
 };
 
+// The rule every Finishing sub-dialog has: an unticked save switch unticks
+// the do-not-show switch and greys it out (one condition, the expression
+// IDENT_NONE, the option O_OPE_GOUT). Use as a row of a static CSTRule list.
+extern const SInt32 kFnRuleAlways[1];
+extern const CSTOption kFnRuleGreyOut[1];
+#define FN_SAVE_SWITCH_RULE(condition, dontShowKey)                                                      \
+  {M_OPE_VRCHG, 0, 1, condition, 0, kFnRuleAlways, {dontShowKey, "UnChecked", 0, IDENT_EVENT},            \
+   {dontShowKey, "UnChecked", 0, IDENT_EVENT}, 1, kFnRuleGreyOut}
+#define FN_END_RULE {MAIN_OPERATOR_MIN, 0, 0, NULL, 0, NULL, {}, {}, 0, NULL}
+
 // The "Localizable" string of key (caller releases).
 CFStringRef FnCopyLocalized(CFStringRef key);
 // The group's dictionary in the panel's customization section, NULL without

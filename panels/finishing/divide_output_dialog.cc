@@ -43,13 +43,7 @@ const ControlTableRow kControlTable[kDivideOutputControlRows] = {
 
 // An unticked save switch unticks the do-not-show switch and greys it out.
 const CSTFeature kSaveUnchecked[] = {{"DivideOutputSaveSettings", "UnChecked", 0, IDENT_EQU}};
-const SInt32 kAlways[] = {IDENT_NONE};
-const CSTOption kGreyOut[] = {{O_OPE_GOUT, 0}};
-const CSTRule cstDefinitionDivideOutput1M[] = {
-    {M_OPE_VRCHG, 0, 1, kSaveUnchecked, 0, kAlways, {"DivideOutputSaveSettingsDontShow", "UnChecked", 0, IDENT_EVENT},
-     {"DivideOutputSaveSettingsDontShow", "UnChecked", 0, IDENT_EVENT}, 1, kGreyOut},
-    {MAIN_OPERATOR_MIN, 0, 0, nullptr, 0, nullptr, {}, {}, 0, nullptr},
-};
+const CSTRule cstDefinitionDivideOutput1M[] = {FN_SAVE_SWITCH_RULE(kSaveUnchecked, "DivideOutputSaveSettingsDontShow"), FN_END_RULE};
 
 Boolean bCstInit[kSlots];
 ControlTableRow kControlTableMulti[kSlots][kDivideOutputControlRows];
