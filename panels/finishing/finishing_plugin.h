@@ -88,9 +88,10 @@ SInt32 FinishingPluginGetUIGroupID(void *panelData, void *ignored, SInt16 index)
 SInt32 FinishingPluginGetDialogGroupCount(void);
 
 // The panes' and the built dialogs' tables (finishing_main.h, chapter_dialog.h,
-// divide_output_dialog.h).
+// divide_output_dialog.h, print_position_dialog.h).
 const DialogCallbackTable *Chapter1MDlgQueryInterface(void);
 const DialogCallbackTable *DivideOutput1MDlgQueryInterface(void);
+const DialogCallbackTable *PrintPosition1MDlgQueryInterface(void);
 const PanelCallbackTable *FinishingMain1MQueryInterface(void);
 const PanelCallbackTable *FinishingMain2MQueryInterface(void);
 const PanelCallbackTable *FinishingMain1PQueryInterface(void);
@@ -100,7 +101,6 @@ const PanelCallbackTable *FinishingMain1PQueryInterface(void);
 const DialogCallbackTable *ImageShift1MDlgQueryInterface(void) __attribute__((weak));
 const DialogCallbackTable *ImageShift2MDlgQueryInterface(void) __attribute__((weak));
 const DialogCallbackTable *ImageShift3MDlgQueryInterface(void) __attribute__((weak));
-const DialogCallbackTable *PrintPosition1MDlgQueryInterface(void) __attribute__((weak));
 
 #ifdef __cplusplus
 }
