@@ -251,6 +251,8 @@ struct DialogScript {
   const char *text;
   SInt32 button;
   SInt32 cancel;
+  SInt32 choose = 0;  // a radio group to pick an item of first, and its item
+  SInt32 item = 0;
   int shown = 0;
   int alerts = 0;
 };
@@ -268,6 +270,8 @@ Boolean ScriptHook(UInt32 kind, WindowRef window, void *context) {
   ControlID field = {kFinishingCreator, script->field}, button = {kFinishingCreator, script->button},
             cancel = {kFinishingCreator, script->cancel};
   ControlRef control = nullptr;
+  ControlID group = {kFinishingCreator, script->choose};
+  if (script->choose && GetControlByID(window, &group, &control) == 0) TessaroChooseItem(control, script->item);
   if (GetControlByID(window, &field, &control) == 0) {
     // Selects what the field holds and types over it.
     CFStringRef empty = CFSTR("");
@@ -323,6 +327,11 @@ TEST_F(FinishingBundle, DialogBoxesRunTheirDialogs) {
        "", 1},
       {"divide output OK", 1211, "DivideOutput", {"DivideOutput1M", 7002, "25", 7201, 7202}, true, "PageSection",
        "25", 0},
+      // By the driver: the front shift of 12.3 mm down is stored in tenths.
+      {"image shift OK", 1011, "ImageShift", {"ImageShift1M", 5103, "12.3", 5201, 5202, 5002, 2}, true,
+       "FrontUDValue", "123", 0},
+      {"image shift beyond its range", 1011, "ImageShift", {"ImageShift1M", 5103, "99", 5201, 5202, 5002, 2}, false,
+       "FrontUDValue", "0", 1},
       // The section keeps its default of 1, which the panel saves as always.
       {"divide output below its range", 1211, "DivideOutput", {"DivideOutput1M", 7002, "0", 7201, 7202}, false,
        "PageSection", "1", 1},
