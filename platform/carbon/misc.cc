@@ -6,16 +6,6 @@
 
 namespace tcarbon {
 
-std::string Utf8(CFStringRef s) {
-  if (!s) return std::string();
-  CFIndex len = CFStringGetLength(s);
-  CFIndex max = CFStringGetMaximumSizeForEncoding(len, kCFStringEncodingUTF8) + 1;
-  std::vector<char> buf(size_t(max) + 1);
-  if (!CFStringGetCString(s, buf.data(), CFIndex(buf.size()), kCFStringEncodingUTF8))
-    return std::string();
-  return std::string(buf.data());
-}
-
 CFStringRef CopyOrEmpty(CFStringRef s) {
   return CFStringCreateCopy(nullptr, s ? s : CFSTR(""));
 }
