@@ -45,6 +45,7 @@ inline EventTargetRef TargetRef(const Target &t) {
 
 struct Window;
 struct Menu;
+struct Browser;
 
 struct Control {
   Target target;
@@ -78,6 +79,7 @@ struct Control {
   HMTagDisplaySide help_side = kHMDefaultSide;
   bool has_help = false;
   UInt32 draws = 0;
+  Browser *browser = nullptr;  // data browsers (data_browser.cc)
 };
 
 struct Alert;
@@ -203,6 +205,27 @@ OSStatus SendSimpleControlEvent(Control *c, EventKind kind, ControlPartCode part
 OSStatus SendCommand(EventTargetRef target, UInt32 command, UInt32 attributes, ControlRef control,
                      MenuRef menu, MenuItemIndex item);
 void DisposeControlTree(Control *c);
+
+// Keeps a control's memory across events and callbacks that may dispose of it.
+struct ControlHold {
+  explicit ControlHold(Control *c) : c(c) { c->refs++; }
+  ~ControlHold() {
+    if (--c->refs == 0) ReleaseControlMemory(c);
+  }
+  ControlHold(const ControlHold &) = delete;
+  ControlHold &operator=(const ControlHold &) = delete;
+  Control *c;
+};
+
+// Data browser (data_browser.cc).
+void DisposeBrowser(Control *c);
+// The rows shown, depth first.
+std::vector<DataBrowserItemID> BrowserRows(Control *c);
+// A cell's text through the item-data callback (a new string).
+OSStatus BrowserCellText(Control *c, DataBrowserItemID item, DataBrowserPropertyID property,
+                         CFStringRef *out);
+OSStatus BrowserClick(Control *c, DataBrowserItemID item, UInt32 modifiers, bool twice);
+OSStatus BrowserToggle(Control *c, DataBrowserItemID item);
 
 // Text metrics (text_metrics.cc).
 int TextWidth(CFStringRef s);

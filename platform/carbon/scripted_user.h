@@ -67,6 +67,16 @@ class Window {
   void ClickArrows(SInt32 id, bool up, int steps = 1) const;
   void Close() const;
 
+  // Data browser rows (the browser control id): a click (modifiers cmdKey,
+  // shiftKey), a double click, the disclosure triangle, and the rows and cell
+  // texts as shown (the item-data callback is asked).
+  void ClickItem(SInt32 id, DataBrowserItemID item, UInt32 modifiers = 0) const;
+  void DoubleClickItem(SInt32 id, DataBrowserItemID item) const;
+  void ToggleItem(SInt32 id, DataBrowserItemID item) const;
+  std::vector<DataBrowserItemID> Rows(SInt32 id) const;
+  std::vector<DataBrowserItemID> SelectedRows(SInt32 id) const;
+  std::string CellText(SInt32 id, DataBrowserItemID item, DataBrowserPropertyID property) const;
+
   // Reading back what a person sees.
   SInt32 Value(SInt32 id) const;
   std::string Text(SInt32 id) const;   // edit or static text
