@@ -66,16 +66,6 @@ void Expect(OSStatus err, const char *what, WindowRef w = nullptr) {
 
 }  // namespace
 
-<<<<<<< HEAD
-=======
-std::string ScriptedUser::Utf8(CFStringRef s) {
-  if (!s) return std::string();
-  CFIndex len = CFStringGetLength(s);
-  std::vector<char> buf(size_t(CFStringGetMaximumSizeForEncoding(len, kCFStringEncodingUTF8)) + 2);
-  if (!CFStringGetCString(s, buf.data(), CFIndex(buf.size()), kCFStringEncodingUTF8)) return {};
-  return buf.data();
-}
-
 // ---- Strict-mode reports -----------------------------------------------------------
 
 namespace {
@@ -110,7 +100,6 @@ bool StrictReports::Saw(const std::string &call) const {
   return false;
 }
 
->>>>>>> main
 // ---- Window ----------------------------------------------------------------------
 
 ControlRef Window::FindQuietly(OSType signature, SInt32 id) const {
@@ -206,7 +195,7 @@ std::string Window::CellText(SInt32 id, DataBrowserItemID item, DataBrowserPrope
   if (!c) return {};
   CFStringRef text = nullptr;
   Expect(TessaroDataBrowserCopyCellText(c, item, property, &text), "reading a cell", GetControlOwner(c));
-  std::string s = ScriptedUser::Utf8(text);
+  std::string s = tessaro::ToUTF8(text);
   if (text) CFRelease(text);
   return s;
 }
