@@ -185,6 +185,12 @@ int FilterMain(int argc, char **argv) {
     if (!gbTablesLoaded) {
       ReportError("unable to read the filter table file " + FilterTableFilePath(kModelKey));
       job.status = 1;
+    } else if (const char *name = FindUnwritableDesOption(&ctrl1st, giNumOptions, gpOptions)) {
+      // A secure job must neither print without its password nor carry
+      // commands smuggled in the password's bytes.
+      ReportError(std::string("the enciphered value of ") + name +
+                  " cannot be sent to the printer");
+      job.status = 1;
     }
   }
 

@@ -176,6 +176,58 @@ TEST_F(FilterProgramTest, OptionValuesCannotAddPjlCommands) {
   }
 }
 
+// A DES value goes into its quoted PJL line as raw bytes: bytes that would
+// end or break that line fail the job instead of reaching the printer.
+TEST_F(FilterProgramTest, DesValueThatWouldBreakItsPjlLineFailsTheJob) {
+  box_.WriteTable(
+      Plist::Dict({
+                      {"PDL_Compornents",
+                       Plist::Dict({{"Output",
+                                     Plist::Dict({{"OutputMethod",
+                                                   Item("PJL", 0,
+                                                        {Entry("Secure", {"SecureKey"},
+                                                               "@PJL SET TSPASSWORD = \"%1\"\\n")})}})}})},
+                      {"JobTicketEncodeType", Plist::Strs({"SecureKey"})},
+                      {"JobTicketDesType", Plist::Strs({"SecureKey"})},
+                  })
+          .Document());
+  auto hex = [](const std::string &bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    }
+    return out;
+  };
+  struct Case {
+    const char *name;
+    std::string bytes;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"smuggled commands", "x\"\n@PJL DEFAULT COPIES = 99\n@PJL SET TSOUTPUT = PRINT\n", true},
+      {"carriage return", std::string("ab\rc"), true},
+      {"zero byte", std::string("ab\0c", 4), true},
+      {"escape", "a\x1b%-12345X", true},
+      {"quote", "a\"b", true},
+      {"other raw bytes", "\x01\x7f\xff\x80z", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = Run("OutputMethod=Secure SecureKey=" + hex(c.bytes), kDocument);
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.find(c.bytes.substr(0, 2)), std::string::npos) << "the value is not shown";
+    } else {
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("@PJL SET TSPASSWORD = \"" + c.bytes + "\"\n"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(FilterProgramTest, BinarySectionsPassByteForByte) {
   // Bytes that would be changed or dropped if they were read as lines.
   const std::string core = std::string(1, '\0') +
