@@ -88,9 +88,20 @@ void LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t 
   const char *endMarker = nullptr;  // binary section that runs to its end comment
   long countedLines = 0;            // binary section counted in lines
   bool pieceEndedWithCr = false;    // of the counted section's previous piece
+  bool atLineStart = true;
   for (;;) {
     int length = kLineBufferSize;
     if (psgets(line, &length, input) == nullptr) break;
+    // psgets cuts a line longer than the buffer into pieces; the rest of a
+    // line is never a comment of its own and goes where its start went.
+    const bool continuation = !atLineStart;
+    atLineStart = line[length - 1] == '\n' || line[length - 1] == '\r';
+    if (continuation && !state->binaryOpen) {
+      if (state->echo) {
+        vWrappedFwrite(line, 1, static_cast<size_t>(length), kFilterOutput, spooling);
+      }
+      continue;
+    }
     if (state->binaryOpen) {
       vWrappedFwrite(line, 1, static_cast<size_t>(length), kFilterOutput, spooling);
       if (countedLines > 0) {
@@ -121,6 +132,7 @@ void LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t 
       if (count > 0) {
         CopyBytes(input, count, spooling);
         state->binaryOpen = 0;
+        atLineStart = true;
       } else if (count < 0) {
         countedLines = -count;
         pieceEndedWithCr = false;

@@ -228,6 +228,48 @@ TEST_F(FilterProgramTest, DesValueThatWouldBreakItsPjlLineFailsTheJob) {
   }
 }
 
+// What the stream pass and the page store take for a page: a comment that
+// begins past the line buffer is no comment, and a section count no file can
+// reach is no count for either of them.
+TEST_F(FilterProgramTest, LongLinesAndHugeCountsMakeNoPages) {
+  const std::string longLine = "%" + std::string(4094, 'x') + "%%Page: 9 9\n";
+  auto pages = [](int count, const std::string &inFirst) {
+    std::string doc = "%!PS-Adobe-3.0\n%%Creator: pstops\n%%Pages: " + std::to_string(count) +
+                      "\n%%EndComments\n";
+    for (int k = 1; k <= count; ++k) {
+      doc += "%%Page: " + std::to_string(k) + " " + std::to_string(k) + "\n";
+      if (k == 1) doc += inFirst;
+      doc += "showpage\n";
+    }
+    return doc + "%%Trailer\n%%EOF\n";
+  };
+  const std::string huge = "%%BeginBinary: 9223372036854775800\n" + std::string(40, 'b') +
+                           "\n%%EndBinary\n";
+  struct Case {
+    const char *name;
+    std::string document;
+    std::string options;
+    std::string pagesLine;  // in the output's header, empty: none checked
+    std::string intact;     // bytes the output must hold unchanged
+  };
+  const std::vector<Case> cases = {
+      {"%% at byte 4096, streamed", pages(2, longLine), "OutputMethod=Normal", "", longLine},
+      // A booklet's sides: 4 pages fold onto 2, 5 onto 4.
+      {"%% at byte 4096, booklet", pages(4, longLine), "TSDuplex=BookletL", "%%Pages: 2 0\n",
+       longLine},
+      {"count near the largest long, booklet", pages(5, huge), "TSDuplex=BookletL",
+       "%%Pages: 4 0\n", huge},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = Run(c.options, c.document);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.intact), std::string::npos);
+    if (!c.pagesLine.empty()) EXPECT_NE(r.out.find(c.pagesLine), std::string::npos);
+    EXPECT_EQ(r.out.find("\n%%Page: 9 9"), std::string::npos);
+  }
+}
+
 TEST_F(FilterProgramTest, BinarySectionsPassByteForByte) {
   // Bytes that would be changed or dropped if they were read as lines.
   const std::string core = std::string(1, '\0') +
