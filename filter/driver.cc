@@ -230,8 +230,10 @@ int FilterMain(int argc, char **argv) {
         ReportError("unable to read the print file");
         job.status = 1;
       }
-      // 14.
-      if (state.jobWrapperWritten) WritePJLJobEnd(kFilterOutput);
+      // The job end of a spooled job follows the laid-out pages, never the
+      // spool file: a section the document leaves open, or a last line
+      // without its line feed, would otherwise take it into a page.
+      if (state.jobWrapperWritten && !gbSpoolJob) WritePJLJobEnd(kFilterOutput);
       if (gbSpoolJob) {
         if (!vCloseSpoolFile()) {
           ReportError("unable to write the spool file");
@@ -248,6 +250,7 @@ int FilterMain(int argc, char **argv) {
           } else {
             vConvertInsertPage2ndPhase(giNumOptions, gpOptions);
           }
+          if (state.jobWrapperWritten) vWrappedFprintf(kFilterOutput, kPjlJobEndLines, false);
         }
       }
     }

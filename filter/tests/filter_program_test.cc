@@ -270,6 +270,43 @@ TEST_F(FilterProgramTest, LongLinesAndHugeCountsMakeNoPages) {
   }
 }
 
+// A printer stops at the first job end: it must follow the last page of a
+// laid-out job, whatever the document leaves open.
+TEST_F(FilterProgramTest, JobEndComesAfterEveryLaidOutPage) {
+  auto document = [](const std::string &inSecondPage, bool trailer) {
+    std::string doc = "%!PS-Adobe-3.0\n%%Creator: pstops\n%%Pages: 6\n%%EndComments\n";
+    for (int k = 1; k <= 6; ++k) {
+      doc += "%%Page: " + std::to_string(k) + " " + std::to_string(k) + "\n";
+      if (k == 2) doc += inSecondPage;
+      doc += "showpage\n";
+    }
+    if (trailer) return doc + "%%Trailer\n%%EOF\n";
+    return doc.substr(0, doc.size() - 1);  // no line feed after the last line
+  };
+  const std::vector<std::pair<const char *, std::string>> documents = {
+      {"document never ended", document("%%BeginDocument: x\n", true)},
+      {"file never ended", document("%%BeginFile: x\n", true)},
+      {"binary section without count never ended", document("%%BeginBinary:\n", true)},
+      {"data section without count never ended", document("%%BeginData:\n", true)},
+      {"no trailer, no last line feed", document("", false)},
+      {"the two-line reproducer", "%%Page: 1 1\n%%BeginDocument: x\n"},
+  };
+  const std::vector<std::string> layouts = {
+      "TSDuplex=BookletL", "Combination=2x2",
+      "FrontCoverPage=True FrontCoverOption=PrintedSingle",
+      "OHPInterleave=True OHPInterOption=BlankPrinter"};
+  for (const auto &[name, doc] : documents) {
+    for (const std::string &layout : layouts) {
+      SCOPED_TRACE(std::string(name) + " / " + layout);
+      RunResult r = Run(layout, doc);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(CountOf(r.out, "@PJL EOJ"), 1u);
+      ASSERT_GE(r.out.size(), kJobEnd.size());
+      EXPECT_EQ(r.out.substr(r.out.size() - kJobEnd.size()), kJobEnd);
+    }
+  }
+}
+
 TEST_F(FilterProgramTest, BinarySectionsPassByteForByte) {
   // Bytes that would be changed or dropped if they were read as lines.
   const std::string core = std::string(1, '\0') +
