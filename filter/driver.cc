@@ -244,13 +244,19 @@ int FilterMain(int argc, char **argv) {
             CopySpoolFileUnchanged();
           } else if (bookletKind != kBookletNone) {
             vConvertBooklet1stPhase(giNumOptions, gpOptions);
-            vConvertBooklet2ndPhase(giNumOptions, gpOptions);
+            if (!bFailureReported()) vConvertBooklet2ndPhase(giNumOptions, gpOptions);
           } else if (posterKind != kPosterNone) {
             vConvertPoster(giNumOptions, gpOptions);
           } else {
             vConvertInsertPage2ndPhase(giNumOptions, gpOptions);
           }
-          if (state.jobWrapperWritten) vWrappedFprintf(kFilterOutput, kPjlJobEndLines, false);
+          // A re-layout that could not finish fails the job: half a job
+          // never goes out as a finished one.
+          if (bFailureReported()) {
+            job.status = 1;
+          } else if (state.jobWrapperWritten) {
+            vWrappedFprintf(kFilterOutput, kPjlJobEndLines, false);
+          }
         }
       }
     }

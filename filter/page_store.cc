@@ -767,7 +767,7 @@ bool vSeekPage(int page, FILE *in, const PageIndex &index, char *label) {
       }
     }
     if (nesting != 0) {
-      vDebugMessage("[Filter] - <FATAL> Bad page label while seeking page \n");
+      vDebugMessage("[Filter] - <WARNING> Bad page label while seeking page \n");
     }
   } else {
     while (p < end && !isspace(static_cast<unsigned char>(*p))) ++p;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,80 @@ TEST_F(FilterProgramTest, JobEndComesAfterEveryLaidOutPage) {
       ASSERT_GE(r.out.size(), kJobEnd.size());
       EXPECT_EQ(r.out.substr(r.out.size() - kJobEnd.size()), kJobEnd);
     }
+  }
+}
+
+// A spool folder that fills at any point of the job: the job either prints
+// whole or fails with an ERROR line and status 1, never half a job with 0.
+TEST_F(FilterProgramTest, SpoolFolderThatFillsFailsTheJob) {
+  // One page: the booklet's second spool file, with its three blank pages,
+  // is the larger one.
+  const std::string doc = kDocument;
+  for (const std::string layout :
+       {"TSDuplex=BookletL", "Combination=2x2",
+        "FrontCoverPage=True FrontCoverOption=PrintedSingle OHPInterleave=True "
+        "OHPInterOption=PrintedSingle"}) {
+    SCOPED_TRACE(layout);
+    RunRequest whole;
+    whole.args = {"17", "user", "title", "1", layout};
+    whole.input = doc;
+    whole.fileSizeLimit = 1L << 30;
+    const RunResult full = RunFilter(box_, whole);
+    ASSERT_EQ(full.status, 0) << full.err;
+    int failed = 0;
+    // Every spool file size up to the largest: the first spool file, then
+    // the booklet's second, fill at some point of this range.
+    const long step = static_cast<long>(full.out.size()) / 40 + 1;
+    for (long limit = 64; limit < static_cast<long>(full.out.size()) + 256; limit += step) {
+      RunRequest request = whole;
+      request.fileSizeLimit = limit;
+      RunResult r = RunFilter(box_, request);
+      SCOPED_TRACE("limit " + std::to_string(limit));
+      if (r.status == 0) {
+        EXPECT_EQ(r.out, full.out);
+        EXPECT_EQ(r.err.find("ERROR:"), std::string::npos) << r.err;
+      } else {
+        ++failed;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("ERROR: "), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("@PJL EOJ"), std::string::npos) << "no job end after half a job";
+      }
+      EXPECT_TRUE(filter_test::ListDir(box_.Tmp()).empty());
+    }
+    EXPECT_GT(failed, 0);
+  }
+}
+
+// Spool files removed while the document still streams in: the re-layout
+// cannot read them back and the job fails, never with status 0.
+TEST_F(FilterProgramTest, SpoolFileRemovedMidJobFailsTheJob) {
+  const std::string fifo = box_.Base() + "/document.fifo";
+  for (const std::string layout :
+       {"TSDuplex=BookletL", "Combination=2x2", "FrontCoverPage=True FrontCoverOption=BlankPrinter"}) {
+    SCOPED_TRACE(layout);
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread feeder([&] {
+      FILE *f = fopen(fifo.c_str(), "w");
+      if (f == nullptr) return;
+      const size_t half = kDocument.find("%%Page:");
+      fwrite(kDocument.data(), 1, half, f);
+      fflush(f);
+      // Bounded: the spool files exist from the start of the job.
+      for (int i = 0; i < 500 && filter_test::ListDir(box_.Tmp()).empty(); ++i) usleep(2000);
+      for (const std::string &name : filter_test::ListDir(box_.Tmp())) {
+        unlink((box_.Tmp() + "/" + name).c_str());
+      }
+      fwrite(kDocument.data() + half, 1, kDocument.size() - half, f);
+      fclose(f);
+    });
+    RunRequest request;
+    request.args = {"17", "user", "title", "1", layout, fifo};
+    RunResult r = RunFilter(box_, request, 20);
+    feeder.join();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ERROR: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("@PJL EOJ"), std::string::npos);
   }
 }
 
