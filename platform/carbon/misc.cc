@@ -1,19 +1,19 @@
 // Small shared pieces: string helpers, the scrap (clipboard) and the cursor.
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
 #include "carbon_internal.h"
+#include "strict.h"
 
 namespace tcarbon {
 
-std::string Utf8(CFStringRef s) {
-  if (!s) return std::string();
-  CFIndex len = CFStringGetLength(s);
-  CFIndex max = CFStringGetMaximumSizeForEncoding(len, kCFStringEncodingUTF8) + 1;
-  std::vector<char> buf(size_t(max) + 1);
-  if (!CFStringGetCString(s, buf.data(), CFIndex(buf.size()), kCFStringEncodingUTF8))
-    return std::string();
-  return std::string(buf.data());
+void CheckMainThread(const char *call) {
+  if (!TSStrictModeEnabled()) return;
+  // The main thread's id is the process id.
+  if (pid_t(syscall(SYS_gettid)) != getpid()) TSStrictViolation(call, "toolbox call off the main thread");
 }
 
 CFStringRef CopyOrEmpty(CFStringRef s) {
@@ -77,6 +77,7 @@ OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags, 
 }
 
 OSStatus SetThemeCursor(UInt32 cursor) {
+  CheckMainThread("SetThemeCursor");
   g_cursor = cursor;
   return noErr;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "carbon_internal.h"
+#include "cf_ref.h"
 
 struct OpaqueIBNibRef {
   CFDictionaryRef root = nullptr;  // retained
@@ -17,7 +18,6 @@ struct OpaqueIBNibRef {
 
 namespace {
 
-using tcarbon::Utf8;
 
 bool IsDict(CFTypeRef v) { return v && CFGetTypeID(v) == CFDictionaryGetTypeID(); }
 bool IsArray(CFTypeRef v) { return v && CFGetTypeID(v) == CFArrayGetTypeID(); }
@@ -74,7 +74,7 @@ struct Checker {
     CFDictionaryGetKeysAndValues(d, keys.data(), values.data());
     for (const void *k : keys) {
       if (!IsString(k)) return Fail(where, "key that is not a string");
-      std::string name = Utf8(static_cast<CFStringRef>(k));
+      std::string name = tessaro::ToUTF8(static_cast<CFStringRef>(k));
       if (!allowed.count(name)) return Fail(where, "unknown key \"" + name + "\"");
     }
     return true;
@@ -121,7 +121,7 @@ struct Checker {
     auto d = static_cast<CFDictionaryRef>(v);
     if (!Keys(d, {"Kind", "Signature", "ID", "Bounds", "Title", "Text", "Value", "Minimum",
                   "Maximum", "Command", "Enabled", "Visible", "Password", "DefaultButton",
-                  "CancelButton", "Menu", "HelpText", "Controls"},
+                  "CancelButton", "Menu", "HelpText", "Controls", "Columns"},
               where))
       return false;
     OSType cc;
@@ -143,7 +143,16 @@ struct Checker {
       if (!Type(d, k, IsBool, "a Boolean", where)) return false;
     if (CFTypeRef m = Get(d, "Menu")) {
       if (!menus || !CFDictionaryGetValue(menus, m))
-        return Fail(where, "menu \"" + Utf8(static_cast<CFStringRef>(m)) + "\" is not in \"Menus\"");
+        return Fail(where, "menu \"" + tessaro::ToUTF8(static_cast<CFStringRef>(m)) + "\" is not in \"Menus\"");
+    }
+    if (!Type(d, "Columns", IsArray, "an array", where)) return false;
+    if (CFTypeRef cols = Get(d, "Columns")) {
+      OSType kind = 0;
+      FourCC(Get(d, "Kind"), &kind);
+      if (kind != kControlKindDataBrowser) return Fail(where, "\"Columns\" on a control that is not 'datb'");
+      auto a = static_cast<CFArrayRef>(cols);
+      for (CFIndex i = 0; i < CFArrayGetCount(a); ++i)
+        if (!Column(CFArrayGetValueAtIndex(a, i), where + " > column " + std::to_string(i + 1))) return false;
     }
     if (!Type(d, "Controls", IsArray, "an array", where)) return false;
     if (CFTypeRef kids = Get(d, "Controls")) {
@@ -153,6 +162,21 @@ struct Checker {
           return false;
     }
     return true;
+  }
+
+  // A data browser column: "Property" four characters (required), "Type"
+  // four characters (default 'text'), "Title" string, "Width" integer,
+  // "Disclosure" Boolean (the column with the disclosure triangles).
+  bool Column(CFTypeRef v, const std::string &where) {
+    if (!IsDict(v)) return Fail(where, "column is not a dict");
+    auto d = static_cast<CFDictionaryRef>(v);
+    if (!Keys(d, {"Property", "Type", "Title", "Width", "Disclosure"}, where)) return false;
+    OSType cc;
+    if (!FourCC(Get(d, "Property"), &cc)) return Fail(where, "\"Property\" missing or not four characters");
+    if (Get(d, "Type") && !FourCC(Get(d, "Type"), &cc)) return Fail(where, "\"Type\" is not four characters");
+    SInt32 n;
+    if (Get(d, "Width") && !Int(Get(d, "Width"), &n)) return Fail(where, "\"Width\" is not an integer");
+    return Type(d, "Title", IsString, "a string", where) && Type(d, "Disclosure", IsBool, "a Boolean", where);
   }
 
   bool Window(CFTypeRef v, const std::string &where) {
@@ -168,7 +192,7 @@ struct Checker {
       static const std::set<std::string> classes = {"document", "movable-modal", "modal", "alert",
                                                     "movable-alert", "floating", "utility", "sheet",
                                                     "plain"};
-      if (!classes.count(Utf8(static_cast<CFStringRef>(c)))) return Fail(where, "unknown \"Class\"");
+      if (!classes.count(tessaro::ToUTF8(static_cast<CFStringRef>(c)))) return Fail(where, "unknown \"Class\"");
     }
     if (CFTypeRef kids = Get(d, "Controls")) {
       auto a = static_cast<CFArrayRef>(kids);
@@ -191,7 +215,7 @@ struct Checker {
       std::vector<const void *> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
       CFDictionaryGetKeysAndValues(menus, keys.data(), values.data());
       for (CFIndex i = 0; i < n; ++i)
-        if (!Menu(values[size_t(i)], "menu \"" + Utf8(static_cast<CFStringRef>(keys[size_t(i)])) + "\""))
+        if (!Menu(values[size_t(i)], "menu \"" + tessaro::ToUTF8(static_cast<CFStringRef>(keys[size_t(i)])) + "\""))
           return false;
     }
     if (auto windows = static_cast<CFDictionaryRef>(Get(d, "Windows"))) {
@@ -199,7 +223,7 @@ struct Checker {
       std::vector<const void *> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
       CFDictionaryGetKeysAndValues(windows, keys.data(), values.data());
       for (CFIndex i = 0; i < n; ++i)
-        if (!Window(values[size_t(i)], "window \"" + Utf8(static_cast<CFStringRef>(keys[size_t(i)])) + "\""))
+        if (!Window(values[size_t(i)], "window \"" + tessaro::ToUTF8(static_cast<CFStringRef>(keys[size_t(i)])) + "\""))
           return false;
     }
     return true;
@@ -300,6 +324,25 @@ OSStatus BuildControl(IBNibRef nib, WindowRef window, ControlRef parent, CFDicti
       if (err != noErr) return err;
     }
   }
+  if (CFTypeRef cols = Get(d, "Columns")) {
+    auto a = static_cast<CFArrayRef>(cols);
+    for (CFIndex i = 0; i < CFArrayGetCount(a); ++i) {
+      auto col = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(a, i));
+      DataBrowserListViewColumnDesc desc{};
+      FourCC(Get(col, "Property"), &desc.propertyDesc.propertyID);
+      desc.propertyDesc.propertyType = kDataBrowserTextType;
+      if (CFTypeRef t = Get(col, "Type")) FourCC(t, &desc.propertyDesc.propertyType);
+      desc.headerBtnDesc.version = kDataBrowserListViewLatestHeaderDesc;
+      desc.headerBtnDesc.titleString = static_cast<CFStringRef>(Get(col, "Title"));
+      err = AddDataBrowserListViewColumn(c, &desc, kDataBrowserListViewAppendColumn);
+      if (err != noErr) return err;
+      SInt32 width = 0;
+      if (Int(Get(col, "Width"), &width))
+        SetDataBrowserTableViewNamedColumnWidth(c, desc.propertyDesc.propertyID, UInt16(width));
+      if (Bool(col, "Disclosure", false))
+        SetDataBrowserListViewDisclosureColumn(c, desc.propertyDesc.propertyID, false);
+    }
+  }
   // The value last: it is clamped into the range, and a radio group passes
   // it on to its buttons.
   if (Int(Get(d, "Value"), &n)) SetControl32BitValue(c, n);
@@ -325,7 +368,7 @@ void CollectControls(CFArrayRef a, std::vector<TessaroNibControlInfo> *out) {
 WindowClass ClassOf(CFDictionaryRef d) {
   CFTypeRef c = Get(d, "Class");
   if (!c) return kDocumentWindowClass;
-  std::string s = Utf8(static_cast<CFStringRef>(c));
+  std::string s = tessaro::ToUTF8(static_cast<CFStringRef>(c));
   if (s == "movable-modal") return kMovableModalWindowClass;
   if (s == "modal") return kModalWindowClass;
   if (s == "alert") return kAlertWindowClass;

@@ -17,6 +17,7 @@
 
 #include "cf.h"
 #include "pde_host.h"
+#include "cf_ref.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ std::string ControlText(PrintDialog &d, OSType signature, SInt32 id) {
   if (GetControlByID(d.window(), &cid, &control) != 0) return "";
   CFStringRef text = nullptr;
   GetControlData(control, 0, kControlEditTextCFStringTag, sizeof text, &text, nullptr);
-  std::string out = pdehost::Utf8(text);
+  std::string out = tessaro::ToUTF8(text);
   if (text) CFRelease(text);
   return out;
 }
@@ -265,7 +266,7 @@ Boolean ScriptHook(UInt32 kind, WindowRef window, void *context) {
     if (!alert || TessaroAlertPressItem(alert, 1) != 0) return false;
     return true;
   }
-  if (kind != 1 || pdehost::Utf8(TessaroWindowGetNibName(window)) != script->window) return false;
+  if (kind != 1 || tessaro::ToUTF8(TessaroWindowGetNibName(window)) != script->window) return false;
   ++script->shown;
   ControlID field = {kFinishingCreator, script->field}, button = {kFinishingCreator, script->button},
             cancel = {kFinishingCreator, script->cancel};

@@ -19,13 +19,14 @@
 #include "scripted_user.h"
 #include "store/ticket_access.h"
 #include "support/private_machine.h"
+#include "cf_ref.h"
 
 namespace {
 
 constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
 constexpr SInt32 kFieldID = 5103;
 
-std::string Utf8(CFStringRef s) { return s ? tessaro::carbon::ScriptedUser::Utf8(s) : "<NULL>"; }
+std::string Utf8(CFStringRef s) { return s ? tessaro::ToUTF8(s) : "<NULL>"; }
 
 template <typename T>
 class Owned {
@@ -167,6 +168,7 @@ class Field {
   explicit Field(const std::string &entry) {
     Rect bounds = {100, 100, 400, 500};
     EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window_), 0);
+    ShowWindow(window_);  // the scripted user acts only on shown windows
     Rect fieldBounds = {10, 10, 30, 200};
     EXPECT_EQ(TessaroCreateControl(window_, kControlKindEditUnicodeText, &fieldBounds, &control_), 0);
     ControlID id = {kSignature, kFieldID};

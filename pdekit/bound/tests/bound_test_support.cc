@@ -12,6 +12,7 @@
 #include "store/customization_lists.h"
 #include "store/ticket_access.h"
 #include "support/private_machine.h"
+#include "cf_ref.h"
 
 namespace boundtest {
 
@@ -34,7 +35,7 @@ CFDictionaryRef Dict(CFDictionaryRef parent, const char *key) {
 
 std::string Utf8(CFStringRef s) {
   if (s == nullptr) return "<NULL>";
-  return tessaro::carbon::ScriptedUser::Utf8(s);
+  return tessaro::ToUTF8(s);
 }
 
 CFStringRef NewString(const std::string &utf8) {
@@ -91,6 +92,7 @@ std::string Session::Ticket(const char *keyword) const {
 TestWindow::TestWindow() {
   Rect bounds = {100, 100, 800, 700};
   EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window_), 0);
+  ShowWindow(window_);  // the scripted user acts only on shown windows
 }
 
 TestWindow::~TestWindow() { Dispose(); }
