@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cf.h"
+#include "cf_ref.h"
 #include "pde_host.h"
 #include "scripted_user.h"
 #include "support/private_machine.h"
@@ -282,7 +283,7 @@ TEST_F(ImagingBundle, QualityAdjustmentOkKeepsAndCancelRestores) {
       EXPECT_EQ(CFDictionaryGetValue(list, CFSTR("QualityAdjSaveSettings")), c.save ? kCFBooleanTrue : kCFBooleanFalse);
     }
     auto kept = list ? (CFStringRef)CFDictionaryGetValue(list, CFSTR("TextScreen")) : nullptr;
-    EXPECT_EQ(ScriptedUser::Utf8(kept), c.userList);
+    EXPECT_EQ(tessaro::ToUTF8(kept), c.userList);
     if (list) CFRelease(list);
   }
 }
