@@ -83,6 +83,8 @@ TEST_F(FilterProgramTest, RefusesWhatWouldLoseTheJobOrItsSettings) {
     std::string table;  // replaces the table file; "-" removes it
   };
   const std::string missing = box_.Base() + "/no-such-file";
+  std::string deep = "<plist>";
+  for (int i = 0; i < 200000; ++i) deep += "<array>";
   const std::vector<Case> cases = {
       {"five arguments", {"1", "u", "t", "1"}, false, {}, ""},
       {"eight arguments", {"1", "u", "t", "1", "", "f", "g"}, false, {}, ""},
@@ -91,6 +93,7 @@ TEST_F(FilterProgramTest, RefusesWhatWouldLoseTheJobOrItsSettings) {
       {"PPD that cannot be read", {"1", "u", "t", "1", ""}, false, {{"PPD", missing}}, ""},
       {"no table file", {"1", "u", "t", "1", ""}, false, {}, "-"},
       {"table file that is not a property list", {"1", "u", "t", "1", ""}, false, {}, "<plist"},
+      {"table file nested 200,000 deep", {"1", "u", "t", "1", ""}, false, {}, deep},
       {"table file without PDL_Compornents", {"1", "u", "t", "1", ""}, false, {},
        Plist::Dict({{"Reserve", Plist::Dict({})}}).Document()},
       {"spool folder that cannot be written", {"1", "u", "t", "1", "Combination=2x2"}, false,
@@ -299,6 +302,8 @@ BlockedFilter StartBlocked(const Sandbox &box, const std::string &options,
   std::string root = "TESSARO_SYSROOT=" + box.Root();
   std::string home = "HOME=" + box.Home();
   std::string tmp = "TMPDIR=" + box.Tmp();
+  const char *strictMode = getenv("TESSARO_STRICT");
+  std::string strict = std::string("TESSARO_STRICT=") + (strictMode ? strictMode : "");
   std::string program = TESSARO_FILTER_PROGRAM;
   f.pid = fork();
   if (f.pid == 0) {
@@ -308,7 +313,8 @@ BlockedFilter StartBlocked(const Sandbox &box, const std::string &options,
     dup2(null, 1);
     dup2(null, 2);
     const char *argv[] = {program.c_str(), "1", "u", "t", "1", options.c_str(), nullptr};
-    const char *envp[] = {ppd.c_str(), root.c_str(), home.c_str(), tmp.c_str(), nullptr};
+    const char *envp[] = {ppd.c_str(), root.c_str(), home.c_str(), tmp.c_str(), strict.c_str(),
+                          nullptr};
     execve(argv[0], const_cast<char **>(argv), const_cast<char **>(envp));
     _exit(127);
   }

@@ -25,7 +25,7 @@ CFStringRef ResolveDialogType(CFDictionaryRef dict, PMPrintSession session) {
   // holds.
   CFStringRef key = CFSTR("None");
   MyCSTItemConditionsArrayGetTrayIndex(static_cast<CFArrayRef>(value), session, &key, NULL);
-  return key;
+  return IsString(key) ? key : CFSTR("None");
 }
 
 }  // namespace
