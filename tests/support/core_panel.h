@@ -18,12 +18,12 @@ namespace tessaro::testsupport {
 inline IUnknownVTbl **CorePanelInstance(const std::string &panelName, const std::string &identifier) {
   static const PanelCallbackTable kNoOperations = {};
   auto type = CFRef<CFUUIDRef>::Adopt(CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr)));
-  auto name = CFRef<CFStringRef>::Adopt(
-      CFStringCreateWithCString(kCFAllocatorDefault, panelName.c_str(), kCFStringEncodingUTF8));
-  auto id = CFRef<CFStringRef>::Adopt(
-      CFStringCreateWithCString(kCFAllocatorDefault, identifier.c_str(), kCFStringEncodingUTF8));
+  // The core keeps both names without a reference of its own, as a panel
+  // passes constants: they live as long as the program.
+  CFStringRef name = CFStringCreateWithCString(kCFAllocatorDefault, panelName.c_str(), kCFStringEncodingUTF8);
+  CFStringRef id = CFStringCreateWithCString(kCFAllocatorDefault, identifier.c_str(), kCFStringEncodingUTF8);
   auto **instance = static_cast<IUnknownVTbl **>(
-      CorePluginFactory(kCFAllocatorDefault, type.get(), name.get(), id.get(), &kNoOperations));
+      CorePluginFactory(kCFAllocatorDefault, type.get(), name, id, &kNoOperations));
   EXPECT_NE(instance, nullptr) << "the core made no instance for " << identifier;
   return instance;
 }
