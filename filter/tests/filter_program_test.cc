@@ -83,6 +83,8 @@ TEST_F(FilterProgramTest, RefusesWhatWouldLoseTheJobOrItsSettings) {
     std::string table;  // replaces the table file; "-" removes it
   };
   const std::string missing = box_.Base() + "/no-such-file";
+  std::string deep = "<plist>";
+  for (int i = 0; i < 200000; ++i) deep += "<array>";
   const std::vector<Case> cases = {
       {"five arguments", {"1", "u", "t", "1"}, false, {}, ""},
       {"eight arguments", {"1", "u", "t", "1", "", "f", "g"}, false, {}, ""},
@@ -91,6 +93,7 @@ TEST_F(FilterProgramTest, RefusesWhatWouldLoseTheJobOrItsSettings) {
       {"PPD that cannot be read", {"1", "u", "t", "1", ""}, false, {{"PPD", missing}}, ""},
       {"no table file", {"1", "u", "t", "1", ""}, false, {}, "-"},
       {"table file that is not a property list", {"1", "u", "t", "1", ""}, false, {}, "<plist"},
+      {"table file nested 200,000 deep", {"1", "u", "t", "1", ""}, false, {}, deep},
       {"table file without PDL_Compornents", {"1", "u", "t", "1", ""}, false, {},
        Plist::Dict({{"Reserve", Plist::Dict({})}}).Document()},
       {"spool folder that cannot be written", {"1", "u", "t", "1", "Combination=2x2"}, false,
