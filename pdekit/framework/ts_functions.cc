@@ -156,8 +156,8 @@ CFStringRef CoreJobTicketGetPpdAliasArgument(CFStringRef keyword, TSSessionRef s
 CFStringRef CopyPPDDefaultItem(TSSessionRef session, CFStringRef keyword) {
   ppd_file_t *ppd = nullptr;
   if (!keyword || GetPPDReference(session, &ppd) != 0 || !ppd) return nullptr;
-  CFStringRef item = PDECustomGetPPDDefaultItem(keyword, ppd, session);
-  return item ? CFStringCreateCopy(kCFAllocatorDefault, item) : nullptr;
+  // Already a new string.
+  return PDECustomGetPPDDefaultItem(keyword, ppd, session);
 }
 
 // ---- Run-time controls ------------------------------------------------------------------
