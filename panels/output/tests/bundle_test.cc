@@ -3,6 +3,8 @@
 // its pane table and keys declared, and its pane drawn.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include "appkit.h"
 #include "framework/ts_framework.h"
 #include "output_test_support.h"
@@ -148,6 +150,60 @@ TEST_F(OutputBundle, BadNamesAndListsAreRefusedWithTheProblemNamed) {
   for (CFTypeRef o : {static_cast<CFTypeRef>(original), static_cast<CFTypeRef>(edited),
                       static_cast<CFTypeRef>(output), static_cast<CFTypeRef>(variant)})
     CFRelease(o);
+}
+
+}  // namespace
+
+namespace {
+
+struct HostRun {
+  int status;
+  std::string out;
+};
+
+HostRun Pdehost(const std::string &args) {
+  std::string command = std::string(OUTPUT_PDEHOST) + " --bundle " + OUTPUT_BUNDLE + " --ppd " + PPDPath("V380") +
+                        " --queue OutQ " + args + " 2>&1";
+  FILE *p = popen(command.c_str(), "r");
+  HostRun run{-1, ""};
+  if (!p) return run;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
+  int status = pclose(p);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(PdehostOutput, HostsTheBundleWithTheSameCommandLine) {
+  PrivateMachine machine{MachineOptions()};
+  std::string png = machine.tmp() + "/Output.png";
+  struct Case {
+    const char *name;
+    std::string args;
+    int status;
+    std::vector<const char *> lines;
+  } cases[] = {
+      {"choices, a check box and a picture",
+       "--choose TSOp:1002=3 --check TSOp:1007=1 --snapshot " + png,
+       0,
+       {"load OutputMainPlugin42AA7ECF_19A7_4231_84F7_95B9868AB038", "OutputMethod=Store", "TSCollate=True",
+        "Output Method: Save in User Box"}},
+      {"the print-time sequence", "--print", 0, {"shouldPrint", "# print", "printed"}},
+      {"typing into a pop-up", "--type TSOp:1002=abc", 2, {"cannot act on control 1002"}},
+      {"a control the pane lacks", "--check TSOp:4242=1", 2, {"cannot act on control 4242"}},
+      {"a bad answer", "--print --answer Popup=Maybe", 1, {"usage:"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HostRun run = Pdehost(c.args);
+    EXPECT_EQ(run.status, c.status) << run.out;
+    for (const char *line : c.lines) EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  }
+  CGImageRef picture = TessaroCreateImageFromPath(png.c_str());
+  ASSERT_NE(picture, nullptr) << "--snapshot wrote the pane";
+  EXPECT_EQ(CGImageGetWidth(picture), 480u);
+  CGImageRelease(picture);
 }
 
 }  // namespace

@@ -94,15 +94,24 @@ TEST(PrintTime, DialogsAppearInOrderAndARefusalStopsTheJob) {
     for (auto &a : c.answers) expected.push_back(a.first);
     EXPECT_EQ(user.WindowsSeen(), expected);
     EXPECT_EQ(PDECoreIsPrintedArgument(s.session), c.result == YES) << "a refusal clears the printed flag";
-    if (c.result == NO) EXPECT_EQ(context.popResult, 0) << "a refusal clears the pop-up's save flag";
-    if (c.hasPopup && c.result == YES && !expected.empty() && expected[0] == "Popup") EXPECT_EQ(context.popResult, 1);
+    if (c.result == NO) {
+      EXPECT_EQ(context.popResult, 0) << "a refusal clears the pop-up's save flag";
+    }
+    if (c.hasPopup && c.result == YES && !expected.empty() && expected[0] == "Popup") {
+      EXPECT_EQ(context.popResult, 1);
+    }
     EXPECT_EQ(context.isSecurePopup, 0);
     EXPECT_EQ(secureYes.GetWindow()->Title(), "Secure Print") << "the title comes back";
     CFStringRef nick = CreateNickNameCFStringFromPPDArgument(s.session);
-    for (size_t i = 0; i < titles.size(); ++i)
-      if (expected[i] != "Popup") EXPECT_EQ(titles[i], Utf8(nick)) << "the printer's name is the title";
+    for (size_t i = 0; i < titles.size(); ++i) {
+      if (expected[i] != "Popup") {
+        EXPECT_EQ(titles[i], Utf8(nick)) << "the printer's name is the title";
+      }
+    }
     if (nick) CFRelease(nick);
-    if (!expected.empty() && expected[0] == "NameServer") EXPECT_EQ(nameServer.calls, "before after ");
+    if (!expected.empty() && expected[0] == "NameServer") {
+      EXPECT_EQ(nameServer.calls, "before after ");
+    }
     PDECoreReleaseContext(core);
   }
 }
