@@ -212,6 +212,52 @@ CONSTRAINTS = [
     ("Tray3", "False", "TSInputSlot", "Tray3"),
 ]
 
+# ---- Tray panel: the options its panes and dialogs bind ---------------------
+# (media attributes of the trays, output, the supported paper size switch and
+# carbon copy). Custom media types are named by the printer; their "_2nd"
+# forms are the same media printed on the second side.
+TRAY_PANEL_OPTIONS = [
+    opt("TSMediaColor", "Paper Color", [
+        ("White", "White"), ("Yellow", "Yellow"), ("Blue", "Blue"), ("Pink", "Pink")],
+        "White", order=22),
+    boolean("Prepunched", "Prepunched Paper", order=22),
+    opt("TSMediaWeight", "Paper Weight", [
+        ("Normal", "Normal"), ("Heavy", "Heavy")], "Normal", order=22),
+    boolean("MediaPreprinted", "Second-Side Paper", order=22),
+    opt("OutputBin", "Output Tray", [
+        ("Upper", "Upper Tray"), ("Lower", "Lower Tray")], "Upper", order=23),
+    opt("OutputFaceup", "Output Face", [
+        ("FaceDown", "Face Down"), ("FaceUp", "Face Up")], "FaceDown", order=23),
+    boolean("PileMode", "Pile Mode", order=23),
+    boolean("Tandem", "Tandem Output", order=23),
+    boolean("PrintBackside", "Print on Back Side", order=23),
+    boolean("TrayChain", "Tray Chaining", order=23),
+    opt("SupportPageSize", "Supported Paper Size", [
+        ("Off", "Off"), ("OtherPSize", "Other Paper Size")], "Off", order=23),
+    boolean("CarbonCopySet", "Carbon Copy", order=24),
+] + [
+    boolean("CarbonCopyTray%d" % n, "Carbon Copy Tray %d" % n, order=24) for n in range(1, 7)
+] + [
+    opt("CarbonCopyOrder", "Carbon Copy Order", [
+        ("PageByPage", "Page by Page"), ("SetBySet", "Set by Set")], "PageByPage", order=24),
+]
+# The Cover panel's post inserter (the job filter does not read these).
+COVER_PANEL_OPTIONS = [
+    boolean("PIFrontCoverPage", "Inserter Front Cover"),
+    opt("PIFrontCoverTray", "Inserter Front Cover Tray", [
+        ("PITray1", "Inserter Tray 1"), ("PITray2", "Inserter Tray 2")], "PITray1"),
+    boolean("PIBackCoverPage", "Inserter Back Cover"),
+    opt("PIBackCoverTray", "Inserter Back Cover Tray", [
+        ("PITray1", "Inserter Tray 1"), ("PITray2", "Inserter Tray 2")], "PITray1"),
+]
+CUSTOM_MEDIA = [
+    ("Plain_2nd", "Plain Paper (Second Side)", "<</MediaType (plain2nd)>>setpagedevice"),
+    ("CustomMedia1", "Custom Paper 1", "<</MediaType (custom1)>>setpagedevice"),
+    ("CustomMedia1_2nd", "Custom Paper 1 (Second Side)", "<</MediaType (custom1_2nd)>>setpagedevice"),
+    ("CustomMedia2", "Custom Paper 2", "<</MediaType (custom2)>>setpagedevice"),
+    ("CustomMedia2_2nd", "Custom Paper 2 (Second Side)", "<</MediaType (custom2_2nd)>>setpagedevice"),
+]
+
 # PPD groups in order: (group keyword, text, options)
 GROUPS = [
     ("General", "General", [
@@ -294,8 +340,8 @@ GROUPS = [
             ("Thick1", "Thick 1", "<</MediaType (thick1)>>setpagedevice"),
             ("Thick2", "Thick 2", "<</MediaType (thick2)>>setpagedevice"),
             ("Transparency", "Transparency", "<</MediaType (transparency)>>setpagedevice"),
-        ], "Plain", order=22),
-    ]),
+        ] + CUSTOM_MEDIA, "Plain", order=22),
+    ] + TRAY_PANEL_OPTIONS),
     ("Cover", "Cover Sheets", [
         boolean("FrontCoverPage", "Front Cover"),
         opt("FrontCoverOption", "Front Cover Type", [
@@ -312,7 +358,7 @@ GROUPS = [
             ("Off", "Off"), ("BlankPrinter", "Blank"), ("PrintedSingle", "Printed")],
             "BlankPrinter"),
         opt("OHPOpTray", "Interleave Sheet Tray", TRAY_CHOICES, "Tray5"),
-    ]),
+    ] + COVER_PANEL_OPTIONS),
     ("ImageQuality", "Image Quality", IMAGING_OPTIONS),
     ("PerPage", "Per Page Setting", [
         boolean("PP-Enable_%02d" % i, "Per Page Setting %d" % i, order=35) for i in range(1, 31)
@@ -462,6 +508,14 @@ PJL_ITEMS = {
     ],
     "Stamp": [],
 }
+
+# The carbon copy trays' texts reach the job header as one PJL value.
+PJL_ITEMS["Tray"] = [
+    ("CarbonCopySet", 26, [
+        (T, '@PJL SET TSCARBONCOPY = ON\\n@PJL SET TSCARBONCOPYTRAY = "%1"\\n', ["CarbonCopyTrayPJL"]),
+        (F, "", []),
+    ]),
+]
 
 STAMP_WORDS = [
     ("CopyProtectSet", None), ("DateTimeSet", "TSDATETIME"),
