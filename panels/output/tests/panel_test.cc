@@ -279,3 +279,52 @@ TEST_F(ShowCycle, TheWaitWindowDimsOKWhileARequestRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The overview's owner: may refuse to open a row's dialog.
+class OverviewOwner : public output_test::StandInDlg, public TSDoubleActionOwner {
+ public:
+  OverviewOwner() : StandInDlg("Overview") {}
+  BOOL CMPerformDoubleAction(TSSubWindow *) override { return allow ? YES : NO; }
+  bool allow = true;
+};
+
+TEST_F(ShowCycle, TheOverviewOutlineShowsEachDialogsSummaryAndOpensIt) {
+  dialog.oNameEditText->SetStringValue("Box C");
+  dialog.oPasswordEditText->SetStringValue("hush");
+  OutlineView outline(NSMakeRect(0, 0, 400, 300));
+  outline.AddColumn({"label", "Setting", 200});
+  outline.AddColumn({"value", "Value", 200});
+  OverviewOwner owner;
+  TSSubWindow *windows[] = {&dialog};
+  TSOutlineView overview;
+  overview.initialize(&outline, &owner, windows, 1);
+  EXPECT_EQ(outline.NumberOfRows(), 1);
+  EXPECT_EQ(outline.CellText(0, 0), "TestDialog");
+  overview.allExpandItem();
+  ASSERT_EQ(outline.NumberOfRows(), 3);
+  EXPECT_EQ(outline.CellText(1, 1), "Box C");
+  EXPECT_EQ(outline.CellText(1, 2), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2") << "a secret shows masked";
+  overview.allCollapseItem();
+  EXPECT_EQ(outline.NumberOfRows(), 1);
+
+  outline.SelectRow(0);
+  owner.allow = false;
+  ScriptedUser user;
+  overview.DoubleAction(YES);
+  EXPECT_TRUE(user.WindowsSeen().empty()) << "the owner refused";
+  owner.allow = true;
+  user.AnswerWindow("Test1M", [](WindowActor w) {
+    w.Retype(TestDlg1M::kName, "Box D");
+    w.Retype(TestDlg1M::kSecret, "hush2");
+    w.Press(7201);
+  });
+  overview.DoubleAction(YES);
+  overview.allExpandItem();
+  EXPECT_EQ(outline.CellText(1, 1), "Box D") << "the summary follows the dialog";
+  overview.terminate();
+  EXPECT_EQ(outline.GetOutlineDataSource(), nullptr);
+}
+
+}  // namespace
