@@ -100,6 +100,28 @@ TEST_F(FilterProgramTest, RefusesWhatWouldLoseTheJobOrItsSettings) {
       {"spool folder that cannot be written", {"1", "u", "t", "1", "Combination=2x2"}, false,
        {{"TMPDIR", missing + "/tmp"}}, ""},
   };
+  // Documents that are not PostScript, streamed and spooled.
+  const std::vector<std::string> notPostScript = {
+      "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n%%EOF\n",
+      std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+      "Dear reader,\n%!PS-Adobe-3.0\n",
+  };
+  for (const std::string &document : notPostScript) {
+    for (const char *options : {"", "TSDuplex=BookletL"}) {
+      RunResult r = Run(options, document);
+      EXPECT_EQ(r.status, 1) << document << options;
+      EXPECT_EQ(r.out, "") << document << options;
+      EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+      EXPECT_TRUE(filter_test::ListDir(box_.Tmp()).empty());
+    }
+  }
+  // A ^D in front of the header, and a wrapper, are still PostScript.
+  for (const std::string &document : {"\x04" + kDocument, "\x04\n" + kDocument,
+                                      kUel + "@PJL\n" + kEnter + kDocument}) {
+    RunResult r = Run("", document);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("showpage"), std::string::npos);
+  }
   for (const Case &c : cases) {
     box_.WriteTable(StandardTable());
     if (c.table == "-") unlink(box_.TablePath().c_str());
