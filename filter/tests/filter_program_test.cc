@@ -166,6 +166,11 @@ TEST_F(FilterProgramTest, FillsADocumentsOwnWrapper) {
       {"job-name line without the UEL is dropped",
        kUel + "@PJL\n@PJL JOB NAME = \"doc\"\n" + kEnter + body,
        kUel + "@PJL\n@PJL SET OUTPUT = NORMAL\n" + kEnter + body},
+      {"a wrapper without ENTER LANGUAGE still gets the header",
+       kUel + "@PJL JOB NAME = \"doc\"\n@PJL SET RESOLUTION = 600\n" + body + kUel +
+           "@PJL EOJ\n",
+       kUel + "@PJL JOB\n@PJL SET RESOLUTION = 600\n@PJL SET OUTPUT = NORMAL\n" + kEnter + body +
+           kUel + "@PJL EOJ\n"},
   };
   for (const auto &c : cases) {
     RunResult r = Run("OutputMethod=Normal", c.input);
@@ -293,6 +298,31 @@ TEST_F(FilterProgramTest, LongLinesAndHugeCountsMakeNoPages) {
     EXPECT_NE(r.out.find(c.intact), std::string::npos);
     if (!c.pagesLine.empty()) EXPECT_NE(r.out.find(c.pagesLine), std::string::npos);
     EXPECT_EQ(r.out.find("\n%%Page: 9 9"), std::string::npos);
+  }
+}
+
+// The job's declared page count never drops pages the document has.
+TEST_F(FilterProgramTest, DeclaredPageCountNeverDropsPages) {
+  std::string doc = "%!PS-Adobe-3.0\n%%Creator: pstops\n%%Pages: 5\n%%EndComments\n";
+  for (int k = 1; k <= 5; ++k) {
+    doc += "%%Page: " + std::to_string(k) + " " + std::to_string(k) + "\n(page " +
+           std::to_string(k) + ") pop\nshowpage\n";
+  }
+  doc += "%%Trailer\n%%EOF\n";
+  for (int declared : {0, 1, 4, 5, 50}) {
+    SCOPED_TRACE("declared " + std::to_string(declared));
+    for (const std::string layout :
+         {"TSDuplex=BookletL", "FrontCoverPage=True FrontCoverOption=PrintedSingle "
+                               "BackCoverPage=True BackCoverOption=PrintedSingle"}) {
+      RunResult r = Run(layout + " com.apple.print.PrintSettings.PMTotalBeginPages..n.=" +
+                            std::to_string(declared),
+                        doc);
+      ASSERT_EQ(r.status, 0) << r.err;
+      for (int k = 1; k <= 5; ++k) {
+        EXPECT_EQ(CountOf(r.out, "(page " + std::to_string(k) + ") pop"), 1u)
+            << layout << ": page " << k;
+      }
+    }
   }
 }
 
