@@ -328,3 +328,37 @@ TEST_F(ShowCycle, TheOverviewOutlineShowsEachDialogsSummaryAndOpensIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The order in which the framework calls a dialog when it shows it.
+class RecordingDlg : public output_test::StandInDlg {
+ public:
+  RecordingDlg() : StandInDlg("Recording") {}
+  void CMWillShow() override { calls += "willShow "; }
+  void CMPreUIUpdate() override { calls += "pre "; }
+  void CMUIUpdate(unsigned char reason) override { calls += "update" + std::to_string(reason) + " "; }
+  void CMPostUIUpdate() override { calls += "post "; }
+  void CMActEvent(Control *control, int id, char *doUpdate) override {
+    calls += "act" + std::to_string(id) + " ";
+    if (id == 11) *doUpdate = 1;
+    StandInDlg::CMActEvent(control, id, doUpdate);
+  }
+  std::string calls;
+};
+
+TEST_F(ShowCycle, TheFrameworkCallsADialogInItsOrder) {
+  RecordingDlg d;
+  d.Attach(s.session, nullptr, nullptr, nullptr, kPaneTypeSubWindow);
+  d.CMMakeCTLtable();
+  d.CMInitialize(&context);
+  ScriptedUser user;
+  user.AnswerWindow("Recording", [](WindowActor w) {
+    w.Press(11);  // the don't-show box asks for an update
+    w.Press(201);
+  });
+  EXPECT_EQ(d.willShow(nullptr, NO), kTSWillShowOK);
+  EXPECT_EQ(d.calls, "willShow pre update0 post act11 pre update1 post act201 ");
+}
+
+}  // namespace
