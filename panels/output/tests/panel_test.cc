@@ -51,9 +51,7 @@ class ShowCycle : public ::testing::Test {
     core = PDECoreCreateSessionContext(CFSTR("Output"), s.session);
     ASSERT_NE(core, nullptr);
     context.TSSession = s.session;
-    dialog.Attach(s.session, nullptr, CFSTR("TestDialog"), CFSTR("1M"), kPaneTypeSubWindow);
-    dialog.CMMakeCTLtable();
-    dialog.CMInitialize(&context);
+    BringUp(dialog, s.session, &context, CFSTR("TestDialog"), CFSTR("1M"));
   }
   void TearDown() override { PDECoreReleaseContext(core); }
 
@@ -349,9 +347,7 @@ class RecordingDlg : public output_test::StandInDlg {
 
 TEST_F(ShowCycle, TheFrameworkCallsADialogInItsOrder) {
   RecordingDlg d;
-  d.Attach(s.session, nullptr, nullptr, nullptr, kPaneTypeSubWindow);
-  d.CMMakeCTLtable();
-  d.CMInitialize(&context);
+  BringUp(d, s.session, &context, nullptr, nullptr);
   ScriptedUser user;
   user.AnswerWindow("Recording", [](WindowActor w) {
     w.Press(11);  // the don't-show box asks for an update

@@ -145,9 +145,7 @@ TEST_F(Settings, TheAdministratorsSaveWritesWithExplicitModesOrNotAtAll) {
   OutputPluginContext context{};
   context.TSSession = s.session;
   AdminDlg dialog;
-  dialog.Attach(s.session, nullptr, CFSTR("Admin"), CFSTR("1M"), kPaneTypeSubWindow);
-  dialog.CMMakeCTLtable();
-  dialog.CMInitialize(&context);
+  BringUp(dialog, s.session, &context, CFSTR("Admin"), CFSTR("1M"));
   dialog.box->SetState(appkit::kStateOn);
 
   // The rights test itself leaves nothing behind.
@@ -195,9 +193,7 @@ TEST_F(Settings, AnAdministratorListOfWrongTypesGivesTheDefaults) {
   OutputPluginContext context{};
   context.TSSession = s.session;
   AdminDlg dialog;
-  dialog.Attach(s.session, nullptr, CFSTR("Admin"), CFSTR("1M"), kPaneTypeSubWindow);
-  dialog.CMMakeCTLtable();
-  dialog.CMInitialize(&context);
+  BringUp(dialog, s.session, &context, CFSTR("Admin"), CFSTR("1M"));
   static const SInt32 ids[] = {12003, 12017};
   struct Case {
     const char *name;
