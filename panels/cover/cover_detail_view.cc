@@ -111,7 +111,7 @@ OSStatus CoverDetailViewInitializeArgument(CoverDetailView *view, PMPrintSession
     return status ? status : -30583;
   }
   view->browser = browser;
-  if (view->available && TrayBrowserInstall(&view->handlers, browser, ItemData, Notify, view) == 0) ListItems(view);
+  if (view->available && TrayBrowserInstall(&view->handlers, browser, ItemData, Notify, view, true) == 0) ListItems(view);
   return 0;
 }
 

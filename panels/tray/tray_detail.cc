@@ -124,7 +124,7 @@ OSStatus TrayDetailViewInitializeArgument(TrayDetailView *view, ControlRef detai
     if (view->available) {
       view->jobBlock = plugin->mainId == kTrayMain2M;
       view->autoSlot = IsAuto(view->job.values[0]);
-      if (TrayBrowserInstall(&view->handlers, view->browser, ItemData, Notify, view) == 0) ListItems(view);
+      if (TrayBrowserInstall(&view->handlers, view->browser, ItemData, Notify, view, true) == 0) ListItems(view);
     }
   }
   return status;

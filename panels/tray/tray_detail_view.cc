@@ -129,12 +129,20 @@ void AppendItemLines(const TrayDetailView *view, SInt32 number, DataBrowserItemI
 }  // namespace
 
 OSStatus TrayBrowserInstall(TrayBrowserHandlers *h, ControlRef browser, TrayBrowserItemDataProc itemData,
-                            TrayBrowserNotifyProc notify, void *owner) {
+                            TrayBrowserNotifyProc notify, void *owner, Boolean dataColumn) {
   if (!h || !browser) return -50;
   TrayBrowserRemove(h);
   h->itemData = itemData;
   h->notify = notify;
   h->owner = owner;
+  // The view's one text column.
+  UInt32 columns = 0;
+  if (dataColumn && GetDataBrowserTableViewColumnCount(browser, &columns) == 0 && columns == 0) {
+    DataBrowserListViewColumnDesc desc = {};
+    desc.propertyDesc = {TESSARO_FOURCC('d', 'a', 't', 'a'), kDataBrowserTextType, kDataBrowserDefaultPropertyFlags};
+    desc.headerBtnDesc.version = kDataBrowserListViewLatestHeaderDesc;
+    AddDataBrowserListViewColumn(browser, &desc, 0);
+  }
   static const EventTypeSpec kinds[] = {{kEventClassPDEControl, kEventPDEControlBrowserItemData},
                                         {kEventClassPDEControl, kEventPDEControlBrowserNotify}};
   h->itemDataUPP = NewEventHandlerUPP(BrowserEvent);

@@ -40,9 +40,11 @@ typedef struct TrayBrowserHandlers {
   TrayBrowserNotifyProc notify;
   void *owner;
 } TrayBrowserHandlers;
-// Installs both handlers and the bridge callbacks; the callbacks' status.
+// Installs both handlers and the bridge callbacks (and, with dataColumn, the
+// detail views' one text column 'data' when the browser has none); the
+// callbacks' status.
 OSStatus TrayBrowserInstall(TrayBrowserHandlers *handlers, ControlRef browser, TrayBrowserItemDataProc itemData,
-                            TrayBrowserNotifyProc notify, void *owner);
+                            TrayBrowserNotifyProc notify, void *owner, Boolean dataColumn);
 void TrayBrowserRemove(TrayBrowserHandlers *handlers);
 
 typedef struct TrayDetailView {

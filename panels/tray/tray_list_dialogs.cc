@@ -404,7 +404,7 @@ OSStatus Open(void *data, WindowRef window, SInt32 arg) {
     if (Listed(d, t)) trays.push_back(DataBrowserItemID(t));
   if (!trays.empty()) d->lastValid = SInt32(trays.front());
   if (d->list) AddColumns(d);
-  if (d->list && TrayBrowserInstall(&d->handlers, d->list, ListItemData, ListNotify, d) == 0) {
+  if (d->list && TrayBrowserInstall(&d->handlers, d->list, ListItemData, ListNotify, d, false) == 0) {
     RemoveDataBrowserItems(d->list, kDataBrowserNoItem, 0, nullptr, 0);
     if (!trays.empty()) {
       AddDataBrowserItems(d->list, kDataBrowserNoItem, trays.size(), trays.data(), 0);
