@@ -290,6 +290,17 @@ GROUPS = [
         opt("CertServerNum", "Authentication Server", [
             ("1", "Server 1"), ("2", "Server 2"), ("3", "Server 3"), ("4", "Server 4"),
             ("5", "Server 5"), ("6", "Server 6")], "1", order=20),
+        # The administrator's name-server and secure-print policies, and the
+        # login's public-user and server-type choices.
+        opt("NameServerEnable", "Name Server", [
+            ("False", "Off"), ("True", "On"), ("NameServer", "Name Server"),
+            ("DeviceName", "Device Name"), ("None", "None")], "False", order=20),
+        boolean("NameServerPublic", "Public User", default="True", order=20),
+        opt("PopupSecureMode", "Secure Print Pop-up", [("ID", "ID"), ("IDPW", "ID and Password")],
+            "IDPW", order=20),
+        opt("NameCertServerType", "Name Server Type", [
+            ("Off", "Device"), ("LDAP", "LDAP"), ("NTLM", "NTLM"), ("Kerberos", "Kerberos")],
+            "Off", order=20),
     ]),
     ("Finishing", "Finishing", [
         opt("TSDuplex", "Print Type", [
