@@ -86,6 +86,71 @@ POSITIONS = [("TopLeft", "Top Left"), ("TopCenter", "Top Center"), ("TopRight", 
              ("BottomRight", "Bottom Right")]
 PAGES = [("AllPages", "All Pages"), ("FirstPage", "First Page Only")]
 
+# The Imaging panel's options. Their code only names the choice for the
+# printer's interpreter; the quality-adjustment settings travel the same way.
+def quality(keyword, text, choices, default):
+    return opt(keyword, text, [(k, t, "userdict /TS%s (%s) put" % (keyword, k)) for k, t in choices],
+               default, order=32)
+
+
+def quality_bool(keyword, text):
+    return boolean(keyword, text, order=32, codes={
+        "True": "userdict /TS%s true put" % keyword, "False": "userdict /TS%s false put" % keyword})
+
+
+COLOR_MATCHING = [("Auto", "Auto"), ("Vivid", "Vivid"), ("Photographic", "Photographic"), ("Off", "Off")]
+PURE_BLACK = [("Auto", "Auto"), ("On", "On"), ("Off", "Off")]
+SCREEN = [("Auto", "Auto"), ("Detail", "Detail"), ("Smooth", "Smooth")]
+SMOOTHING = [("Off", "Off"), ("Smooth1", "Smoothing 1"), ("Smooth2", "Smoothing 2")]
+SOURCE_PROFILES = [("Auto", "Auto"), ("sRGB", "sRGB"), ("AdobeRGB", "Adobe RGB")]
+DESTINATION_PROFILES = [("Auto", "Auto"), ("Vivid", "Vivid"), ("Photographic", "Photographic")]
+SIMULATION_PROFILES = [("Off", "Off"), ("JapanColor", "Japan Color"), ("SWOP", "SWOP")]
+
+IMAGING_OPTIONS = [
+    quality("SelectColor", "Color Mode", [("Auto", "Auto Color"), ("Color", "Full Color"),
+                                          ("Grayscale", "Grayscale")], "Auto"),
+    quality("OriginalImageType", "Original Type", [
+        ("Document", "Document"), ("Photo", "Photo"), ("DTP", "DTP"), ("CAD", "CAD"),
+        ("Presen", "Presentation"), ("Web", "Web Page"), ("Custom", "Custom")], "Document"),
+    quality("ColorModel", "Color Model", [("RGB", "RGB"), ("CMYK", "CMYK")], "RGB"),
+    quality("Smoothing", "Smoothing", SMOOTHING, "Off"),
+    quality("PrintDensity", "Print Density", [("Light", "Light"), ("Normal", "Normal"),
+                                              ("Dark", "Dark")], "Normal"),
+    quality_bool("TonerSave", "Toner Save"),
+    quality_bool("DraftPrint", "Draft Print"),
+    quality_bool("GlossyMode", "Glossy Mode"),
+    quality_bool("Point4Character", "4-Point Characters"),
+    quality_bool("DiminBarcode", "Dim Barcodes"),
+    quality_bool("AutoTrapping", "Auto Trapping"),
+    quality("BlackOverPrint", "Black Overprint", [("Off", "Off"), ("Text", "Text"),
+                                                  ("TextGraphic", "Text and Graphics")], "Off"),
+    opt("Resolution", "Resolution", [("600dpi", "600 dpi", "<</HWResolution [600 600]>>setpagedevice"),
+                                     ("1200dpi", "1200 dpi", "<</HWResolution [1200 1200]>>setpagedevice")],
+        "600dpi", order=32),
+    quality("TextColorMatching", "Text Color Matching", COLOR_MATCHING, "Auto"),
+    quality("TextPureBlack", "Text Pure Black", PURE_BLACK, "Auto"),
+    quality("TextScreen", "Text Screen", SCREEN, "Auto"),
+    quality("PhotoColorMatching", "Photo Color Matching", COLOR_MATCHING, "Auto"),
+    quality("PhotoPureBlack", "Photo Pure Black", PURE_BLACK, "Auto"),
+    quality("PhotoScreen", "Photo Screen", SCREEN, "Auto"),
+    quality("PhotoSmoothing", "Photo Smoothing", SMOOTHING, "Off"),
+    quality("GraphicColorSetting", "Graphics Color Setting", [("Auto", "Auto"), ("Vivid", "Vivid"),
+                                                              ("Photographic", "Photographic")], "Auto"),
+    quality("GraphicSmoothing", "Graphics Smoothing", SMOOTHING, "Off"),
+    quality("GraphicColorMatching", "Graphics Color Matching", COLOR_MATCHING, "Auto"),
+    quality("GraphicPureBlack", "Graphics Pure Black", PURE_BLACK, "Auto"),
+    quality("GraphicScreen", "Graphics Screen", SCREEN, "Auto"),
+    quality("TextSourceProfile", "Text Source Profile", SOURCE_PROFILES, "Auto"),
+    quality("TextDestinationProfile", "Text Destination Profile", DESTINATION_PROFILES, "Auto"),
+    quality("PhotoSourceProfile", "Photo Source Profile", SOURCE_PROFILES, "Auto"),
+    quality("PhotoDestinationProfile", "Photo Destination Profile", DESTINATION_PROFILES, "Auto"),
+    quality("GraphicSourceProfile", "Graphics Source Profile", SOURCE_PROFILES, "Auto"),
+    quality("GraphicDestinationProfile", "Graphics Destination Profile", DESTINATION_PROFILES, "Auto"),
+    quality("SimulationProfile", "Simulation Profile", SIMULATION_PROFILES, "Off"),
+    quality("SimGrayTreatment", "Simulation Gray Treatment", [("Composite", "Composite Black"),
+                                                              ("Black", "Pure Black")], "Composite"),
+    quality_bool("SimMatchPaperColor", "Simulation Paper Color"),
+]
 
 
 def marker(name, choice):
@@ -145,6 +210,52 @@ CONSTRAINTS = [
     ("Finisher", "FS1", "Trim", "True"),
     ("Finisher", "FS1", "AdhesiveBinding", "True"),
     ("Tray3", "False", "TSInputSlot", "Tray3"),
+]
+
+# ---- Tray panel: the options its panes and dialogs bind ---------------------
+# (media attributes of the trays, output, the supported paper size switch and
+# carbon copy). Custom media types are named by the printer; their "_2nd"
+# forms are the same media printed on the second side.
+TRAY_PANEL_OPTIONS = [
+    opt("TSMediaColor", "Paper Color", [
+        ("White", "White"), ("Yellow", "Yellow"), ("Blue", "Blue"), ("Pink", "Pink")],
+        "White", order=22),
+    boolean("Prepunched", "Prepunched Paper", order=22),
+    opt("TSMediaWeight", "Paper Weight", [
+        ("Normal", "Normal"), ("Heavy", "Heavy")], "Normal", order=22),
+    boolean("MediaPreprinted", "Second-Side Paper", order=22),
+    opt("OutputBin", "Output Tray", [
+        ("Upper", "Upper Tray"), ("Lower", "Lower Tray")], "Upper", order=23),
+    opt("OutputFaceup", "Output Face", [
+        ("FaceDown", "Face Down"), ("FaceUp", "Face Up")], "FaceDown", order=23),
+    boolean("PileMode", "Pile Mode", order=23),
+    boolean("Tandem", "Tandem Output", order=23),
+    boolean("PrintBackside", "Print on Back Side", order=23),
+    boolean("TrayChain", "Tray Chaining", order=23),
+    opt("SupportPageSize", "Supported Paper Size", [
+        ("Off", "Off"), ("OtherPSize", "Other Paper Size")], "Off", order=23),
+    boolean("CarbonCopySet", "Carbon Copy", order=24),
+] + [
+    boolean("CarbonCopyTray%d" % n, "Carbon Copy Tray %d" % n, order=24) for n in range(1, 7)
+] + [
+    opt("CarbonCopyOrder", "Carbon Copy Order", [
+        ("PageByPage", "Page by Page"), ("SetBySet", "Set by Set")], "PageByPage", order=24),
+]
+# The Cover panel's post inserter (the job filter does not read these).
+COVER_PANEL_OPTIONS = [
+    boolean("PIFrontCoverPage", "Inserter Front Cover"),
+    opt("PIFrontCoverTray", "Inserter Front Cover Tray", [
+        ("PITray1", "Inserter Tray 1"), ("PITray2", "Inserter Tray 2")], "PITray1"),
+    boolean("PIBackCoverPage", "Inserter Back Cover"),
+    opt("PIBackCoverTray", "Inserter Back Cover Tray", [
+        ("PITray1", "Inserter Tray 1"), ("PITray2", "Inserter Tray 2")], "PITray1"),
+]
+CUSTOM_MEDIA = [
+    ("Plain_2nd", "Plain Paper (Second Side)", "<</MediaType (plain2nd)>>setpagedevice"),
+    ("CustomMedia1", "Custom Paper 1", "<</MediaType (custom1)>>setpagedevice"),
+    ("CustomMedia1_2nd", "Custom Paper 1 (Second Side)", "<</MediaType (custom1_2nd)>>setpagedevice"),
+    ("CustomMedia2", "Custom Paper 2", "<</MediaType (custom2)>>setpagedevice"),
+    ("CustomMedia2_2nd", "Custom Paper 2 (Second Side)", "<</MediaType (custom2_2nd)>>setpagedevice"),
 ]
 
 # PPD groups in order: (group keyword, text, options)
@@ -218,8 +329,8 @@ GROUPS = [
             ("Thick1", "Thick 1", "<</MediaType (thick1)>>setpagedevice"),
             ("Thick2", "Thick 2", "<</MediaType (thick2)>>setpagedevice"),
             ("Transparency", "Transparency", "<</MediaType (transparency)>>setpagedevice"),
-        ], "Plain", order=22),
-    ]),
+        ] + CUSTOM_MEDIA, "Plain", order=22),
+    ] + TRAY_PANEL_OPTIONS),
     ("Cover", "Cover Sheets", [
         boolean("FrontCoverPage", "Front Cover"),
         opt("FrontCoverOption", "Front Cover Type", [
@@ -236,7 +347,8 @@ GROUPS = [
             ("Off", "Off"), ("BlankPrinter", "Blank"), ("PrintedSingle", "Printed")],
             "BlankPrinter"),
         opt("OHPOpTray", "Interleave Sheet Tray", TRAY_CHOICES, "Tray5"),
-    ]),
+    ] + COVER_PANEL_OPTIONS),
+    ("ImageQuality", "Image Quality", IMAGING_OPTIONS),
     ("PerPage", "Per Page Setting", [
         boolean("PP-Enable_%02d" % i, "Per Page Setting %d" % i, order=35) for i in range(1, 31)
     ]),
@@ -385,6 +497,14 @@ PJL_ITEMS = {
     ],
     "Stamp": [],
 }
+
+# The carbon copy trays' texts reach the job header as one PJL value.
+PJL_ITEMS["Tray"] = [
+    ("CarbonCopySet", 26, [
+        (T, '@PJL SET TSCARBONCOPY = ON\\n@PJL SET TSCARBONCOPYTRAY = "%1"\\n', ["CarbonCopyTrayPJL"]),
+        (F, "", []),
+    ]),
+]
 
 STAMP_WORDS = [
     ("CopyProtectSet", None), ("DateTimeSet", "TSDATETIME"),

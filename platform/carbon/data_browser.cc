@@ -319,7 +319,7 @@ BrowserLook BrowserLookOf(Control *c) {
   if (!c->browser) return look;
   Browser *b = c->browser;
   for (const BrowserColumn &col : b->columns)
-    look.columns.push_back({col.property, col.type, Utf8(col.title), double(col.width)});
+    look.columns.push_back({col.property, col.type, tessaro::ToUTF8(col.title), double(col.width)});
   look.row_height = b->row_height;
   look.header_height = b->header_height;
   look.top = b->top;
@@ -346,7 +346,7 @@ BrowserCellLook BrowserCellOf(Control *c, DataBrowserItemID item, DataBrowserPro
   ItemData data;
   data.property = property;
   if (c->browser->item_data(Ref(c), item, property, &data, false) != noErr) return cell;
-  if (data.has_text && data.text) cell.text = Utf8(data.text);
+  if (data.has_text && data.text) cell.text = tessaro::ToUTF8(data.text);
   cell.checkbox = col && col->type == kDataBrowserCheckboxType;
   if (data.has_button) cell.button = data.button;
   if (data.has_icon && data.icon) {

@@ -221,7 +221,7 @@ void RadioMark(Painter &p, double x, double y, double size, SInt32 value) {
 std::string MenuItemText(MenuRef menu, SInt32 item) {
   CFStringRef s = nullptr;
   if (!menu || item < 1 || CopyMenuItemTextAsCFString(menu, MenuItemIndex(item), &s) != noErr) return {};
-  std::string text = Utf8(s);
+  std::string text = tessaro::ToUTF8(s);
   if (s) CFRelease(s);
   return text;
 }
@@ -343,7 +343,7 @@ void DrawLook(Painter &p, Control *c) {
   if (w <= 0 || h <= 0) return;
   double size = FontSize(c);
   p.Font(size, Bold(c));
-  std::string title = Utf8(c->title);
+  std::string title = tessaro::ToUTF8(c->title);
   double mid = y + h / 2 + size / 2 - 2;  // baseline of one centred line
   switch (c->kind) {
     case kControlKindPushButton:
@@ -397,13 +397,13 @@ void DrawLook(Painter &p, Control *c) {
       DrawTabs(p, c, x, y, w, h);
       break;
     case kControlKindStaticText:
-      p.Paragraph(Utf8(c->text), x, y, w, h, size);
+      p.Paragraph(tessaro::ToUTF8(c->text), x, y, w, h, size);
       break;
     case kControlKindEditText:
     case kControlKindEditUnicodeText: {
       p.Fill(x, y, w, h, 1.0);
       FocusFrame(p, c, x, y, w, h, 0.55);
-      std::string text = Utf8(c->text);
+      std::string text = tessaro::ToUTF8(c->text);
       if (c->password) text.assign(size_t(CFStringGetLength(c->text)), '*');
       p.Text(text, x + 3, mid, w - 6);
       break;

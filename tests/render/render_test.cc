@@ -116,6 +116,9 @@ std::string NupName(const NupCase &c) {
          (c.landscape ? "_landscape" : "_portrait") + (c.rotate180 ? "_rotate180" : "");
 }
 
+// Cases print by name, not as raw bytes.
+void PrintTo(const NupCase &c, std::ostream *os) { *os << NupName(c); }
+
 class NupRender : public ::testing::TestWithParam<NupCase> {};
 
 // N + 1 pages behind a blank front cover: a blank side, a full side, and a
@@ -213,6 +216,8 @@ std::vector<int> ExpectedPositions(int front, int back, int c) {
   return pages;
 }
 
+void PrintTo(const BookletCase &c, std::ostream *os) { *os << std::string("front") + kCoverName[c.front] + "_back" + kCoverName[c.back]; }
+
 class BookletRender : public ::testing::TestWithParam<BookletCase> {};
 
 TEST_P(BookletRender, FoldedStackReadsInOrder) {
@@ -283,6 +288,8 @@ struct PosterCase {
   int columns, rows;
   bool landscape = false;
 };
+
+void PrintTo(const PosterCase &c, std::ostream *os) { *os << std::string("poster_") + c.combination + (c.landscape ? "_landscape" : ""); }
 
 class PosterRender : public ::testing::TestWithParam<PosterCase> {};
 
@@ -360,6 +367,8 @@ struct RealCase {
   const char *generator;
   const char *layout;  // "4up", "booklet" or "poster"
 };
+
+void PrintTo(const RealCase &c, std::ostream *os) { *os << std::string(c.generator) + "_" + c.layout; }
 
 class RealDocumentRender : public ::testing::TestWithParam<RealCase> {};
 
@@ -586,7 +595,7 @@ TEST(CupsRoadRender, PdfComesOutAsABooklet) {
   std::ifstream in(stream, std::ios::binary);
   std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string end = "\x1b%-12345X@PJL EOJ";
-  size_t start = out.find("%!"), endAt = out.rfind(end);
+  size_t start = out.find("%!"), endAt = out.find(end);
   ASSERT_NE(start, std::string::npos);
   ASSERT_NE(endAt, std::string::npos);
   Rendered r = render::RenderStream(ws, out.substr(start, endAt - start), kDpi);

@@ -19,6 +19,7 @@
 #include "pde.h"
 #include "scripted_user.h"
 #include "store/store_context.h"
+#include "cf_ref.h"
 
 namespace fs = std::filesystem;
 using tessaro::carbon::ScriptedUser;
@@ -27,7 +28,7 @@ namespace {
 
 constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
 
-std::string Utf8(CFStringRef s) { return s ? ScriptedUser::Utf8(s) : "<NULL>"; }
+std::string Utf8(CFStringRef s) { return s ? tessaro::ToUTF8(s) : "<NULL>"; }
 
 CFStringRef NewString(const std::string &utf8) {
   return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);

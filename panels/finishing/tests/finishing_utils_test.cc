@@ -19,13 +19,14 @@
 #include "scripted_user.h"
 #include "store/ticket_access.h"
 #include "support/private_machine.h"
+#include "cf_ref.h"
 
 namespace {
 
 constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
 constexpr SInt32 kFieldID = 5103;
 
-std::string Utf8(CFStringRef s) { return s ? tessaro::carbon::ScriptedUser::Utf8(s) : "<NULL>"; }
+std::string Utf8(CFStringRef s) { return s ? tessaro::ToUTF8(s) : "<NULL>"; }
 
 template <typename T>
 class Owned {

@@ -12,6 +12,7 @@
 #include "store/customization_lists.h"
 #include "store/ticket_access.h"
 #include "support/private_machine.h"
+#include "cf_ref.h"
 
 namespace boundtest {
 
@@ -34,7 +35,7 @@ CFDictionaryRef Dict(CFDictionaryRef parent, const char *key) {
 
 std::string Utf8(CFStringRef s) {
   if (s == nullptr) return "<NULL>";
-  return tessaro::carbon::ScriptedUser::Utf8(s);
+  return tessaro::ToUTF8(s);
 }
 
 CFStringRef NewString(const std::string &utf8) {
