@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "carbon_internal.h"
+#include "cf_ref.h"
 
 namespace tcarbon {
 

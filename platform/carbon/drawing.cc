@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "carbon_internal.h"
+#include "cf_ref.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

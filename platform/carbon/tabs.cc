@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "carbon_internal.h"
+#include "cf_ref.h"
 
 namespace tcarbon {
 
@@ -23,7 +24,7 @@ void ResizeTabs(Control *c) {
 
 std::vector<std::string> TabNames(Control *c) {
   std::vector<std::string> names;
-  for (const Tab &t : c->tabs) names.push_back(Utf8(t.name));
+  for (const Tab &t : c->tabs) names.push_back(tessaro::ToUTF8(t.name));
   return names;
 }
 
