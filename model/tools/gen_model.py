@@ -61,6 +61,12 @@ TRAY_CHOICES = [(k, t, tray_code(p)) for k, t, p in TRAYS] + [
     ("Manual", "Manual Feed", "<</ManualFeed true /MediaPosition 3>>setpagedevice"),
 ]
 
+# The cover and interleave trays carry no code of their own: CUPS would write
+# every one of them into the job's setup after the body tray's code, and the
+# last would feed the body. The filter asks for these trays itself, around
+# the sheets they feed.
+INSERT_TRAY_CHOICES = [(k, t, "") for k, t, _ in TRAY_CHOICES]
+
 
 def opt(keyword, text, choices, default, ui="PickOne", order=30, section="AnySetup"):
     """One PPD option; choices are (keyword, text[, code]) tuples."""
@@ -284,6 +290,17 @@ GROUPS = [
         opt("CertServerNum", "Authentication Server", [
             ("1", "Server 1"), ("2", "Server 2"), ("3", "Server 3"), ("4", "Server 4"),
             ("5", "Server 5"), ("6", "Server 6")], "1", order=20),
+        # The administrator's name-server and secure-print policies, and the
+        # login's public-user and server-type choices.
+        opt("NameServerEnable", "Name Server", [
+            ("False", "Off"), ("True", "On"), ("NameServer", "Name Server"),
+            ("DeviceName", "Device Name"), ("None", "None")], "False", order=20),
+        boolean("NameServerPublic", "Public User", default="True", order=20),
+        opt("PopupSecureMode", "Secure Print Pop-up", [("ID", "ID"), ("IDPW", "ID and Password")],
+            "IDPW", order=20),
+        opt("NameCertServerType", "Name Server Type", [
+            ("Off", "Device"), ("LDAP", "LDAP"), ("NTLM", "NTLM"), ("Kerberos", "Kerberos")],
+            "Off", order=20),
     ]),
     ("Finishing", "Finishing", [
         opt("TSDuplex", "Print Type", [
@@ -336,17 +353,17 @@ GROUPS = [
         opt("FrontCoverOption", "Front Cover Type", [
             ("Off", "Off"), ("BlankPrinter", "Blank"), ("PrintedSingle", "Printed, 1-Sided"),
             ("PrintedDouble", "Printed, 2-Sided")], "BlankPrinter"),
-        opt("FrontCoverTray", "Front Cover Tray", TRAY_CHOICES, "Tray2"),
+        opt("FrontCoverTray", "Front Cover Tray", INSERT_TRAY_CHOICES, "Tray2"),
         boolean("BackCoverPage", "Back Cover"),
         opt("BackCoverOption", "Back Cover Type", [
             ("Off", "Off"), ("BlankPrinter", "Blank"), ("PrintedSingle", "Printed, 1-Sided"),
             ("PrintedDouble", "Printed, 2-Sided")], "BlankPrinter"),
-        opt("BackCoverTray", "Back Cover Tray", TRAY_CHOICES, "Tray2"),
+        opt("BackCoverTray", "Back Cover Tray", INSERT_TRAY_CHOICES, "Tray2"),
         boolean("OHPInterleave", "Transparency Interleave"),
         opt("OHPInterOption", "Interleave Sheet", [
             ("Off", "Off"), ("BlankPrinter", "Blank"), ("PrintedSingle", "Printed")],
             "BlankPrinter"),
-        opt("OHPOpTray", "Interleave Sheet Tray", TRAY_CHOICES, "Tray5"),
+        opt("OHPOpTray", "Interleave Sheet Tray", INSERT_TRAY_CHOICES, "Tray5"),
     ] + COVER_PANEL_OPTIONS),
     ("ImageQuality", "Image Quality", IMAGING_OPTIONS),
     ("PerPage", "Per Page Setting", [
@@ -479,6 +496,7 @@ PJL_ITEMS = {
         ]),
         ("CertServerType", 24, single("TSAUTHSERVERTYPE", "CertServerType")),
         ("CertServerNum", 25, single("TSAUTHSERVERNUM", "CertServerNum")),
+        ("NameServerEnable", 26, ON_OFF("TSQUORSET")),
     ],
     "Finishing": [
         ("ImageShift", 30, ON_OFF("TSIMAGESHIFT")),
@@ -535,8 +553,13 @@ PS_ITEMS = {
 # Texts the panels store as hexadecimal, and the enciphered ones among them.
 ENCODE_TYPE = ["JobName", "SecureName", "SecureKey", "BoxName", "BoxNumber", "EmailAddress",
                "UserName", "UserKey", "SectionName", "SectionKey"]
-DES_TYPE = ["SecureKey"]
-AES_TYPE = ["UserKey", "SectionKey"]
+# All three models encipher with AES; no text is a DES value.
+DES_TYPE = []
+AES_TYPE = ["SecureKey", "UserKey", "SectionKey"]
+
+# The panels' items the header is written from, in panel order. The built-in
+# rows of the filter lack the name-server switch, so the table names them.
+RESERVE_PANELS = ["GENERAL", "Output", "Finishing", "PerPage", "Stamp"]
 
 
 def build_stamp_items():
@@ -597,8 +620,11 @@ def table_file():
         for option, serial, keyword, entries in items:
             d[option] = {"PDL_Type": "PS", "Serial": serial, "PS_DSC": keyword,
                          "Syntax": [syntax_entry(e) for e in entries]}
+    reserve = {"PDEName": RESERVE_PANELS,
+               "JobTicketName": {panel: list(components[panel]) for panel in RESERVE_PANELS}}
     return {
         "PDL_Compornents": components,
+        "Reserve": reserve,
         "JobTicketEncodeType": ENCODE_TYPE,
         "JobTicketDesType": DES_TYPE,
         "JobTicketAesType": AES_TYPE,

@@ -494,6 +494,38 @@ TEST(InsertedSheetsRender, TrayMediaAndDuplexRequestsAroundCoversAndInterleave) 
   }
 }
 
+// ---- The PPD's defaults stand in for options the job leaves out ------------------
+// After a printed cover the body returns to the job's duplex: every binding
+// choice whose own code turns on the long edge stays long edge, and a job
+// without a binding, duplex or cover tray takes the PPD's default choice.
+TEST(PpdDefaultsRender, BindingDuplexAndCoverTrayAfterAPrintedCover) {
+  struct Case {
+    std::string options;  // besides the printed front cover
+    std::string log;
+  };
+  const std::string cover = "MediaPosition=38 MediaType=plain Duplex=false Tumble=false S ";
+  const std::vector<Case> cases = {
+      {"TSDuplex=Double Binding=Long FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=true Tumble=false S "},
+      {"TSDuplex=Double Binding=LeftBinding FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=true Tumble=false S "},
+      {"TSDuplex=Double Binding=RightBinding FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=true Tumble=false S "},
+      {"TSDuplex=Double Binding=Short FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=true Tumble=true S "},
+      {"TSDuplex=Double Binding=TopBinding FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=true Tumble=true S "},
+      // The PPD's defaults: Binding Long, TSDuplex Single, FrontCoverTray Tray2.
+      {"TSDuplex=Double FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=true Tumble=false S "},
+      {"Binding=Long FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=false Tumble=false S "},
+      {"TSDuplex=Double Binding=Long",
+       "MediaPosition=0 MediaType=plain Duplex=false Tumble=false S MediaPosition=null Duplex=true Tumble=false S "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.options);
+    Workspace ws;
+    Rendered r = RenderJob(ws, MarkedDocument(2, kW, kH, "pstops"),
+                           "FrontCoverPage=True FrontCoverOption=PrintedSingle " + c.options, kDpi);
+    ASSERT_TRUE(r.error.empty()) << Describe(r);
+    EXPECT_EQ(LogTrace(r), c.log);
+  }
+}
+
 // ---- Bad input -------------------------------------------------------------------------------------
 TEST(BadInputRender, NoCrashAndTheJobEndStillComes) {
   const std::string marked = MarkedDocument(3, kW, kH, "pstops");

@@ -20,9 +20,13 @@
 #include <vector>
 
 #include "host_options.h"
+#include "pde_cocoa_host.h"
 #include "pde_host.h"
 
 int main(int argc, char **argv) {
+  // A 64-bit bundle (one with a principal class) has its own family's host.
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--bundle") == 0 && pdehost::IsCocoaBundle(argv[i + 1])) return pdehost::CocoaMain(argc, argv);
   pdehost::Options options;
   if (!pdehost::ParseOptions(argc, argv, &options)) {
     pdehost::PrintUsage();
@@ -32,14 +36,9 @@ int main(int argc, char **argv) {
   const std::string &bundle = options.bundle;
 
   std::unique_ptr<pdehost::PrintDialog> dialog;
-  OSStatus status = pdehost::PrintDialog::Create(queue, &dialog);
-  if (status != 0) {
-    std::fprintf(stderr, "pdehost: cannot open the queue \"%s\" with PPD \"%s\": status %d\n",
-                 queue.name.c_str(), queue.ppdPath.c_str(), static_cast<int>(status));
-    return 2;
-  }
+  if (int exitStatus = pdehost::OpenPrintDialog(queue, &dialog)) return exitStatus;
   dialog->SetPreset(options.preset);
-  status = dialog->LoadPanel(bundle);
+  OSStatus status = dialog->LoadPanel(bundle);
   if (status == 0) {
     OSStatus actionStatus = 0;
     status = dialog->Run([&](pdehost::PrintDialog &d) {
