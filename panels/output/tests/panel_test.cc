@@ -9,6 +9,7 @@
 #include "framework/ts_functions.h"
 #include "output_test_support.h"
 #include "store/store.h"
+#include "strict.h"
 #include "test_dialogs.h"
 
 using namespace output_test;
@@ -225,6 +226,105 @@ TEST_F(ShowCycle, LoadingTheUserListFollowsTheSaveSwitch) {
   EXPECT_TRUE(dialog.CMPreSaveValues(kContainerTicket));
   CFRelease(name);
   CFRelease(secret);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gViolations;
+void CatchViolation(const char *call, const char *what) { gViolations.push_back(std::string(call) + ": " + what); }
+
+// A dialog that binds a secret to a plain text field: a fault the framework
+// refuses to let pass in tests.
+class PlainSecretDlg : public output_test::StandInDlg {
+ public:
+  PlainSecretDlg() : StandInDlg("Plain") {
+    auto f = std::make_unique<TextField>(NSMakeRect(0, 0, 100, 22));
+    f->SetTag(1), f->SetEditable(true);
+    field = GetWindow()->ContentView()->Add(std::move(f));
+  }
+  void CMMakeCTLtable() override {
+    const CTLTableEntry table[] = {{1, field, 'eutx', CFSTR("UserKey")}, {0, nullptr, 0, nullptr}};
+    mCTLtableRef = SpInitControls(table);
+  }
+  TextField *field = nullptr;
+};
+
+TEST_F(ShowCycle, EverySecretIsTypedIntoASecureField) {
+  gViolations.clear();
+  TSStrictModeSet(true);
+  TSStrictHandler old = TSStrictSetHandler(CatchViolation);
+  PlainSecretDlg plain;
+  plain.Attach(s.session, nullptr, CFSTR("Plain"), nullptr, kPaneTypeSubWindow);
+  plain.CMMakeCTLtable();
+  TestDlg1M secure;  // its secret is in a secure field
+  secure.Attach(s.session, nullptr, CFSTR("TestDialog"), CFSTR("1M"), kPaneTypeSubWindow);
+  secure.CMMakeCTLtable();
+  TSStrictSetHandler(old);
+  EXPECT_EQ(gViolations, std::vector<std::string>{"SpInitControls: a secret bound to a text field that is not secure"});
+}
+
+TEST_F(ShowCycle, TheWaitWindowDimsOKWhileARequestRuns) {
+  WaitWindow wait;
+  TSWaitRef handle = WaitMessageStart(&dialog, &wait, 0, dialog.oOKButton);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_TRUE(wait.IsShown());
+  EXPECT_FALSE(dialog.oOKButton->IsEnabled());
+  WaitMessageEnd(handle);
+  EXPECT_FALSE(wait.IsShown());
+  EXPECT_TRUE(dialog.oOKButton->IsEnabled());
+  EXPECT_EQ(WaitMessageStart(&dialog, nullptr, 0, nullptr), nullptr) << "no wait window, no handle";
+  WaitMessageEnd(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The overview's owner: may refuse to open a row's dialog.
+class OverviewOwner : public output_test::StandInDlg, public TSDoubleActionOwner {
+ public:
+  OverviewOwner() : StandInDlg("Overview") {}
+  BOOL CMPerformDoubleAction(TSSubWindow *) override { return allow ? YES : NO; }
+  bool allow = true;
+};
+
+TEST_F(ShowCycle, TheOverviewOutlineShowsEachDialogsSummaryAndOpensIt) {
+  dialog.oNameEditText->SetStringValue("Box C");
+  dialog.oPasswordEditText->SetStringValue("hush");
+  OutlineView outline(NSMakeRect(0, 0, 400, 300));
+  outline.AddColumn({"label", "Setting", 200});
+  outline.AddColumn({"value", "Value", 200});
+  OverviewOwner owner;
+  TSSubWindow *windows[] = {&dialog};
+  TSOutlineView overview;
+  overview.initialize(&outline, &owner, windows, 1);
+  EXPECT_EQ(outline.NumberOfRows(), 1);
+  EXPECT_EQ(outline.CellText(0, 0), "TestDialog");
+  overview.allExpandItem();
+  ASSERT_EQ(outline.NumberOfRows(), 3);
+  EXPECT_EQ(outline.CellText(1, 1), "Box C");
+  EXPECT_EQ(outline.CellText(1, 2), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2") << "a secret shows masked";
+  overview.allCollapseItem();
+  EXPECT_EQ(outline.NumberOfRows(), 1);
+
+  outline.SelectRow(0);
+  owner.allow = false;
+  ScriptedUser user;
+  overview.DoubleAction(YES);
+  EXPECT_TRUE(user.WindowsSeen().empty()) << "the owner refused";
+  owner.allow = true;
+  user.AnswerWindow("Test1M", [](WindowActor w) {
+    w.Retype(TestDlg1M::kName, "Box D");
+    w.Retype(TestDlg1M::kSecret, "hush2");
+    w.Press(7201);
+  });
+  overview.DoubleAction(YES);
+  overview.allExpandItem();
+  EXPECT_EQ(outline.CellText(1, 1), "Box D") << "the summary follows the dialog";
+  overview.terminate();
+  EXPECT_EQ(outline.GetOutlineDataSource(), nullptr);
 }
 
 }  // namespace
