@@ -629,12 +629,13 @@ class DeviceSubWindows : public DeviceWindow {
   }
   std::string AdminValue(const char *key) {
     CFMutableDictionaryRef admin = CreateAdminPListDictionaryArgument(session);
-    CFTypeRef v = admin ? CFDictionaryGetValue(admin, MakeCFTemp(key)) : nullptr;
+    CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
+    CFTypeRef v = admin ? CFDictionaryGetValue(admin, name) : nullptr;
     std::string out = Text(v);
+    CFRelease(name);
     if (admin) CFRelease(admin);
     return out;
   }
-  static CFStringRef MakeCFTemp(const char *s) { return CFStringCreateWithCString(nullptr, s, kCFStringEncodingUTF8); }
   std::string AdminFileText() {
     std::string all;
     for (const auto &entry : std::filesystem::directory_iterator(sysroot + "/Library/Preferences")) {
