@@ -191,6 +191,13 @@ FINISHER_OPTIONS = [
     finisher_switch("CenterErase", "Center Erase"),
     finisher_switch("AdhesiveBinding", "Adhesive Binding"),
     finisher_switch("Trim", "Trim"),
+    # The image-shift dialog's choices; its distances are driver keys.
+    finisher_opt("ShiftSettings", "Image Shift By", [("Printer", "Printer"), ("Driver", "Driver")], "Printer"),
+    finisher_opt("FrontUDShift", "Front Up or Down", [("Up", "Up"), ("Down", "Down")], "Down"),
+    finisher_opt("FrontLRShift", "Front Left or Right", [("Left", "Left"), ("Right", "Right")], "Right"),
+    finisher_opt("BackUDShift", "Back Up or Down", [("Up", "Up"), ("Down", "Down")], "Down"),
+    finisher_opt("BackLRShift", "Back Left or Right", [("Left", "Left"), ("Right", "Right")], "Right"),
+    finisher_switch("BackAutoSetup", "Back Follows Front"),
     finisher_opt("PrintPosition", "Print Position", [
         ("Off", "Off"), ("Top", "Top"), ("Center", "Center"), ("Bottom", "Bottom")], "Off"),
 ]
@@ -290,6 +297,17 @@ GROUPS = [
         opt("CertServerNum", "Authentication Server", [
             ("1", "Server 1"), ("2", "Server 2"), ("3", "Server 3"), ("4", "Server 4"),
             ("5", "Server 5"), ("6", "Server 6")], "1", order=20),
+        # The administrator's name-server and secure-print policies, and the
+        # login's public-user and server-type choices.
+        opt("NameServerEnable", "Name Server", [
+            ("False", "Off"), ("True", "On"), ("NameServer", "Name Server"),
+            ("DeviceName", "Device Name"), ("None", "None")], "False", order=20),
+        boolean("NameServerPublic", "Public User", default="True", order=20),
+        opt("PopupSecureMode", "Secure Print Pop-up", [("ID", "ID"), ("IDPW", "ID and Password")],
+            "IDPW", order=20),
+        opt("NameCertServerType", "Name Server Type", [
+            ("Off", "Device"), ("LDAP", "LDAP"), ("NTLM", "NTLM"), ("Kerberos", "Kerberos")],
+            "Off", order=20),
     ]),
     ("Finishing", "Finishing", [
         opt("TSDuplex", "Print Type", [

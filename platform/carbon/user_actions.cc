@@ -43,6 +43,16 @@ OSStatus SendKey(Window *w, const UniChar *chars, CFIndex n, UInt32 modifiers) {
   EventTargetRef target = w->focus ? TargetRef(w->focus->target) : TargetRef(w->target);
   OSStatus result = SendEventToEventTarget(e, target);
   ReleaseEvent(e);
+  // A person's key comes up again, where the focus is then.
+  if (IsLiveWindow(Ref(w))) {
+    EventRef up = nullptr;
+    CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyUp, 0, 0, &up);
+    SetEventParameter(up, kEventParamKeyMacCharCodes, typeChar, 1, &mac);
+    SetEventParameter(up, kEventParamKeyCode, typeUInt32, sizeof code, &code);
+    SetEventParameter(up, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
+    SendEventToEventTarget(up, w->focus ? TargetRef(w->focus->target) : TargetRef(w->target));
+    ReleaseEvent(up);
+  }
   return result;
 }
 
