@@ -1,4 +1,3 @@
-#include <cstdlib>
 // The life cycle the print dialog drives: Prologue, Initialize (with the
 // model and "Enable" checks and the embedding of the core frame), Sync in
 // both directions, Open, GetSummaryText, Close and Terminate.
@@ -12,17 +11,6 @@
 #include "store/ticket_access.h"
 #include "util/models.h"
 #include "util/util.h"
-
-// The constraint copy's record; the functions behind it may be absent.
-typedef struct PPDUIConstraint PPDUIConstraint;
-struct UIConstraintsPPDCopy {
-  SInt32 count;
-  PPDUIConstraint *constraints;
-};
-extern "C" OSStatus PaperViewInitializeArgument(PaperView *view, PMPrintSession session) __attribute__((weak));
-extern "C" void DeviceViewForget(PMPrintSession session) __attribute__((weak));
-extern "C" OSStatus UIConstraintsPPDInitializeArgument(UIConstraintsPPDCopy *copy, PMPrintSession session)
-    __attribute__((weak));
 
 namespace {
 
@@ -195,13 +183,9 @@ OSStatus PDECoreEmbed(PDECoreContext *c) {
   if (!c->coreControls[kCoreCtlFrame]) EmbedCoreFrame(c);
   PDECoreInstallCoreControlHandlers(c);
   ApplyViewSettings(c);
-  // The sheet preview and the PPD constraint copy; weak, since a program may
-  // link the core without them.
-  if (PaperViewInitializeArgument) PaperViewInitializeArgument(&c->paperView, c->session);
-  if (UIConstraintsPPDInitializeArgument) {
-    if (!c->ppdConstraints)
-      c->ppdConstraints = static_cast<UIConstraintsPPDCopy *>(std::calloc(1, sizeof(UIConstraintsPPDCopy)));
-    if (c->ppdConstraints) UIConstraintsPPDInitializeArgument(c->ppdConstraints, c->session);
+  for (int i = 0; i < kPDECorePartCount; ++i) {
+    const PDECorePartOps *ops = kPDECoreParts[i];
+    if (ops->embed) ops->embed(c, c->parts[i]);
   }
   if (c->table && c->table->OnEmbed) {
     OSStatus status = c->table->OnEmbed(c->panelData, c->coreControls[kCoreCtlPane],
@@ -302,8 +286,9 @@ OSStatus PDECoreOnClose(PDECoreContext *c) {
   if (!c) return paramErr;
   c->open = false;
   OSStatus status = (c->table && c->table->OnClose) ? c->table->OnClose(c->panelData) : 0;
-  // The device window, when open, goes with the print dialog.
-  if (DeviceViewForget && c->session) DeviceViewForget(c->session);
+  // The parts' windows (the device window) go with the print dialog.
+  for (int i = 0; i < kPDECorePartCount; ++i)
+    if (kPDECoreParts[i]->forget) kPDECoreParts[i]->forget(c, c->parts[i]);
   if (c->parentPane) DisableControl(c->parentPane);
   return status;
 }

@@ -9,9 +9,9 @@
 
 #include "carbon.h"
 #include "cf.h"
+#include "core/core_parts.h"
 #include "pde.h"
 #include "plugin.h"
-#include "preview/paper_view.h"
 #include "printing.h"
 #include "store/store_context.h"
 
@@ -134,12 +134,9 @@ struct PDECoreContext {
   CFMutableStringRef title;  // owned
   ControlRef coreControls[kCoreCtlCount];
   SInt32 viewState;
-  // The sheet preview; finalized with the context.
-  PaperView paperView;
-  // The PPD constraint copy (owned; made when the panel is embedded).
-  struct UIConstraintsPPDCopy *ppdConstraints;
-  // The device window's record joins here once it exists; the two compiled
-  // rule tables are kept by the rule tables per store record.
+  // Each part's per-dialog record (core/core_parts.h), owned through the
+  // part's operations.
+  void *parts[kPDECorePartCount];
   Boolean initialized;
   Boolean embedded;
   Boolean open;

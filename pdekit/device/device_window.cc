@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "controls/control_utils.h"
+#include "controls/ppd_ui_option.h"
 #include "core/core_events.h"
 #include "core/nib_helpers.h"
 #include "core/pde_core.h"
@@ -206,13 +207,6 @@ void ShowStoredState(DeviceView *v) {
   CFRelease(user);
 }
 
-// The view records of the open print dialogs.
-struct ViewSlot {
-  PMPrintSession session;
-  DeviceView *view;
-};
-ViewSlot gViews[kPDECoreContextMax];
-
 }  // namespace
 
 extern "C" {
@@ -226,30 +220,6 @@ Boolean GetUTF8String(CFStringRef string, char *buffer, CFIndex size) {
   if (converted != length) return false;
   buffer[used] = '\0';
   return true;
-}
-
-DeviceView *DeviceViewForSession(PMPrintSession session, Boolean create) {
-  if (!session) return nullptr;
-  for (ViewSlot &s : gViews)
-    if (s.session == session) return s.view;
-  if (!create) return nullptr;
-  for (ViewSlot &s : gViews)
-    if (!s.session) {
-      s.view = new DeviceView{};
-      s.view->session = session;
-      s.session = session;
-      return s.view;
-    }
-  return nullptr;
-}
-
-void DeviceViewForget(PMPrintSession session) {
-  for (ViewSlot &s : gViews)
-    if (s.session && s.session == session) {
-      DeviceViewCloseWindow(s.view);
-      delete s.view;
-      s = ViewSlot{};
-    }
 }
 
 Boolean DeviceViewIsWindowOpen(DeviceView *view) { return view && view->window; }

@@ -29,13 +29,7 @@ function(pdekit_add_panel_bundle target)
     PREFIX "" SUFFIX "" OUTPUT_NAME ${ARG_NAME}
     LIBRARY_OUTPUT_DIRECTORY ${contents}
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  # The whole core goes in: its services find each other through weak
-  # references, which never pull an object out of an archive by themselves.
-  # (Given as linker options, since panel libraries link the core plainly too.)
   target_link_libraries(${target} PRIVATE pdekit_core ${ARG_LIBRARIES})
-  target_link_options(${target} PRIVATE
-    "LINKER:--whole-archive" "$<TARGET_FILE:pdekit_core>" "LINKER:--no-whole-archive")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:pdekit_core>)
 
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.map)
   list(JOIN ARG_EXPORTS "; " symbols)
