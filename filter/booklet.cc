@@ -131,6 +131,7 @@ void vRearrange2upWithBooklet(PageInfo *cells, FILE *in, FILE *out, int numOptio
     for (const char *line : USER_DICT_ESPs) vPutText(out, line);
   }
   vWriteSetup(in, out, index);
+  WriteLayoutSetupEnd(out);
   vRearrange2upWithBookletEveryCirculation(job, binding, slotTotal, cells, index, in, out);
   vPutText(out, "userdict/showpage/ESPshowpage load put\n");
   vWriteTrailer(in, out, index);

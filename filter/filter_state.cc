@@ -3,6 +3,7 @@
 #include <string.h>
 
 const FilterNameEntry stFilterName[] = {
+    {"(ps2write)", kFilterTypePs2write, 10, ""},
     {"cgpdftops", kFilterTypeCgpdftops, 9, ""},
     {"hpgltops", kFilterTypeHpgltops, 8, ""},
     {"imagetops", kFilterTypeImagetops, 9, ""},
@@ -12,6 +13,11 @@ const FilterNameEntry stFilterName[] = {
     {"texttops", kFilterTypeTexttops, 8, ""},
     {"", 0, 0, ""},
 };
+
+bool IsPdfRoadGenerator(int32_t filterType) {
+  return filterType == kFilterTypeCgpdftops || filterType == kFilterTypePs2write ||
+         filterType == kFilterTypePoppler;
+}
 
 ppd_file_t *gPpdFileT = nullptr;
 int giNumOptions = 0;

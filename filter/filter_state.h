@@ -37,8 +37,15 @@ enum {
   kFilterTypePdftops = 4,
   kFilterTypePictwpstops = 5,
   kFilterTypePstops = 6,
-  kFilterTypeTexttops = 7
+  kFilterTypeTexttops = 7,
+  // What CUPS's PDF road writes on Linux: Ghostscript's ps2write and
+  // poppler's pdftops, both taken like the platform's own PDF generator.
+  kFilterTypePs2write = 8,
+  kFilterTypePoppler = 9
 };
+
+// Generators whose pages take the 180-degree turn even when not spooled.
+bool IsPdfRoadGenerator(int32_t filterType);
 
 struct FilterNameEntry {
   char name[32];

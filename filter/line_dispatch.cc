@@ -10,6 +10,8 @@
 
 namespace {
 
+const char kPopplerMark[] = "%Produced by poppler pdftops";
+
 bool Contains(const char *line, const char *marker) { return strstr(line, marker) != nullptr; }
 
 // The places of "%%" in a line, overlapping ones included. Every DSC marker
@@ -151,6 +153,12 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
     }
   }
 
+  // poppler's pdftops names itself only in a plain comment of the header.
+  if (!dsc && gFilterType == kFilterTypeUnknown && line[0] == '%' && line[1] == 'P' &&
+      strncmp(line, kPopplerMark, sizeof kPopplerMark - 1) == 0) {
+    gFilterType = kFilterTypePoppler;
+    state->generatorKnown = 1;
+  }
   if (dsc) {
     // 5. Generator.
     if (gFilterType == kFilterTypeUnknown) {

@@ -254,7 +254,18 @@ void WriteLayoutDefinitions(FILE *out, int filterType, int n, int borderType) {
            "{{gsave newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto\n"
            "neg 0 rlineto closepath stroke grestore}bind}ifelse put}if\n");
   vPutText(out, "userdict/ESPwl known not{userdict/ESPwl{}bind put}if\n");
+  // A page-size request inside a page would reset the page and wipe the cell
+  // placed for it (ps2write and pdftops ask at every page): once the setup
+  // has run, such requests lose their page size and, left empty, are dropped.
+  vPutText(out,
+           "userdict/ESPpd known not{userdict/ESPpd/setpagedevice load put}if\n"
+           "userdict/ESPpdlock false put\n"
+           "userdict/setpagedevice{ESPpdlock{dup length dict copy dup/PageSize undef\n"
+           "dup/ImagingBBox undef dup/Policies undef dup length 0 eq{pop}{ESPpd}ifelse}\n"
+           "{ESPpd}ifelse}bind put\n");
 }
+
+void WriteLayoutSetupEnd(FILE *out) { vPutText(out, "userdict/ESPpdlock true put\n"); }
 
 namespace {
 
@@ -357,6 +368,7 @@ void vRearrangeNupWithoutBooklet(PageInfo *cells, FILE *in, FILE *out, int numOp
     for (const char *line : USER_DICT_ESPs) vPutText(out, line);
   }
   vWriteSetup(in, out, index);
+  WriteLayoutSetupEnd(out);
   vRearrangeNupWithoutBookletEveryCirculation(run, cells, sideTotal);
   if (job.filterType == kFilterTypePictwpstops) {
     vPutText(out, "userdict/showpage/ESPshowpage load put\n");

@@ -41,6 +41,9 @@ void CheckSheet(const SheetGeometry &sheet);
 // procedures when the document lacks them, and for documents whose pages
 // call showpage themselves, a showpage that only ESPshowpage performs.
 void WriteLayoutDefinitions(FILE *out, int filterType, int n, int borderType);
+// After the document's setup: from here on the document's page-size requests
+// no longer reset the page (see WriteLayoutDefinitions).
+void WriteLayoutSetupEnd(FILE *out);
 // The lines that place a reduced cell or a poster tile before its page:
 // "12 12 translate", the turn when the sheet is turned, the cell's
 // translation and scale, and its clip.

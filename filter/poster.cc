@@ -177,6 +177,7 @@ void vConvertPosterDocument(FILE *in, FILE *out, int numOptions, cups_option_t *
     for (const char *line : USER_DICT_ESPs) vPutText(out, line);
   }
   vWriteSetup(in, out, index);
+  WriteLayoutSetupEnd(out);
   vConvertPosterEveryCirculation(run, EffectivePageCount(job, index.pageCount));
   if (job.filterType == kFilterTypePictwpstops) {
     vPutText(out, "userdict/showpage/ESPshowpage load put\n");

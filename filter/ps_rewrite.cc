@@ -72,7 +72,7 @@ void WritePS_PclOrientation(int numOptions, cups_option_t *options) {
 
 void WritePSOperator_After_BeginPageSetup(int numOptions, cups_option_t *options) {
   if (!bGetRotate180(numOptions, options)) return;
-  const bool applies = gbSpoolJob || gFilterType == kFilterTypeCgpdftops ||
+  const bool applies = gbSpoolJob || IsPdfRoadGenerator(gFilterType) ||
                        (gFilterType == kFilterTypePictwpstops && iGetNupFaces(numOptions, options) == 1);
   if (!applies) return;
   int o = iGetOrient(numOptions, options);

@@ -9,7 +9,7 @@ TESSARO_PACKAGES=(
   libgtest-dev libgmock-dev
   libplist-dev libicu-dev libxml2-dev libssl-dev openssl
   libcups2-dev cups cups-client cups-bsd cups-filters
-  ghostscript psutils poster
+  ghostscript psutils poster poppler-utils enscript
   libcairo2-dev libtiff-dev libpng-dev
   libsnmp-dev snmpd
   iproute2 util-linux python3 time

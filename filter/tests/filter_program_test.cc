@@ -299,6 +299,8 @@ BlockedFilter StartBlocked(const Sandbox &box, const std::string &options,
   std::string root = "TESSARO_SYSROOT=" + box.Root();
   std::string home = "HOME=" + box.Home();
   std::string tmp = "TMPDIR=" + box.Tmp();
+  const char *strictMode = getenv("TESSARO_STRICT");
+  std::string strict = std::string("TESSARO_STRICT=") + (strictMode ? strictMode : "");
   std::string program = TESSARO_FILTER_PROGRAM;
   f.pid = fork();
   if (f.pid == 0) {
@@ -308,7 +310,8 @@ BlockedFilter StartBlocked(const Sandbox &box, const std::string &options,
     dup2(null, 1);
     dup2(null, 2);
     const char *argv[] = {program.c_str(), "1", "u", "t", "1", options.c_str(), nullptr};
-    const char *envp[] = {ppd.c_str(), root.c_str(), home.c_str(), tmp.c_str(), nullptr};
+    const char *envp[] = {ppd.c_str(), root.c_str(), home.c_str(), tmp.c_str(), strict.c_str(),
+                          nullptr};
     execve(argv[0], const_cast<char **>(argv), const_cast<char **>(envp));
     _exit(127);
   }

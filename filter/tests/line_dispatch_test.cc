@@ -23,7 +23,8 @@ TEST(GeneratorRecognitionTest, FirstMatchingRowWins) {
       {"%%Creator: pictwpstops\n", false, true, kFilterTypePictwpstops},
       {"%%Creator: pstops\n", false, true, kFilterTypePstops},
       {"%%Creator: texttops/CUPS\n", false, true, kFilterTypeTexttops},
-      {"%%Creator: GPL Ghostscript 10.0 (ps2write)\n", false, false, kFilterTypeUnknown},
+      {"%%Creator: GPL Ghostscript 10.0 (ps2write)\n", false, true, kFilterTypePs2write},
+      {"%%Creator: GPL Ghostscript 10.0 (pdfwrite)\n", false, false, kFilterTypeUnknown},
       {"%%BeginResource: procset Adobe_AGM_Utils 1.0 0\n", true, true, kFilterTypePictwpstops},
       {"%%BeginResource: procset pstops 1.0 0\n", true, false, kFilterTypeUnknown},
   };

@@ -211,6 +211,7 @@ inline RunResult RunFilter(const Sandbox &box, const RunRequest &request, int ti
       {"TMPDIR", box.Tmp()},
   };
   if (!request.noPpd) env["PPD"] = FixturePath("tiny.ppd");
+  if (const char *strict = getenv("TESSARO_STRICT")) env["TESSARO_STRICT"] = strict;
   for (const auto &e : request.env) env[e.first] = e.second;
   std::vector<std::string> envItems;
   for (const auto &e : env) envItems.push_back(e.first + "=" + e.second);

@@ -86,6 +86,67 @@ POSITIONS = [("TopLeft", "Top Left"), ("TopCenter", "Top Center"), ("TopRight", 
              ("BottomRight", "Bottom Right")]
 PAGES = [("AllPages", "All Pages"), ("FirstPage", "First Page Only")]
 
+
+
+def marker(name, choice):
+    """PostScript that only notes a finisher setting for the printer's interpreter."""
+    return "userdict /TS%s (%s) put" % (name, choice)
+
+
+def finisher_opt(keyword, text, choices, default, order=29):
+    return opt(keyword, text, [(k, t, marker(keyword, k)) for k, t in choices], default, order=order)
+
+
+def finisher_switch(keyword, text, order=29):
+    return boolean(keyword, text, order=order,
+                   codes={"True": marker(keyword, "on"), "False": marker(keyword, "off")})
+
+
+# The finisher's options, bound by the Finishing panes. The readers of the
+# sheet preview know these choice keywords.
+FINISHER_OPTIONS = [
+    finisher_switch("StapleSet", "Staple"),
+    finisher_opt("StapleOption", "Staple Position", [
+        ("1StapleLeft", "1 Staple (Left)"), ("1StapleRight", "1 Staple (Right)"),
+        ("2Staples", "2 Staples"), ("CenterStaple", "Center Staple")], "1StapleLeft"),
+    finisher_switch("PunchSet", "Punch"),
+    finisher_opt("PunchOption", "Punch Holes", [
+        ("2holes", "2 Holes"), ("3holes", "3 Holes"), ("4holes", "4 Holes")], "2holes"),
+    finisher_opt("Fold", "Fold", [
+        ("None", "Off"), ("HalfFold", "Half Fold"), ("TriFold", "Tri-Fold"), ("ZFold1", "Z-Fold"),
+        ("Stitch", "Saddle Stitch")], "None"),
+    finisher_opt("FDPage", "Fold Pages", [("EachSheet", "Each Sheet"), ("AllSheets", "All Sheets")],
+                 "EachSheet"),
+    finisher_switch("CenterErase", "Center Erase"),
+    finisher_switch("AdhesiveBinding", "Adhesive Binding"),
+    finisher_switch("Trim", "Trim"),
+    finisher_opt("PrintPosition", "Print Position", [
+        ("Off", "Off"), ("Top", "Top"), ("Center", "Center"), ("Bottom", "Bottom")], "Off"),
+]
+
+# The installed options the device window reads from the printer.
+INSTALLABLE = [
+    opt("Finisher", "Finisher", [("None", "Not Installed"), ("FS1", "Finisher FS1"),
+                                 ("FS2", "Finisher FS2 (Trim Unit)")], "FS1", order=5),
+    opt("HardDisk", "Hard Disk", [("False", "Not Installed"), ("True", "Installed")], "True", order=5),
+    opt("Tray3", "Tray 3", [("False", "Not Installed"), ("True", "Installed")], "True", order=5),
+]
+
+# (option1, choice1, option2, choice2): what the installed finisher rules out.
+CONSTRAINTS = [
+    ("Finisher", "None", "StapleSet", "True"),
+    ("Finisher", "None", "PunchSet", "True"),
+    ("Finisher", "None", "Fold", "HalfFold"),
+    ("Finisher", "None", "Fold", "TriFold"),
+    ("Finisher", "None", "Fold", "ZFold1"),
+    ("Finisher", "None", "Fold", "Stitch"),
+    ("Finisher", "None", "AdhesiveBinding", "True"),
+    ("Finisher", "None", "Trim", "True"),
+    ("Finisher", "FS1", "Trim", "True"),
+    ("Finisher", "FS1", "AdhesiveBinding", "True"),
+    ("Tray3", "False", "TSInputSlot", "Tray3"),
+]
+
 # PPD groups in order: (group keyword, text, options)
 GROUPS = [
     ("General", "General", [
@@ -146,7 +207,7 @@ GROUPS = [
         boolean("EdgeMatching", "Edge Matching", order=28, codes={
             "True": "userdict /TSEdgeMatching true put",
             "False": "userdict /TSEdgeMatching false put"}),
-    ]),
+    ] + FINISHER_OPTIONS),
     ("Tray", "Paper Tray", [
         opt("TSInputSlot", "Paper Tray", [
             ("Auto", "Auto", "<</ManualFeed false /TraySwitch true /MediaPosition null>>setpagedevice"),
@@ -384,7 +445,7 @@ def build_stamp_items():
 
 
 def ppd_option(keyword):
-    for _, _, options in GROUPS:
+    for _, _, options in GROUPS + [("InstallableOptions", "", INSTALLABLE)]:
         for o in options:
             if o["keyword"] == keyword:
                 return o
@@ -519,7 +580,7 @@ def write_ppd(model, pcfile, ppm):
     w('*ParamCustomPageSize HeightOffset: 4 points 0 0')
     w('*ParamCustomPageSize Orientation: 5 int 0 0')
     w('')
-    for group, gtext, options in GROUPS:
+    for group, gtext, options in [("InstallableOptions", "Installable Options", INSTALLABLE)] + GROUPS:
         w('*OpenGroup: %s/%s' % (group, gtext))
         for o in options:
             w('')
@@ -532,6 +593,10 @@ def write_ppd(model, pcfile, ppm):
         w('')
         w('*CloseGroup: %s' % group)
         w('')
+    for o1, c1, o2, c2 in CONSTRAINTS:
+        w('*UIConstraints: *%s %s *%s %s' % (o1, c1, o2, c2))
+        w('*UIConstraints: *%s %s *%s %s' % (o2, c2, o1, c1))
+    w('')
     w('*DefaultFont: Courier')
     for font in ["Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
                  "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",

@@ -87,13 +87,13 @@ CoreDialog *FinishingPluginGetDialogData(void *panelData, SInt32 groupId);
 SInt32 FinishingPluginGetUIGroupID(void *panelData, void *ignored, SInt16 index);
 SInt32 FinishingPluginGetDialogGroupCount(void);
 
-// The panes' and sub-dialogs' tables, defined with the panes and dialogs.
-// They are weak: a variant that is not built into the bundle is absent, and
-// the plug-in treats it as unavailable (a main pane refuses the panel, a
-// sub-dialog is left out).
-const PanelCallbackTable *FinishingMain1MQueryInterface(void) __attribute__((weak));
-const PanelCallbackTable *FinishingMain2MQueryInterface(void) __attribute__((weak));
-const PanelCallbackTable *FinishingMain1PQueryInterface(void) __attribute__((weak));
+// The panes' tables (finishing_main.h).
+const PanelCallbackTable *FinishingMain1MQueryInterface(void);
+const PanelCallbackTable *FinishingMain2MQueryInterface(void);
+const PanelCallbackTable *FinishingMain1PQueryInterface(void);
+// The sub-dialogs' tables, defined with the dialogs. Still weak while some
+// dialog windows are being built: a variant that is not built into the
+// bundle counts as no dialog for its group.
 const DialogCallbackTable *ImageShift1MDlgQueryInterface(void) __attribute__((weak));
 const DialogCallbackTable *ImageShift2MDlgQueryInterface(void) __attribute__((weak));
 const DialogCallbackTable *ImageShift3MDlgQueryInterface(void) __attribute__((weak));

@@ -7,12 +7,16 @@
 #include <net-snmp/library/large_fd_set.h>
 
 #include <sys/select.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -230,6 +234,63 @@ int snmp_synch_response(netsnmp_session *ss, netsnmp_pdu *pdu, netsnmp_pdu **res
   return snmp_synch_response_cb(ss, pdu, response, RecordAnswer, status);
 }
 
+namespace {
+
+// A folder only this user can enter: made with mode 0700 when missing, and
+// refused when it is a link, someone else's or open to others.
+bool PrivateFolder(const std::string &path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+// net-snmp keeps its persistent state (snmpapp.conf, the cert_indexes
+// folder) under /var/lib/snmp unless told otherwise, and says "Created
+// directory" on standard error when it makes one. The print dialog runs as
+// the user, so that state goes into the user's own caches; without a home
+// folder into a fresh private folder of the temporary folder.
+std::string SnmpStateFolder() {
+  const char *home = getenv("HOME");
+  if (home && *home == '/') {
+    std::string library = std::string(home) + "/Library";
+    std::string caches = library + "/Caches";
+    std::string folder = caches + "/jp.tessaro.print.snmp";
+    mkdir(library.c_str(), 0700);
+    mkdir(caches.c_str(), 0700);
+    if (PrivateFolder(folder)) return folder;
+  }
+  static std::string fallback;
+  if (fallback.empty() || !PrivateFolder(fallback)) {
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/tessaro-snmp-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fallback = mkdtemp(name.data()) ? std::string(name.data()) : std::string();
+  }
+  return fallback;
+}
+
+// Asked before every read: the home folder may differ between print dialogs
+// of one process.
+void KeepSnmpStatePrivate() {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  std::string folder = SnmpStateFolder();
+  if (folder.empty()) {
+    // No private folder at all: keep no state.
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
+    return;
+  }
+  // Made here, so that the library finds it and has nothing to announce.
+  PrivateFolder(folder + "/cert_indexes");
+  netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PERSISTENT_DIR, folder.c_str());
+}
+
+}  // namespace
+
 extern "C" {
 
 void optProc(int argc, char *const *argv, int option) {
@@ -247,6 +308,7 @@ SnmpQueryResult PdeSnmpGet(SInt32 argc, char **argv, void *out, size_t outSize, 
     return kSnmpQueryBadArgument;
   if (type == kMibValueInteger && outSize < sizeof(SInt32)) return kSnmpQueryBadArgument;
 
+  KeepSnmpStatePrivate();
   netsnmp_session tmpl;
   snmp_sess_init(&tmpl);
   int arg = snmp_parse_args(argc, argv, &tmpl, "C:", optProc);

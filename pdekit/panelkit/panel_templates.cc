@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "ruleeval/rule_eval.h"
 #include "util/util.h"
 
 namespace {
@@ -23,12 +24,8 @@ CFStringRef ResolveDialogType(CFDictionaryRef dict, PMPrintSession session) {
   // The first holding item's "STRING" is the type key, "None" when no item
   // holds.
   CFStringRef key = CFSTR("None");
-  (void)session;
-  // Conditional items are resolved by
-  // MyCSTItemConditionsArrayGetTrayIndex(static_cast<CFArrayRef>(value),
-  // session, &key, NULL) ("ruleeval/rule_eval.h") here once rule evaluation
-  // exists.
-  return key;
+  MyCSTItemConditionsArrayGetTrayIndex(static_cast<CFArrayRef>(value), session, &key, NULL);
+  return IsString(key) ? key : CFSTR("None");
 }
 
 }  // namespace

@@ -7,20 +7,22 @@ using namespace cfimpl;
 
 namespace {
 
-const void *TypeRetain(CFAllocatorRef, const void *v) { return CFRetain(v); }
-void TypeRelease(CFAllocatorRef, const void *v) { CFRelease(v); }
+// A NULL value is reported by the call that stores it (ValueArg).
+const void *TypeRetain(CFAllocatorRef, const void *v) { return v ? CFRetain(v) : v; }
+void TypeRelease(CFAllocatorRef, const void *v) {
+  if (v) CFRelease(v);
+}
 CFStringRef TypeDescription(const void *v) { return CFCopyDescription(v); }
 Boolean TypeEqual(const void *a, const void *b) { return CFEqual(a, b); }
 
-__CFArray *MutableArr(CFMutableArrayRef a) {
-  __CFArray *m = Arr(a);
-  return m && m->mutable_ ? m : nullptr;
+__CFArray *MutableArr(CFMutableArrayRef a, const char *call) {
+  return MutableArg<__CFArray>(a, kTypeArray, call);
 }
 
-bool ClampRange(CFRange r, CFIndex len, CFIndex *from, CFIndex *to) {
-  if (r.location < 0 || r.length < 0 || r.location > len) return false;
-  *from = r.location;
-  *to = r.location + r.length > len ? len : r.location + r.length;
+// A retaining array would hand NULL to its retain callback. Tolerant mode
+// still stores it, as the stand-in always did.
+bool ValueArg(const __CFArray *a, const void *value, const char *call) {
+  Require(value || !a->cb.retain, call, "NULL value");
   return true;
 }
 
@@ -71,12 +73,13 @@ CFArrayRef CFArrayCreate(CFAllocatorRef, const void **values, CFIndex numValues,
   if (numValues < 0 || (!values && numValues)) return nullptr;
   auto *a = new __CFArray(false, callBacks);
   a->values.reserve(numValues);
-  for (CFIndex i = 0; i < numValues; ++i) a->values.push_back(a->RetainValue(values[i]));
+  for (CFIndex i = 0; i < numValues; ++i)
+    if (ValueArg(a, values[i], __func__)) a->values.push_back(a->RetainValue(values[i]));
   return a;
 }
 
 CFArrayRef CFArrayCreateCopy(CFAllocatorRef alloc, CFArrayRef theArray) {
-  __CFArray *s = Arr(theArray);
+  __CFArray *s = ArrArg(theArray, __func__);
   if (!s) return nullptr;
   return CFArrayCreate(alloc, const_cast<const void **>(s->values.data()), s->values.size(),
                        &s->cb);
@@ -87,7 +90,7 @@ CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex, const CFArrayCal
 }
 
 CFMutableArrayRef CFArrayCreateMutableCopy(CFAllocatorRef, CFIndex, CFArrayRef theArray) {
-  __CFArray *s = Arr(theArray);
+  __CFArray *s = ArrArg(theArray, __func__);
   auto *a = new __CFArray(true, s ? &s->cb : &kCFTypeArrayCallBacks);
   if (s)
     for (const void *v : s->values) a->values.push_back(a->RetainValue(v));
@@ -95,14 +98,14 @@ CFMutableArrayRef CFArrayCreateMutableCopy(CFAllocatorRef, CFIndex, CFArrayRef t
 }
 
 CFIndex CFArrayGetCount(CFArrayRef theArray) {
-  __CFArray *a = Arr(theArray);
+  __CFArray *a = ArrArg(theArray, __func__);
   return a ? a->values.size() : 0;
 }
 
 CFIndex CFArrayGetCountOfValue(CFArrayRef theArray, CFRange range, const void *value) {
-  __CFArray *a = Arr(theArray);
+  __CFArray *a = ArrArg(theArray, __func__);
   CFIndex from, to, n = 0;
-  if (!a || !ClampRange(range, a->values.size(), &from, &to)) return 0;
+  if (!a || !RangeArg(range, a->values.size(), __func__, &from, &to)) return 0;
   for (CFIndex i = from; i < to; ++i) n += a->ValuesEqual(a->values[i], value);
   return n;
 }
@@ -112,40 +115,40 @@ Boolean CFArrayContainsValue(CFArrayRef theArray, CFRange range, const void *val
 }
 
 const void *CFArrayGetValueAtIndex(CFArrayRef theArray, CFIndex idx) {
-  __CFArray *a = Arr(theArray);
-  if (!a || idx < 0 || idx >= CFIndex(a->values.size())) return nullptr;
+  __CFArray *a = ArrArg(theArray, __func__);
+  if (!a || !IndexArg(idx, a->values.size(), __func__)) return nullptr;
   return a->values[idx];
 }
 
 void CFArrayGetValues(CFArrayRef theArray, CFRange range, const void **values) {
-  __CFArray *a = Arr(theArray);
+  __CFArray *a = ArrArg(theArray, __func__);
   CFIndex from, to;
-  if (!a || !values || !ClampRange(range, a->values.size(), &from, &to)) return;
+  if (!a || !values || !RangeArg(range, a->values.size(), __func__, &from, &to)) return;
   std::copy(a->values.begin() + from, a->values.begin() + to, values);
 }
 
 void CFArrayApplyFunction(CFArrayRef theArray, CFRange range, CFArrayApplierFunction applier,
                           void *context) {
-  __CFArray *a = Arr(theArray);
+  __CFArray *a = ArrArg(theArray, __func__);
   CFIndex from, to;
-  if (!a || !applier || !ClampRange(range, a->values.size(), &from, &to)) return;
+  if (!a || !applier || !RangeArg(range, a->values.size(), __func__, &from, &to)) return;
   std::vector<const void *> snapshot(a->values.begin() + from, a->values.begin() + to);
   for (const void *v : snapshot) applier(v, context);
 }
 
 CFIndex CFArrayGetFirstIndexOfValue(CFArrayRef theArray, CFRange range, const void *value) {
-  __CFArray *a = Arr(theArray);
+  __CFArray *a = ArrArg(theArray, __func__);
   CFIndex from, to;
-  if (!a || !ClampRange(range, a->values.size(), &from, &to)) return kCFNotFound;
+  if (!a || !RangeArg(range, a->values.size(), __func__, &from, &to)) return kCFNotFound;
   for (CFIndex i = from; i < to; ++i)
     if (a->ValuesEqual(a->values[i], value)) return i;
   return kCFNotFound;
 }
 
 CFIndex CFArrayGetLastIndexOfValue(CFArrayRef theArray, CFRange range, const void *value) {
-  __CFArray *a = Arr(theArray);
+  __CFArray *a = ArrArg(theArray, __func__);
   CFIndex from, to;
-  if (!a || !ClampRange(range, a->values.size(), &from, &to)) return kCFNotFound;
+  if (!a || !RangeArg(range, a->values.size(), __func__, &from, &to)) return kCFNotFound;
   for (CFIndex i = to - 1; i >= from; --i)
     if (a->ValuesEqual(a->values[i], value)) return i;
   return kCFNotFound;
@@ -153,9 +156,9 @@ CFIndex CFArrayGetLastIndexOfValue(CFArrayRef theArray, CFRange range, const voi
 
 CFIndex CFArrayBSearchValues(CFArrayRef theArray, CFRange range, const void *value,
                              CFComparatorFunction comparator, void *context) {
-  __CFArray *a = Arr(theArray);
+  __CFArray *a = ArrArg(theArray, __func__);
   CFIndex from, to;
-  if (!a || !comparator || !ClampRange(range, a->values.size(), &from, &to)) return range.location;
+  if (!a || !comparator || !RangeArg(range, a->values.size(), __func__, &from, &to)) return range.location;
   CFIndex lo = from, hi = to;  // first index whose value is >= value
   while (lo < hi) {
     CFIndex mid = lo + (hi - lo) / 2;
@@ -166,18 +169,19 @@ CFIndex CFArrayBSearchValues(CFArrayRef theArray, CFRange range, const void *val
 }
 
 void CFArrayAppendValue(CFMutableArrayRef theArray, const void *value) {
-  if (__CFArray *a = MutableArr(theArray)) a->values.push_back(a->RetainValue(value));
+  __CFArray *a = MutableArr(theArray, __func__);
+  if (a && ValueArg(a, value, __func__)) a->values.push_back(a->RetainValue(value));
 }
 
 void CFArrayInsertValueAtIndex(CFMutableArrayRef theArray, CFIndex idx, const void *value) {
-  __CFArray *a = MutableArr(theArray);
-  if (!a || idx < 0 || idx > CFIndex(a->values.size())) return;
+  __CFArray *a = MutableArr(theArray, __func__);
+  if (!a || !IndexArg(idx, a->values.size() + 1, __func__) || !ValueArg(a, value, __func__)) return;
   a->values.insert(a->values.begin() + idx, a->RetainValue(value));
 }
 
 void CFArraySetValueAtIndex(CFMutableArrayRef theArray, CFIndex idx, const void *value) {
-  __CFArray *a = MutableArr(theArray);
-  if (!a || idx < 0 || idx > CFIndex(a->values.size())) return;
+  __CFArray *a = MutableArr(theArray, __func__);
+  if (!a || !IndexArg(idx, a->values.size() + 1, __func__) || !ValueArg(a, value, __func__)) return;
   const void *v = a->RetainValue(value);
   if (idx == CFIndex(a->values.size())) {
     a->values.push_back(v);
@@ -189,15 +193,15 @@ void CFArraySetValueAtIndex(CFMutableArrayRef theArray, CFIndex idx, const void 
 }
 
 void CFArrayRemoveValueAtIndex(CFMutableArrayRef theArray, CFIndex idx) {
-  __CFArray *a = MutableArr(theArray);
-  if (!a || idx < 0 || idx >= CFIndex(a->values.size())) return;
+  __CFArray *a = MutableArr(theArray, __func__);
+  if (!a || !IndexArg(idx, a->values.size(), __func__)) return;
   const void *old = a->values[idx];
   a->values.erase(a->values.begin() + idx);
   a->ReleaseValue(old);
 }
 
 void CFArrayRemoveAllValues(CFMutableArrayRef theArray) {
-  __CFArray *a = MutableArr(theArray);
+  __CFArray *a = MutableArr(theArray, __func__);
   if (!a) return;
   std::vector<const void *> old;
   old.swap(a->values);
@@ -206,13 +210,14 @@ void CFArrayRemoveAllValues(CFMutableArrayRef theArray) {
 
 void CFArrayReplaceValues(CFMutableArrayRef theArray, CFRange range, const void **newValues,
                           CFIndex newCount) {
-  __CFArray *a = MutableArr(theArray);
+  __CFArray *a = MutableArr(theArray, __func__);
   CFIndex from, to;
   if (!a || newCount < 0 || (!newValues && newCount) ||
-      !ClampRange(range, a->values.size(), &from, &to))
+      !RangeArg(range, a->values.size(), __func__, &from, &to))
     return;
   std::vector<const void *> added;
-  for (CFIndex i = 0; i < newCount; ++i) added.push_back(a->RetainValue(newValues[i]));
+  for (CFIndex i = 0; i < newCount; ++i)
+    if (ValueArg(a, newValues[i], __func__)) added.push_back(a->RetainValue(newValues[i]));
   std::vector<const void *> old(a->values.begin() + from, a->values.begin() + to);
   a->values.erase(a->values.begin() + from, a->values.begin() + to);
   a->values.insert(a->values.begin() + from, added.begin(), added.end());
@@ -220,17 +225,17 @@ void CFArrayReplaceValues(CFMutableArrayRef theArray, CFRange range, const void 
 }
 
 void CFArrayExchangeValuesAtIndices(CFMutableArrayRef theArray, CFIndex idx1, CFIndex idx2) {
-  __CFArray *a = MutableArr(theArray);
+  __CFArray *a = MutableArr(theArray, __func__);
   CFIndex n = a ? a->values.size() : 0;
-  if (!a || idx1 < 0 || idx2 < 0 || idx1 >= n || idx2 >= n) return;
+  if (!a || !IndexArg(idx1, n, __func__) || !IndexArg(idx2, n, __func__)) return;
   std::swap(a->values[idx1], a->values[idx2]);
 }
 
 void CFArraySortValues(CFMutableArrayRef theArray, CFRange range,
                        CFComparatorFunction comparator, void *context) {
-  __CFArray *a = MutableArr(theArray);
+  __CFArray *a = MutableArr(theArray, __func__);
   CFIndex from, to;
-  if (!a || !comparator || !ClampRange(range, a->values.size(), &from, &to)) return;
+  if (!a || !comparator || !RangeArg(range, a->values.size(), __func__, &from, &to)) return;
   std::stable_sort(a->values.begin() + from, a->values.begin() + to,
                    [&](const void *x, const void *y) {
                      return comparator(x, y, context) == kCFCompareLessThan;
@@ -238,10 +243,10 @@ void CFArraySortValues(CFMutableArrayRef theArray, CFRange range,
 }
 
 void CFArrayAppendArray(CFMutableArrayRef theArray, CFArrayRef otherArray, CFRange otherRange) {
-  __CFArray *a = MutableArr(theArray);
-  __CFArray *o = Arr(otherArray);
+  __CFArray *a = MutableArr(theArray, __func__);
+  __CFArray *o = ArrArg(otherArray, __func__);
   CFIndex from, to;
-  if (!a || !o || !ClampRange(otherRange, o->values.size(), &from, &to)) return;
+  if (!a || !o || !RangeArg(otherRange, o->values.size(), __func__, &from, &to)) return;
   std::vector<const void *> add(o->values.begin() + from, o->values.begin() + to);
   for (const void *v : add) a->values.push_back(a->RetainValue(v));
 }

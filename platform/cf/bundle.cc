@@ -149,7 +149,7 @@ std::vector<std::string> LprojOrder(const __CFBundle *b) {
   };
   for (const std::string &l : PreferredLanguages()) add(l);
   CFTypeRef dev = b->info ? CFDictionaryGetValue(b->info, kCFBundleDevelopmentRegionKey) : nullptr;
-  if (CFGetTypeID(dev) == kTypeString) add(ToUTF8(dev));
+  if (TypeOf(dev) == kTypeString) add(ToUTF8(dev));
   add("en");
   add("Base");
   return order;
@@ -159,7 +159,7 @@ __CFBundle *MakeBundle(const std::string &path) {
   auto *b = new __CFBundle;
   b->path = path;
   CFPropertyListRef info = ReadPlistFile(path + "/Contents/Info.plist");
-  if (CFGetTypeID(info) == kTypeDictionary) {
+  if (TypeOf(info) == kTypeDictionary) {
     b->info = static_cast<CFDictionaryRef>(info);
   } else {
     if (info) CFRelease(info);
@@ -171,7 +171,7 @@ __CFBundle *MakeBundle(const std::string &path) {
 
 std::string ExecutablePath(__CFBundle *b) {
   CFTypeRef exe = CFDictionaryGetValue(b->info, kCFBundleExecutableKey);
-  if (CFGetTypeID(exe) != kTypeString) return "";
+  if (TypeOf(exe) != kTypeString) return "";
   std::string name = ToUTF8(exe);
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
     return "";
@@ -194,7 +194,7 @@ CFDictionaryRef Table(__CFBundle *b, const std::string &name) {
       CFDictionaryRef table = nullptr;
       if (IsFile(file)) {
         CFPropertyListRef p = ReadPlistFile(file);
-        if (CFGetTypeID(p) == kTypeDictionary) table = static_cast<CFDictionaryRef>(p);
+        if (TypeOf(p) == kTypeDictionary) table = static_cast<CFDictionaryRef>(p);
         else if (p) CFRelease(p);
         if (!table) std::fprintf(stderr, "CFBundle: strings table %s is unreadable\n", file.c_str());
       }
@@ -252,7 +252,9 @@ CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
   if (!bundleID) return nullptr;
   std::lock_guard<std::mutex> lock(RegistryMutex());
   for (__CFBundle *b : Registry())
-    if (CFEqual(CFDictionaryGetValue(b->info, kCFBundleIdentifierKey), bundleID)) return b;
+    if (CFTypeRef id = b->info ? CFDictionaryGetValue(b->info, kCFBundleIdentifierKey) : nullptr;
+        id && CFEqual(id, bundleID))
+      return b;
   return nullptr;
 }
 
@@ -282,7 +284,7 @@ CFStringRef CFBundleGetIdentifier(CFBundleRef bundle) {
   __CFBundle *b = Bun(bundle);
   if (!b) return nullptr;
   CFTypeRef id = CFDictionaryGetValue(b->info, kCFBundleIdentifierKey);
-  return CFGetTypeID(id) == kTypeString ? static_cast<CFStringRef>(id) : nullptr;
+  return TypeOf(id) == kTypeString ? static_cast<CFStringRef>(id) : nullptr;
 }
 
 CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle) {
@@ -307,7 +309,7 @@ CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef k
 UInt32 CFBundleGetVersionNumber(CFBundleRef bundle) {
   __CFBundle *b = Bun(bundle);
   CFTypeRef v = b ? CFDictionaryGetValue(b->info, kCFBundleVersionKey) : nullptr;
-  if (CFGetTypeID(v) != kTypeString) return 0;
+  if (TypeOf(v) != kTypeString) return 0;
   unsigned major = 0, minor = 0, bug = 0;
   std::sscanf(ToUTF8(v).c_str(), "%u.%u.%u", &major, &minor, &bug);
   auto bcd = [](unsigned x) { return ((x / 10 % 10) << 4) | (x % 10); };
@@ -318,7 +320,7 @@ void CFBundleGetPackageInfo(CFBundleRef bundle, UInt32 *packageType, UInt32 *pac
   __CFBundle *b = Bun(bundle);
   auto code = [&](const char *key) -> UInt32 {
     CFTypeRef v = b ? CFDictionaryGetValue(b->info, __CFStringMakeConstantString(key)) : nullptr;
-    std::string s = CFGetTypeID(v) == kTypeString ? ToUTF8(v) : "????";
+    std::string s = TypeOf(v) == kTypeString ? ToUTF8(v) : "????";
     if (s.size() != 4) s = "????";
     return (UInt32(UInt8(s[0])) << 24) | (UInt8(s[1]) << 16) | (UInt8(s[2]) << 8) | UInt8(s[3]);
   };
@@ -329,7 +331,7 @@ void CFBundleGetPackageInfo(CFBundleRef bundle, UInt32 *packageType, UInt32 *pac
 CFStringRef CFBundleGetDevelopmentRegion(CFBundleRef bundle) {
   __CFBundle *b = Bun(bundle);
   CFTypeRef v = b ? CFDictionaryGetValue(b->info, kCFBundleDevelopmentRegionKey) : nullptr;
-  return CFGetTypeID(v) == kTypeString ? static_cast<CFStringRef>(v) : nullptr;
+  return TypeOf(v) == kTypeString ? static_cast<CFStringRef>(v) : nullptr;
 }
 
 CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
@@ -452,7 +454,7 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
   if (!SafeComponent(table)) return fallback();
   CFDictionaryRef t = Table(b, table);
   CFTypeRef v = t ? CFDictionaryGetValue(t, key) : nullptr;
-  if (CFGetTypeID(v) == kTypeString) return CFStringCreateCopy(nullptr, static_cast<CFStringRef>(v));
+  if (TypeOf(v) == kTypeString) return CFStringCreateCopy(nullptr, static_cast<CFStringRef>(v));
   return fallback();
 }
 

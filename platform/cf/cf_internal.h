@@ -73,6 +73,10 @@ std::string TypeName(CFTypeID id);
 
 inline const Object *AsObject(CFTypeRef cf) { return static_cast<const Object *>(cf); }
 
+// The type id of cf, 0 for NULL. For the stand-in's own code, where NULL is
+// an answer rather than a caller's slip (CFGetTypeID reports it).
+inline CFTypeID TypeOf(CFTypeRef cf) { return cf ? AsObject(cf)->TypeID() : 0; }
+
 // The implementation object when cf is non-NULL and of type `id`, else NULL.
 template <class T>
 T *Cast(CFTypeRef cf, CFTypeID id) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cf_internal.h"
+#include "strict.h"
 
 namespace cfimpl {
 
@@ -194,6 +195,51 @@ inline __CFArray *Arr(CFTypeRef cf) { return Cast<__CFArray>(cf, kTypeArray); }
 inline __CFDictionary *Dict(CFTypeRef cf) { return Cast<__CFDictionary>(cf, kTypeDictionary); }
 inline __CFNumber *Num(CFTypeRef cf) { return Cast<__CFNumber>(cf, kTypeNumber); }
 inline __CFURL *Url(CFTypeRef cf) { return Cast<__CFURL>(cf, kTypeURL); }
+
+// Checks of a public call's arguments, named by the call (__func__). Where the
+// platform would halt, they report the call (fatal in strict mode) and give
+// false or NULL, and the caller goes on as tolerantly as before.
+inline bool Require(bool ok, const char *call, const char *what) {
+  if (!ok) TSStrictViolation(call, what);
+  return ok;
+}
+// The object behind cf when it is non-NULL and of type id.
+template <class T>
+T *TypedArg(CFTypeRef cf, CFTypeID id, const char *call) {
+  if (!Require(cf != nullptr, call, "NULL")) return nullptr;
+  T *t = Cast<T>(cf, id);
+  if (!t) TSStrictViolation(call, ("not a " + TypeName(id)).c_str());
+  return t;
+}
+// As TypedArg, and the object must be mutable.
+template <class T>
+T *MutableArg(CFTypeRef cf, CFTypeID id, const char *call) {
+  T *t = TypedArg<T>(cf, id, call);
+  if (t && !Require(t->mutable_, call, "attempt to mutate an immutable object")) return nullptr;
+  return t;
+}
+inline __CFString *StrArg(CFTypeRef cf, const char *call) {
+  return TypedArg<__CFString>(cf, kTypeString, call);
+}
+inline __CFArray *ArrArg(CFTypeRef cf, const char *call) {
+  return TypedArg<__CFArray>(cf, kTypeArray, call);
+}
+inline __CFDictionary *DictArg(CFTypeRef cf, const char *call) {
+  return TypedArg<__CFDictionary>(cf, kTypeDictionary, call);
+}
+inline __CFData *DatArg(CFTypeRef cf, const char *call) { return TypedArg<__CFData>(cf, kTypeData, call); }
+inline __CFNumber *NumArg(CFTypeRef cf, const char *call) {
+  return TypedArg<__CFNumber>(cf, kTypeNumber, call);
+}
+// The characters of a string argument (empty when it is not one).
+const std::u16string &CharsArg(CFTypeRef str, const char *call);
+// A range inside [0, len]. Tolerant mode refuses a bad start and clamps the
+// end, as the stand-in always did.
+bool RangeArg(CFRange r, CFIndex len, const char *call, CFIndex *from, CFIndex *to);
+// 0 <= idx < limit.
+inline bool IndexArg(CFIndex idx, CFIndex limit, const char *call) {
+  return Require(idx >= 0 && idx < limit, call, "index out of bounds");
+}
 
 // New immutable/mutable strings from UTF-16 or UTF-8.
 CFStringRef MakeString16(std::u16string chars);

@@ -37,16 +37,8 @@ CFStringRef __CFData::CopyDescription() const {
 
 namespace {
 
-__CFData *MutableData(CFMutableDataRef d) {
-  __CFData *m = Dat(d);
-  return m && m->mutable_ ? m : nullptr;
-}
-
-bool ClampRange(CFRange r, CFIndex len, CFIndex *from, CFIndex *to) {
-  if (r.location < 0 || r.length < 0 || r.location > len) return false;
-  *from = r.location;
-  *to = r.location + r.length > len ? len : r.location + r.length;
-  return true;
+__CFData *MutableData(CFMutableDataRef d, const char *call) {
+  return MutableArg<__CFData>(d, kTypeData, call);
 }
 
 }  // namespace
@@ -72,7 +64,7 @@ CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef, const UInt8 *bytes, CFInde
 }
 
 CFDataRef CFDataCreateCopy(CFAllocatorRef alloc, CFDataRef theData) {
-  __CFData *s = Dat(theData);
+  __CFData *s = DatArg(theData, __func__);
   if (!s) return nullptr;
   return CFDataCreate(alloc, s->Ptr(), s->Length());
 }
@@ -86,43 +78,43 @@ CFMutableDataRef CFDataCreateMutable(CFAllocatorRef, CFIndex capacity) {
 CFMutableDataRef CFDataCreateMutableCopy(CFAllocatorRef alloc, CFIndex capacity,
                                          CFDataRef theData) {
   CFMutableDataRef d = CFDataCreateMutable(alloc, capacity);
-  if (__CFData *s = Dat(theData)) Dat(d)->bytes.assign(s->Ptr(), s->Ptr() + s->Length());
+  if (__CFData *s = DatArg(theData, __func__)) Dat(d)->bytes.assign(s->Ptr(), s->Ptr() + s->Length());
   return d;
 }
 
 CFIndex CFDataGetLength(CFDataRef theData) {
-  __CFData *d = Dat(theData);
+  __CFData *d = DatArg(theData, __func__);
   return d ? d->Length() : 0;
 }
 
 const UInt8 *CFDataGetBytePtr(CFDataRef theData) {
-  __CFData *d = Dat(theData);
+  __CFData *d = DatArg(theData, __func__);
   return d ? d->Ptr() : nullptr;
 }
 
 UInt8 *CFDataGetMutableBytePtr(CFMutableDataRef theData) {
-  __CFData *d = MutableData(theData);
+  __CFData *d = MutableData(theData, __func__);
   return d ? d->bytes.data() : nullptr;
 }
 
 void CFDataGetBytes(CFDataRef theData, CFRange range, UInt8 *buffer) {
-  __CFData *d = Dat(theData);
+  __CFData *d = DatArg(theData, __func__);
   CFIndex from, to;
-  if (!d || !buffer || !ClampRange(range, d->Length(), &from, &to)) return;
+  if (!d || !buffer || !RangeArg(range, d->Length(), __func__, &from, &to)) return;
   std::memcpy(buffer, d->Ptr() + from, to - from);
 }
 
 void CFDataSetLength(CFMutableDataRef theData, CFIndex length) {
-  if (__CFData *d = MutableData(theData); d && length >= 0) d->bytes.resize(length, 0);
+  if (__CFData *d = MutableData(theData, __func__); d && length >= 0) d->bytes.resize(length, 0);
 }
 
 void CFDataIncreaseLength(CFMutableDataRef theData, CFIndex extraLength) {
-  if (__CFData *d = MutableData(theData); d && extraLength > 0)
+  if (__CFData *d = MutableData(theData, __func__); d && extraLength > 0)
     d->bytes.resize(d->bytes.size() + extraLength, 0);
 }
 
 void CFDataAppendBytes(CFMutableDataRef theData, const UInt8 *bytes, CFIndex length) {
-  __CFData *d = MutableData(theData);
+  __CFData *d = MutableData(theData, __func__);
   if (!d || !bytes || length <= 0) return;
   if (bytes >= d->bytes.data() && bytes < d->bytes.data() + d->bytes.size()) {
     std::vector<UInt8> copy(bytes, bytes + length);  // appending from itself
@@ -134,10 +126,10 @@ void CFDataAppendBytes(CFMutableDataRef theData, const UInt8 *bytes, CFIndex len
 
 void CFDataReplaceBytes(CFMutableDataRef theData, CFRange range, const UInt8 *newBytes,
                         CFIndex newLength) {
-  __CFData *d = MutableData(theData);
+  __CFData *d = MutableData(theData, __func__);
   CFIndex from, to;
   if (!d || newLength < 0 || (!newBytes && newLength) ||
-      !ClampRange(range, d->bytes.size(), &from, &to))
+      !RangeArg(range, d->bytes.size(), __func__, &from, &to))
     return;
   std::vector<UInt8> copy(newBytes, newBytes + newLength);
   d->bytes.erase(d->bytes.begin() + from, d->bytes.begin() + to);
@@ -145,8 +137,8 @@ void CFDataReplaceBytes(CFMutableDataRef theData, CFRange range, const UInt8 *ne
 }
 
 void CFDataDeleteBytes(CFMutableDataRef theData, CFRange range) {
-  __CFData *d = MutableData(theData);
+  __CFData *d = MutableData(theData, __func__);
   CFIndex from, to;
-  if (!d || !ClampRange(range, d->bytes.size(), &from, &to)) return;
+  if (!d || !RangeArg(range, d->bytes.size(), __func__, &from, &to)) return;
   d->bytes.erase(d->bytes.begin() + from, d->bytes.begin() + to);
 }

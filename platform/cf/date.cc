@@ -36,7 +36,7 @@ CFTypeID CFDateGetTypeID(void) { return kTypeDate; }
 CFDateRef CFDateCreate(CFAllocatorRef, CFAbsoluteTime at) { return new __CFDate(at); }
 
 CFAbsoluteTime CFDateGetAbsoluteTime(CFDateRef theDate) {
-  auto *d = Cast<__CFDate>(theDate, kTypeDate);
+  auto *d = TypedArg<__CFDate>(theDate, kTypeDate, __func__);
   return d ? d->at : 0;
 }
 

@@ -7,21 +7,33 @@ using namespace cfimpl;
 
 namespace {
 
-const void *TypeRetain(CFAllocatorRef, const void *v) { return CFRetain(v); }
-void TypeRelease(CFAllocatorRef, const void *v) { CFRelease(v); }
+// NULL keys and values are reported by the call that passes them (KeyArg,
+// ValueArg), so the callbacks let them through.
+const void *TypeRetain(CFAllocatorRef, const void *v) { return v ? CFRetain(v) : v; }
+void TypeRelease(CFAllocatorRef, const void *v) {
+  if (v) CFRelease(v);
+}
 CFStringRef TypeDescription(const void *v) { return CFCopyDescription(v); }
 Boolean TypeEqual(const void *a, const void *b) { return CFEqual(a, b); }
-CFHashCode TypeHash(const void *v) { return CFHash(v); }
+CFHashCode TypeHash(const void *v) { return v ? CFHash(v) : 0; }
 // String keys are copied so a caller's later edit of a mutable key cannot
 // move an entry.
 const void *CopyStringRetain(CFAllocatorRef, const void *v) {
-  if (CFGetTypeID(v) == kTypeString) return CFStringCreateCopy(nullptr, static_cast<CFStringRef>(v));
+  if (TypeOf(v) == kTypeString) return CFStringCreateCopy(nullptr, static_cast<CFStringRef>(v));
   return CFRetain(v);
 }
 
-__CFDictionary *MutableDict(CFMutableDictionaryRef d) {
-  __CFDictionary *m = Dict(d);
-  return m && m->mutable_ ? m : nullptr;
+__CFDictionary *MutableDict(CFMutableDictionaryRef d, const char *call) {
+  return MutableArg<__CFDictionary>(d, kTypeDictionary, call);
+}
+
+// Keys and values the callbacks would dereference must not be NULL. Tolerant
+// mode goes on with them, as the stand-in always did.
+void KeyArg(const __CFDictionary *d, const void *key, const char *call) {
+  Require(key || !(d->kcb.retain || d->kcb.hash || d->kcb.equal), call, "NULL key");
+}
+void ValueArg(const __CFDictionary *d, const void *value, const char *call) {
+  Require(value || !d->vcb.retain, call, "NULL value");
 }
 
 std::string DescribeWith(CFDictionaryCopyDescriptionCallBack cb, const void *v) {
@@ -129,12 +141,16 @@ CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void **keys, const void
                                    const CFDictionaryValueCallBacks *valueCallBacks) {
   if (numValues < 0 || (numValues && (!keys || !values))) return nullptr;
   auto *d = new __CFDictionary(false, keyCallBacks, valueCallBacks);
-  for (CFIndex i = 0; i < numValues; ++i) d->Set(keys[i], values[i], true, true);
+  for (CFIndex i = 0; i < numValues; ++i) {
+    KeyArg(d, keys[i], __func__);
+    ValueArg(d, values[i], __func__);
+    d->Set(keys[i], values[i], true, true);
+  }
   return d;
 }
 
 CFDictionaryRef CFDictionaryCreateCopy(CFAllocatorRef, CFDictionaryRef theDict) {
-  __CFDictionary *s = Dict(theDict);
+  __CFDictionary *s = DictArg(theDict, __func__);
   if (!s) return nullptr;
   auto *d = new __CFDictionary(false, &s->kcb, &s->vcb);
   for (const auto &e : s->entries) d->Set(e.key, e.value, true, true);
@@ -149,7 +165,7 @@ CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex,
 
 CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef, CFIndex,
                                                      CFDictionaryRef theDict) {
-  __CFDictionary *s = Dict(theDict);
+  __CFDictionary *s = DictArg(theDict, __func__);
   auto *d = s ? new __CFDictionary(true, &s->kcb, &s->vcb)
               : new __CFDictionary(true, &kCFTypeDictionaryKeyCallBacks,
                                    &kCFTypeDictionaryValueCallBacks);
@@ -159,7 +175,7 @@ CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef, CFIndex,
 }
 
 CFIndex CFDictionaryGetCount(CFDictionaryRef theDict) {
-  __CFDictionary *d = Dict(theDict);
+  __CFDictionary *d = DictArg(theDict, __func__);
   return d ? d->entries.size() : 0;
 }
 
@@ -168,7 +184,7 @@ CFIndex CFDictionaryGetCountOfKey(CFDictionaryRef theDict, const void *key) {
 }
 
 CFIndex CFDictionaryGetCountOfValue(CFDictionaryRef theDict, const void *value) {
-  __CFDictionary *d = Dict(theDict);
+  __CFDictionary *d = DictArg(theDict, __func__);
   CFIndex n = 0;
   if (d)
     for (const auto &e : d->entries) n += d->ValuesEqual(e.value, value);
@@ -176,8 +192,10 @@ CFIndex CFDictionaryGetCountOfValue(CFDictionaryRef theDict, const void *value) 
 }
 
 Boolean CFDictionaryContainsKey(CFDictionaryRef theDict, const void *key) {
-  __CFDictionary *d = Dict(theDict);
-  return d && d->Find(key) >= 0;
+  __CFDictionary *d = DictArg(theDict, __func__);
+  if (!d) return false;
+  KeyArg(d, key, __func__);
+  return d->Find(key) >= 0;
 }
 
 Boolean CFDictionaryContainsValue(CFDictionaryRef theDict, const void *value) {
@@ -185,16 +203,18 @@ Boolean CFDictionaryContainsValue(CFDictionaryRef theDict, const void *value) {
 }
 
 const void *CFDictionaryGetValue(CFDictionaryRef theDict, const void *key) {
-  __CFDictionary *d = Dict(theDict);
+  __CFDictionary *d = DictArg(theDict, __func__);
   if (!d) return nullptr;
+  KeyArg(d, key, __func__);
   long at = d->Find(key);
   return at >= 0 ? d->entries[at].value : nullptr;
 }
 
 Boolean CFDictionaryGetValueIfPresent(CFDictionaryRef theDict, const void *key,
                                       const void **value) {
-  __CFDictionary *d = Dict(theDict);
+  __CFDictionary *d = DictArg(theDict, __func__);
   if (!d) return false;
+  KeyArg(d, key, __func__);
   long at = d->Find(key);
   if (at < 0) return false;
   if (value) *value = d->entries[at].value;
@@ -203,7 +223,7 @@ Boolean CFDictionaryGetValueIfPresent(CFDictionaryRef theDict, const void *key,
 
 void CFDictionaryGetKeysAndValues(CFDictionaryRef theDict, const void **keys,
                                   const void **values) {
-  __CFDictionary *d = Dict(theDict);
+  __CFDictionary *d = DictArg(theDict, __func__);
   if (!d) return;
   for (size_t i = 0; i < d->entries.size(); ++i) {
     if (keys) keys[i] = d->entries[i].key;
@@ -213,29 +233,44 @@ void CFDictionaryGetKeysAndValues(CFDictionaryRef theDict, const void **keys,
 
 void CFDictionaryApplyFunction(CFDictionaryRef theDict, CFDictionaryApplierFunction applier,
                                void *context) {
-  __CFDictionary *d = Dict(theDict);
+  __CFDictionary *d = DictArg(theDict, __func__);
   if (!d || !applier) return;
   std::vector<__CFDictionary::Entry> snapshot = d->entries;
   for (const auto &e : snapshot) applier(e.key, e.value, context);
 }
 
 void CFDictionaryAddValue(CFMutableDictionaryRef theDict, const void *key, const void *value) {
-  if (__CFDictionary *d = MutableDict(theDict)) d->Set(key, value, true, false);
+  if (__CFDictionary *d = MutableDict(theDict, __func__)) {
+    KeyArg(d, key, __func__);
+    ValueArg(d, value, __func__);
+    d->Set(key, value, true, false);
+  }
 }
 
 void CFDictionarySetValue(CFMutableDictionaryRef theDict, const void *key, const void *value) {
-  if (__CFDictionary *d = MutableDict(theDict)) d->Set(key, value, true, true);
+  if (__CFDictionary *d = MutableDict(theDict, __func__)) {
+    KeyArg(d, key, __func__);
+    ValueArg(d, value, __func__);
+    d->Set(key, value, true, true);
+  }
 }
 
 void CFDictionaryReplaceValue(CFMutableDictionaryRef theDict, const void *key,
                               const void *value) {
-  if (__CFDictionary *d = MutableDict(theDict)) d->Set(key, value, false, true);
+  if (__CFDictionary *d = MutableDict(theDict, __func__)) {
+    KeyArg(d, key, __func__);
+    ValueArg(d, value, __func__);
+    d->Set(key, value, false, true);
+  }
 }
 
 void CFDictionaryRemoveValue(CFMutableDictionaryRef theDict, const void *key) {
-  if (__CFDictionary *d = MutableDict(theDict)) d->Remove(key);
+  if (__CFDictionary *d = MutableDict(theDict, __func__)) {
+    KeyArg(d, key, __func__);
+    d->Remove(key);
+  }
 }
 
 void CFDictionaryRemoveAllValues(CFMutableDictionaryRef theDict) {
-  if (__CFDictionary *d = MutableDict(theDict)) d->Clear();
+  if (__CFDictionary *d = MutableDict(theDict, __func__)) d->Clear();
 }

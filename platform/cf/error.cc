@@ -61,7 +61,7 @@ CFStringRef CFErrorCopyDescription(CFErrorRef err) {
   if (!e) return nullptr;
   for (CFStringRef key : {kCFErrorLocalizedDescriptionKey, kCFErrorDescriptionKey}) {
     CFTypeRef v = e->userInfo ? CFDictionaryGetValue(e->userInfo, key) : nullptr;
-    if (CFGetTypeID(v) == kTypeString) return static_cast<CFStringRef>(CFRetain(v));
+    if (TypeOf(v) == kTypeString) return static_cast<CFStringRef>(CFRetain(v));
   }
   return MakeString("The operation couldn't be completed. (" + ToUTF8(e->domain) + " error " +
                     std::to_string(e->code) + ".)");

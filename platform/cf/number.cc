@@ -94,22 +94,22 @@ CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType theType, const void *val
 }
 
 CFNumberType CFNumberGetType(CFNumberRef number) {
-  __CFNumber *n = Num(number);
+  __CFNumber *n = NumArg(number, __func__);
   return n ? n->type : kCFNumberSInt32Type;
 }
 
 CFIndex CFNumberGetByteSize(CFNumberRef number) {
-  __CFNumber *n = Num(number);
+  __CFNumber *n = NumArg(number, __func__);
   return n ? SizeOf(n->type) : 0;
 }
 
 Boolean CFNumberIsFloatType(CFNumberRef number) {
-  __CFNumber *n = Num(number);
+  __CFNumber *n = NumArg(number, __func__);
   return n && n->isFloat;
 }
 
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void *valuePtr) {
-  __CFNumber *n = Num(number);
+  __CFNumber *n = NumArg(number, __func__);
   if (!n || !valuePtr) return false;
   switch (theType) {
     case kCFNumberSInt8Type: return StoreInt<SInt8>(n, valuePtr);
@@ -126,7 +126,7 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void *valuePt
 }
 
 CFComparisonResult CFNumberCompare(CFNumberRef number, CFNumberRef otherNumber, void *) {
-  __CFNumber *a = Num(number), *b = Num(otherNumber);
+  __CFNumber *a = NumArg(number, __func__), *b = NumArg(otherNumber, __func__);
   if (!a || !b) return a ? kCFCompareGreaterThan : b ? kCFCompareLessThan : kCFCompareEqualTo;
   if (!a->isFloat && !b->isFloat)
     return a->i < b->i ? kCFCompareLessThan : a->i > b->i ? kCFCompareGreaterThan : kCFCompareEqualTo;

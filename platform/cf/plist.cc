@@ -127,7 +127,7 @@ CFTypeRef FromNode(plist_t node, CFOptionFlags opt, int depth) {
 // CF object -> libplist node (owned), or NULL when it is no property list.
 plist_t ToNode(CFTypeRef cf, int depth) {
   if (!cf || depth > 512) return nullptr;
-  CFTypeID t = CFGetTypeID(cf);
+  CFTypeID t = TypeOf(cf);
   if (t == kTypeString) return plist_new_string(ToUTF8(cf).c_str());
   if (t == kTypeBoolean) return plist_new_bool(CFBooleanGetValue(static_cast<CFBooleanRef>(cf)));
   if (t == kTypeNumber) {
@@ -166,7 +166,7 @@ plist_t ToNode(CFTypeRef cf, int depth) {
     __CFDictionary *d = Dict(cf);
     PlistNode node(plist_new_dict());
     for (const auto &e : d->entries) {
-      if (CFGetTypeID(e.key) != kTypeString) return nullptr;
+      if (TypeOf(e.key) != kTypeString) return nullptr;
       plist_t item = ToNode(e.value, depth + 1);
       if (!item) return nullptr;
       plist_dict_set_item(node.get(), ToUTF8(e.key).c_str(), item);
@@ -178,7 +178,7 @@ plist_t ToNode(CFTypeRef cf, int depth) {
 
 bool IsValidPlist(CFTypeRef cf, int depth) {
   if (!cf || depth > 512) return false;
-  CFTypeID t = CFGetTypeID(cf);
+  CFTypeID t = TypeOf(cf);
   if (t == kTypeString || t == kTypeBoolean || t == kTypeNumber || t == kTypeData ||
       t == kTypeDate)
     return true;
@@ -189,7 +189,7 @@ bool IsValidPlist(CFTypeRef cf, int depth) {
   }
   if (t == kTypeDictionary) {
     for (const auto &e : Dict(cf)->entries)
-      if (CFGetTypeID(e.key) != kTypeString || !IsValidPlist(e.value, depth + 1)) return false;
+      if (TypeOf(e.key) != kTypeString || !IsValidPlist(e.value, depth + 1)) return false;
     return true;
   }
   return false;
@@ -200,7 +200,7 @@ CFTypeRef DeepCopy(CFTypeRef cf, CFOptionFlags opt, int depth) {
   bool mc = opt == kCFPropertyListMutableContainers ||
             opt == kCFPropertyListMutableContainersAndLeaves;
   bool ml = opt == kCFPropertyListMutableContainersAndLeaves;
-  CFTypeID t = CFGetTypeID(cf);
+  CFTypeID t = TypeOf(cf);
   if (t == kTypeString) {
     if (ml) return CFStringCreateMutableCopy(nullptr, 0, static_cast<CFStringRef>(cf));
     return MakeString16(Chars(cf));

@@ -65,6 +65,15 @@ CFStringRef Object::CopyDescription() const {
   return MakeString("<" + TypeName(type_) + buf);
 }
 
+bool RangeArg(CFRange r, CFIndex len, const char *call, CFIndex *from, CFIndex *to) {
+  bool inside = r.location >= 0 && r.length >= 0 && r.location <= len && r.length <= len - r.location;
+  Require(inside, call, "range out of bounds");
+  if (r.location < 0 || r.length < 0 || r.location > len) return false;
+  *from = r.location;
+  *to = r.length > len - r.location ? len : r.location + r.length;
+  return true;
+}
+
 std::string Describe(CFTypeRef cf) {
   if (!cf) return "(null)";
   CFStringRef d = CFCopyDescription(cf);
@@ -103,29 +112,35 @@ void CFAllocatorDeallocate(CFAllocatorRef allocator, void *ptr) {
 }
 
 CFTypeRef CFRetain(CFTypeRef cf) {
-  if (cf) AsObject(cf)->Retain();
+  if (Require(cf != nullptr, __func__, "NULL")) AsObject(cf)->Retain();
   return cf;
 }
 
 void CFRelease(CFTypeRef cf) {
-  if (cf) AsObject(cf)->Release();
+  if (Require(cf != nullptr, __func__, "NULL")) AsObject(cf)->Release();
 }
 
-CFIndex CFGetRetainCount(CFTypeRef cf) { return cf ? AsObject(cf)->RetainCount() : 0; }
+CFIndex CFGetRetainCount(CFTypeRef cf) {
+  return Require(cf != nullptr, __func__, "NULL") ? AsObject(cf)->RetainCount() : 0;
+}
 
-CFTypeID CFGetTypeID(CFTypeRef cf) { return cf ? AsObject(cf)->TypeID() : 0; }
+CFTypeID CFGetTypeID(CFTypeRef cf) {
+  return Require(cf != nullptr, __func__, "NULL") ? AsObject(cf)->TypeID() : 0;
+}
 
 CFAllocatorRef CFGetAllocator(CFTypeRef) { return kCFAllocatorDefault; }
 
 Boolean CFEqual(CFTypeRef cf1, CFTypeRef cf2) {
+  if (!Require(cf1 && cf2, __func__, "NULL")) return cf1 == cf2;
   if (cf1 == cf2) return true;
-  if (!cf1 || !cf2) return false;
   const Object *a = AsObject(cf1), *b = AsObject(cf2);
   if (a->TypeID() != b->TypeID()) return false;
   return a->Equal(*b);
 }
 
-CFHashCode CFHash(CFTypeRef cf) { return cf ? AsObject(cf)->Hash() : 0; }
+CFHashCode CFHash(CFTypeRef cf) {
+  return Require(cf != nullptr, __func__, "NULL") ? AsObject(cf)->Hash() : 0;
+}
 
 CFStringRef CFCopyDescription(CFTypeRef cf) {
   if (!cf) return nullptr;
@@ -158,7 +173,7 @@ const CFNullRef kCFNull = new __CFNull;
 CFTypeID CFBooleanGetTypeID(void) { return kTypeBoolean; }
 
 Boolean CFBooleanGetValue(CFBooleanRef boolean) {
-  auto *b = Cast<__CFBoolean>(boolean, kTypeBoolean);
+  auto *b = TypedArg<__CFBoolean>(boolean, kTypeBoolean, __func__);
   return b && b->value;
 }
 

@@ -55,6 +55,11 @@ CFStringRef MakeString(const std::string &utf8) { return MakeString16(FromUTF8(u
 
 std::string ToUTF8(CFTypeRef str) { return ToUTF8(Chars(str)); }
 
+const std::u16string &CharsArg(CFTypeRef str, const char *call) {
+  StrArg(str, call);
+  return Chars(str);
+}
+
 const std::u16string &Chars(CFTypeRef str) {
   static const std::u16string *empty = new std::u16string;
   __CFString *s = Str(str);
@@ -84,17 +89,8 @@ CFStringRef __CFString::CopyDescription() const {
 
 namespace {
 
-__CFString *MutableStr(CFMutableStringRef s) {
-  __CFString *m = Str(s);
-  return m && m->mutable_ ? m : nullptr;
-}
-
-// Clamps a range to [0, len].
-bool ClampRange(CFRange r, CFIndex len, CFIndex *from, CFIndex *to) {
-  if (r.location < 0 || r.length < 0 || r.location > len) return false;
-  *from = r.location;
-  *to = r.location + r.length > len ? len : r.location + r.length;
-  return true;
+__CFString *MutableStr(CFMutableStringRef s, const char *call) {
+  return MutableArg<__CFString>(s, kTypeString, call);
 }
 
 std::u16string Normalized(const std::u16string &s, CFStringNormalizationForm form) {
@@ -288,7 +284,7 @@ CFTypeID CFStringGetTypeID(void) { return kTypeString; }
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char *cStr,
                                       CFStringEncoding encoding) {
-  if (!cStr) return nullptr;
+  if (!Require(cStr != nullptr, __func__, "NULL")) return nullptr;
   std::u16string out;
   if (!Decode(reinterpret_cast<const UInt8 *>(cStr), std::strlen(cStr), encoding, false, &out))
     return nullptr;
@@ -333,7 +329,7 @@ CFStringRef CFStringCreateWithPascalString(CFAllocatorRef alloc, ConstStr255Para
 }
 
 CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef theString) {
-  __CFString *s = Str(theString);
+  __CFString *s = StrArg(theString, __func__);
   if (!s) return nullptr;
   if (!s->mutable_) {
     s->Retain();
@@ -343,9 +339,9 @@ CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef theString) {
 }
 
 CFStringRef CFStringCreateWithSubstring(CFAllocatorRef, CFStringRef str, CFRange range) {
-  __CFString *s = Str(str);
+  __CFString *s = StrArg(str, __func__);
   CFIndex from, to;
-  if (!s || !ClampRange(range, s->chars.size(), &from, &to)) return nullptr;
+  if (!s || !RangeArg(range, s->chars.size(), __func__, &from, &to)) return nullptr;
   return MakeString16(s->chars.substr(from, to - from));
 }
 
@@ -358,28 +354,28 @@ CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex) {
 }
 
 CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef theString) {
-  return MakeMutableString16(Chars(theString));
+  return MakeMutableString16(CharsArg(theString, __func__));
 }
 
 // ---- Access and conversion ------------------------------------------------
 
-CFIndex CFStringGetLength(CFStringRef theString) { return Chars(theString).size(); }
+CFIndex CFStringGetLength(CFStringRef theString) { return CharsArg(theString, __func__).size(); }
 
 UniChar CFStringGetCharacterAtIndex(CFStringRef theString, CFIndex idx) {
-  const std::u16string &c = Chars(theString);
-  if (idx < 0 || idx >= CFIndex(c.size())) return 0;
+  const std::u16string &c = CharsArg(theString, __func__);
+  if (!IndexArg(idx, c.size(), __func__)) return 0;
   return c[idx];
 }
 
 void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar *buffer) {
-  const std::u16string &c = Chars(theString);
+  const std::u16string &c = CharsArg(theString, __func__);
   CFIndex from, to;
-  if (!buffer || !ClampRange(range, c.size(), &from, &to)) return;
+  if (!buffer || !RangeArg(range, c.size(), __func__, &from, &to)) return;
   std::memcpy(buffer, c.data() + from, (to - from) * sizeof(UniChar));
 }
 
 const UniChar *CFStringGetCharactersPtr(CFStringRef theString) {
-  __CFString *s = Str(theString);
+  __CFString *s = StrArg(theString, __func__);
   if (!s || s->mutable_) return nullptr;
   return reinterpret_cast<const UniChar *>(s->chars.data());
 }
@@ -387,7 +383,7 @@ const UniChar *CFStringGetCharactersPtr(CFStringRef theString) {
 Boolean CFStringGetCString(CFStringRef theString, char *buffer, CFIndex bufferSize,
                            CFStringEncoding encoding) {
   if (!buffer || bufferSize <= 0) return false;
-  const std::u16string &c = Chars(theString);
+  const std::u16string &c = CharsArg(theString, __func__);
   std::string out;
   CFIndex n = Encode(c, 0, c.size(), encoding, 0, false, &out, bufferSize - 1);
   if (n != CFIndex(c.size()) || !Str(theString)) {
@@ -400,7 +396,7 @@ Boolean CFStringGetCString(CFStringRef theString, char *buffer, CFIndex bufferSi
 }
 
 const char *CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encoding) {
-  __CFString *s = Str(theString);
+  __CFString *s = StrArg(theString, __func__);
   if (!s || s->mutable_ || !s->hasAscii) return nullptr;
   switch (encoding) {
     case kCFStringEncodingASCII:
@@ -419,7 +415,7 @@ const char *CFStringGetPascalStringPtr(CFStringRef, CFStringEncoding) { return n
 Boolean CFStringGetPascalString(CFStringRef theString, StringPtr buffer, CFIndex bufferSize,
                                 CFStringEncoding encoding) {
   if (!buffer || bufferSize <= 0) return false;
-  const std::u16string &c = Chars(theString);
+  const std::u16string &c = CharsArg(theString, __func__);
   std::string out;
   CFIndex limit = bufferSize - 1 < 255 ? bufferSize - 1 : 255;
   CFIndex n = Encode(c, 0, c.size(), encoding, 0, false, &out, limit);
@@ -435,10 +431,10 @@ Boolean CFStringGetPascalString(CFStringRef theString, StringPtr buffer, CFIndex
 CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding encoding,
                          UInt8 lossByte, Boolean isExternalRepresentation, UInt8 *buffer,
                          CFIndex maxBufLen, CFIndex *usedBufLen) {
-  const std::u16string &c = Chars(theString);
+  const std::u16string &c = CharsArg(theString, __func__);
   CFIndex from, to;
   if (usedBufLen) *usedBufLen = 0;
-  if (!ClampRange(range, c.size(), &from, &to)) return 0;
+  if (!RangeArg(range, c.size(), __func__, &from, &to)) return 0;
   std::string out;
   CFIndex n = Encode(c, from, to, encoding, lossByte, isExternalRepresentation, &out,
                      buffer ? maxBufLen : -1);
@@ -484,7 +480,7 @@ Boolean CFStringGetFileSystemRepresentation(CFStringRef string, char *buffer,
 
 CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef alloc, CFStringRef theString,
                                                CFStringEncoding encoding, UInt8 lossByte) {
-  const std::u16string &c = Chars(theString);
+  const std::u16string &c = CharsArg(theString, __func__);
   std::string out;
   CFIndex n = Encode(c, 0, c.size(), encoding, lossByte, true, &out, -1);
   if (n != CFIndex(c.size())) return nullptr;
@@ -505,11 +501,11 @@ CFComparisonResult CFStringCompareWithOptionsAndLocale(CFStringRef theString1,
                                                        CFRange rangeToCompare,
                                                        CFStringCompareFlags compareOptions,
                                                        CFLocaleRef locale) {
-  const std::u16string &a0 = Chars(theString1);
+  const std::u16string &a0 = CharsArg(theString1, __func__);
   CFIndex from, to;
-  if (!ClampRange(rangeToCompare, a0.size(), &from, &to)) from = to = 0;
+  if (!RangeArg(rangeToCompare, a0.size(), __func__, &from, &to)) from = to = 0;
   std::u16string a = a0.substr(from, to - from);
-  const std::u16string &b = Chars(theString2);
+  const std::u16string &b = CharsArg(theString2, __func__);
   if (compareOptions & kCFCompareLocalized)
     return CompareLocalized(a, b, compareOptions, LocaleName(locale));
   return CompareUnits(Prepare(a, compareOptions), Prepare(b, compareOptions),
@@ -533,10 +529,10 @@ CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString
 Boolean CFStringFindWithOptions(CFStringRef theString, CFStringRef stringToFind,
                                 CFRange rangeToSearch, CFStringCompareFlags searchOptions,
                                 CFRange *result) {
-  const std::u16string &s = Chars(theString);
+  const std::u16string &s = CharsArg(theString, __func__);
   CFIndex from, to;
-  if (!ClampRange(rangeToSearch, s.size(), &from, &to)) return false;
-  return FindIn(s, Chars(stringToFind), from, to, searchOptions, result);
+  if (!RangeArg(rangeToSearch, s.size(), __func__, &from, &to)) return false;
+  return FindIn(s, CharsArg(stringToFind, __func__), from, to, searchOptions, result);
 }
 
 CFRange CFStringFind(CFStringRef theString, CFStringRef stringToFind,
@@ -551,13 +547,13 @@ CFRange CFStringFind(CFStringRef theString, CFStringRef stringToFind,
 CFArrayRef CFStringCreateArrayWithFindResults(CFAllocatorRef alloc, CFStringRef theString,
                                               CFStringRef stringToFind, CFRange rangeToSearch,
                                               CFStringCompareFlags compareOptions) {
-  const std::u16string &s = Chars(theString);
+  const std::u16string &s = CharsArg(theString, __func__);
   CFIndex from, to;
-  if (!ClampRange(rangeToSearch, s.size(), &from, &to)) return nullptr;
+  if (!RangeArg(rangeToSearch, s.size(), __func__, &from, &to)) return nullptr;
   std::vector<CFRange> found;
   CFStringCompareFlags f = compareOptions & ~CFStringCompareFlags(kCFCompareBackwards);
   CFRange r;
-  while (FindIn(s, Chars(stringToFind), from, to, f, &r)) {
+  while (FindIn(s, CharsArg(stringToFind, __func__), from, to, f, &r)) {
     found.push_back(r);
     from = r.location + r.length;
     if (compareOptions & kCFCompareAnchored) break;
@@ -579,18 +575,18 @@ CFArrayRef CFStringCreateArrayWithFindResults(CFAllocatorRef alloc, CFStringRef 
 }
 
 Boolean CFStringHasPrefix(CFStringRef theString, CFStringRef prefix) {
-  const std::u16string &s = Chars(theString), &p = Chars(prefix);
+  const std::u16string &s = CharsArg(theString, __func__), &p = CharsArg(prefix, __func__);
   return p.size() <= s.size() && s.compare(0, p.size(), p) == 0;
 }
 
 Boolean CFStringHasSuffix(CFStringRef theString, CFStringRef suffix) {
-  const std::u16string &s = Chars(theString), &p = Chars(suffix);
+  const std::u16string &s = CharsArg(theString, __func__), &p = CharsArg(suffix, __func__);
   return p.size() <= s.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
 }
 
 CFRange CFStringGetRangeOfComposedCharactersAtIndex(CFStringRef theString, CFIndex theIndex) {
-  const std::u16string &s = Chars(theString);
-  if (theIndex < 0 || theIndex >= CFIndex(s.size())) return CFRangeMake(kCFNotFound, 0);
+  const std::u16string &s = CharsArg(theString, __func__);
+  if (!IndexArg(theIndex, s.size(), __func__)) return CFRangeMake(kCFNotFound, 0);
   UErrorCode err = U_ZERO_ERROR;
   UBreakIterator *bi = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar *>(s.data()),
                                  s.size(), &err);
@@ -604,7 +600,7 @@ CFRange CFStringGetRangeOfComposedCharactersAtIndex(CFStringRef theString, CFInd
 }
 
 SInt32 CFStringGetIntValue(CFStringRef str) {
-  const std::u16string &s = Chars(str);
+  const std::u16string &s = CharsArg(str, __func__);
   size_t i = 0;
   while (i < s.size() && IsWhitespaceOrNewline(s[i])) ++i;
   bool neg = false;
@@ -624,7 +620,7 @@ SInt32 CFStringGetIntValue(CFStringRef str) {
 }
 
 double CFStringGetDoubleValue(CFStringRef str) {
-  const std::u16string &s = Chars(str);
+  const std::u16string &s = CharsArg(str, __func__);
   size_t i = 0;
   while (i < s.size() && IsWhitespaceOrNewline(s[i])) ++i;
   std::string ascii;
@@ -639,22 +635,22 @@ double CFStringGetDoubleValue(CFStringRef str) {
 // ---- Mutation -----------------------------------------------------------------
 
 void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedString) {
-  __CFString *m = MutableStr(theString);
+  __CFString *m = MutableStr(theString, __func__);
   if (!m) return;
-  std::u16string add = Chars(appendedString);  // may be the same string
+  std::u16string add = CharsArg(appendedString, __func__);  // may be the same string
   m->chars += add;
 }
 
 void CFStringAppendCharacters(CFMutableStringRef theString, const UniChar *chars,
                               CFIndex numChars) {
-  __CFString *m = MutableStr(theString);
+  __CFString *m = MutableStr(theString, __func__);
   if (!m || !chars || numChars <= 0) return;
   m->chars.append(reinterpret_cast<const char16_t *>(chars), numChars);
 }
 
 void CFStringAppendCString(CFMutableStringRef theString, const char *cStr,
                            CFStringEncoding encoding) {
-  __CFString *m = MutableStr(theString);
+  __CFString *m = MutableStr(theString, __func__);
   if (!m || !cStr) return;
   std::u16string out;
   if (Decode(reinterpret_cast<const UInt8 *>(cStr), std::strlen(cStr), encoding, false, &out))
@@ -663,7 +659,7 @@ void CFStringAppendCString(CFMutableStringRef theString, const char *cStr,
 
 void CFStringAppendPascalString(CFMutableStringRef theString, ConstStr255Param pStr,
                                 CFStringEncoding encoding) {
-  __CFString *m = MutableStr(theString);
+  __CFString *m = MutableStr(theString, __func__);
   if (!m || !pStr) return;
   std::u16string out;
   if (Decode(pStr + 1, pStr[0], encoding, false, &out)) m->chars += out;
@@ -671,9 +667,9 @@ void CFStringAppendPascalString(CFMutableStringRef theString, ConstStr255Param p
 
 void CFStringAppendFormatAndArguments(CFMutableStringRef theString, CFDictionaryRef,
                                       CFStringRef format, va_list arguments) {
-  __CFString *m = MutableStr(theString);
-  if (!m || !Str(format)) return;
-  m->chars += Format(Chars(format), arguments);
+  __CFString *m = MutableStr(theString, __func__);
+  if (!m || !StrArg(format, __func__)) return;
+  m->chars += Format(CharsArg(format, __func__), arguments);
 }
 
 void CFStringAppendFormat(CFMutableStringRef theString, CFDictionaryRef formatOptions,
@@ -685,42 +681,42 @@ void CFStringAppendFormat(CFMutableStringRef theString, CFDictionaryRef formatOp
 }
 
 void CFStringInsert(CFMutableStringRef str, CFIndex idx, CFStringRef insertedStr) {
-  __CFString *m = MutableStr(str);
-  if (!m || idx < 0 || idx > CFIndex(m->chars.size())) return;
-  std::u16string add = Chars(insertedStr);
+  __CFString *m = MutableStr(str, __func__);
+  if (!m || !IndexArg(idx, m->chars.size() + 1, __func__)) return;
+  std::u16string add = CharsArg(insertedStr, __func__);
   m->chars.insert(idx, add);
 }
 
 void CFStringDelete(CFMutableStringRef theString, CFRange range) {
-  __CFString *m = MutableStr(theString);
+  __CFString *m = MutableStr(theString, __func__);
   CFIndex from, to;
-  if (!m || !ClampRange(range, m->chars.size(), &from, &to)) return;
+  if (!m || !RangeArg(range, m->chars.size(), __func__, &from, &to)) return;
   m->chars.erase(from, to - from);
 }
 
 void CFStringReplace(CFMutableStringRef theString, CFRange range, CFStringRef replacement) {
-  __CFString *m = MutableStr(theString);
+  __CFString *m = MutableStr(theString, __func__);
   CFIndex from, to;
-  if (!m || !ClampRange(range, m->chars.size(), &from, &to)) return;
-  std::u16string rep = Chars(replacement);
+  if (!m || !RangeArg(range, m->chars.size(), __func__, &from, &to)) return;
+  std::u16string rep = CharsArg(replacement, __func__);
   m->chars.replace(from, to - from, rep);
 }
 
 void CFStringReplaceAll(CFMutableStringRef theString, CFStringRef replacement) {
-  __CFString *m = MutableStr(theString);
+  __CFString *m = MutableStr(theString, __func__);
   if (!m) return;
-  std::u16string rep = Chars(replacement);
+  std::u16string rep = CharsArg(replacement, __func__);
   m->chars = rep;
 }
 
 CFIndex CFStringFindAndReplace(CFMutableStringRef theString, CFStringRef stringToFind,
                                CFStringRef replacementString, CFRange rangeToSearch,
                                CFStringCompareFlags compareOptions) {
-  __CFString *m = MutableStr(theString);
+  __CFString *m = MutableStr(theString, __func__);
   CFIndex from, to;
-  if (!m || !ClampRange(rangeToSearch, m->chars.size(), &from, &to)) return 0;
-  const std::u16string find = Chars(stringToFind);
-  const std::u16string rep = Chars(replacementString);
+  if (!m || !RangeArg(rangeToSearch, m->chars.size(), __func__, &from, &to)) return 0;
+  const std::u16string find = CharsArg(stringToFind, __func__);
+  const std::u16string rep = CharsArg(replacementString, __func__);
   std::vector<CFRange> hits;
   CFStringCompareFlags f = compareOptions & ~CFStringCompareFlags(kCFCompareBackwards);
   bool anchored = compareOptions & kCFCompareAnchored;
@@ -743,13 +739,13 @@ CFIndex CFStringFindAndReplace(CFMutableStringRef theString, CFStringRef stringT
 
 void CFStringPad(CFMutableStringRef theString, CFStringRef padString, CFIndex length,
                  CFIndex indexIntoPad) {
-  __CFString *m = MutableStr(theString);
+  __CFString *m = MutableStr(theString, __func__);
   if (!m || length < 0) return;
   if (length <= CFIndex(m->chars.size())) {
     m->chars.resize(length);
     return;
   }
-  const std::u16string &pad = Chars(padString);
+  const std::u16string &pad = CharsArg(padString, __func__);
   if (pad.empty()) return;
   CFIndex k = indexIntoPad < 0 ? 0 : indexIntoPad % pad.size();
   while (CFIndex(m->chars.size()) < length) {
@@ -759,8 +755,8 @@ void CFStringPad(CFMutableStringRef theString, CFStringRef padString, CFIndex le
 }
 
 void CFStringTrim(CFMutableStringRef theString, CFStringRef trimString) {
-  __CFString *m = MutableStr(theString);
-  const std::u16string t = Chars(trimString);
+  __CFString *m = MutableStr(theString, __func__);
+  const std::u16string t = CharsArg(trimString, __func__);
   if (!m || t.empty()) return;
   std::u16string &s = m->chars;
   size_t start = 0;
@@ -771,7 +767,7 @@ void CFStringTrim(CFMutableStringRef theString, CFStringRef trimString) {
 }
 
 void CFStringTrimWhitespace(CFMutableStringRef theString) {
-  __CFString *m = MutableStr(theString);
+  __CFString *m = MutableStr(theString, __func__);
   if (!m) return;
   std::u16string &s = m->chars;
   size_t start = 0, end = s.size();
@@ -781,28 +777,28 @@ void CFStringTrimWhitespace(CFMutableStringRef theString) {
 }
 
 void CFStringLowercase(CFMutableStringRef theString, CFLocaleRef locale) {
-  if (__CFString *m = MutableStr(theString)) m->chars = CaseMap(m->chars, 0, LocaleName(locale));
+  if (__CFString *m = MutableStr(theString, __func__)) m->chars = CaseMap(m->chars, 0, LocaleName(locale));
 }
 
 void CFStringUppercase(CFMutableStringRef theString, CFLocaleRef locale) {
-  if (__CFString *m = MutableStr(theString)) m->chars = CaseMap(m->chars, 1, LocaleName(locale));
+  if (__CFString *m = MutableStr(theString, __func__)) m->chars = CaseMap(m->chars, 1, LocaleName(locale));
 }
 
 void CFStringCapitalize(CFMutableStringRef theString, CFLocaleRef locale) {
-  if (__CFString *m = MutableStr(theString)) m->chars = CaseMap(m->chars, 2, LocaleName(locale));
+  if (__CFString *m = MutableStr(theString, __func__)) m->chars = CaseMap(m->chars, 2, LocaleName(locale));
 }
 
 void CFStringNormalize(CFMutableStringRef theString, CFStringNormalizationForm theForm) {
-  if (__CFString *m = MutableStr(theString)) m->chars = Normalized(m->chars, theForm);
+  if (__CFString *m = MutableStr(theString, __func__)) m->chars = Normalized(m->chars, theForm);
 }
 
 // ---- Splitting and joining ----------------------------------------------------
 
 CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef alloc, CFStringRef theString,
                                                   CFStringRef separatorString) {
-  if (!Str(theString)) return nullptr;
+  if (!StrArg(theString, __func__)) return nullptr;
   const std::u16string s = Chars(theString);
-  const std::u16string sep = Chars(separatorString);
+  const std::u16string sep = CharsArg(separatorString, __func__);
   CFMutableArrayRef a = CFArrayCreateMutable(alloc, 0, &kCFTypeArrayCallBacks);
   size_t at = 0;
   while (true) {
@@ -821,7 +817,7 @@ CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef alloc, CFString
 CFStringRef CFStringCreateByCombiningStrings(CFAllocatorRef, CFArrayRef theArray,
                                              CFStringRef separatorString) {
   std::u16string out;
-  const std::u16string &sep = Chars(separatorString);
+  const std::u16string &sep = CharsArg(separatorString, __func__);
   CFIndex n = CFArrayGetCount(theArray);
   for (CFIndex i = 0; i < n; ++i) {
     if (i) out += sep;
@@ -840,7 +836,7 @@ Boolean CFStringIsEncodingAvailable(CFStringEncoding encoding) {
 CFStringEncoding CFStringGetSystemEncoding(void) { return kCFStringEncodingUTF8; }
 
 CFStringEncoding CFStringGetFastestEncoding(CFStringRef theString) {
-  __CFString *s = Str(theString);
+  __CFString *s = StrArg(theString, __func__);
   return s && !s->mutable_ && s->hasAscii ? kCFStringEncodingASCII : kCFStringEncodingUnicode;
 }
 
@@ -890,7 +886,7 @@ CFStringRef CFStringConvertEncodingToIANACharSetName(CFStringEncoding encoding) 
 }
 
 CFStringEncoding CFStringConvertIANACharSetNameToEncoding(CFStringRef theString) {
-  std::u16string want = FullFold(Chars(theString));
+  std::u16string want = FullFold(CharsArg(theString, __func__));
   for (const auto &e : kEncodingNames)
     if (FullFold(FromUTF8(e.iana)) == want) return e.enc;
   if (want == u"utf8") return kCFStringEncodingUTF8;

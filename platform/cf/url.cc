@@ -240,7 +240,8 @@ __CFURL::~__CFURL() {
 
 bool __CFURL::Equal(const Object &other) const {
   auto &o = static_cast<const __CFURL &>(other);
-  return CFEqual(string, o.string) && CFEqual(base, o.base);
+  bool sameBase = base == o.base || (base && o.base && CFEqual(base, o.base));
+  return CFEqual(string, o.string) && sameBase;
 }
 
 CFStringRef __CFURL::CopyDescription() const {

@@ -108,9 +108,10 @@ def make_serverbin(root, name, real_filter, wrapper):
     if wrapper:
         with open(target, "w") as f:
             f.write("#!/bin/sh\n"
-                    "export TESSARO_SYSROOT=%s TMPDIR=%s HOME=%s\n"
+                    "export TESSARO_SYSROOT=%s TMPDIR=%s HOME=%s TESSARO_STRICT=%s\n"
                     "exec %s \"$@\"\n" % tuple(shlex.quote(p) for p in (
-                        root.sysroot, root.tmp, root.home, real_filter)))
+                        root.sysroot, root.tmp, root.home,
+                        os.environ.get("TESSARO_STRICT", ""), real_filter)))
         os.chmod(target, 0o755)
     else:
         os.symlink(real_filter, target)
@@ -205,6 +206,8 @@ class PrivateCupsd:
             f.write("FileDevice Yes\n")
             f.write("PrintcapFormat bsd\n")
             f.write("SetEnv TESSARO_SYSROOT %s\n" % self.root.sysroot)
+            if os.environ.get("TESSARO_STRICT"):
+                f.write("SetEnv TESSARO_STRICT %s\n" % os.environ["TESSARO_STRICT"])
         with open(os.path.join(self.etc, "cupsd.conf"), "w") as f:
             f.write("LogLevel debug\n")
             f.write("Listen 127.0.0.1:%d\n" % self.port)

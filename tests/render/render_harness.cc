@@ -232,6 +232,29 @@ std::string MarkedDocument(int pages, int w, int h, const std::string &creator, 
   return s.str();
 }
 
+std::string RealDocument(const Workspace &ws, const std::string &document, int w, int h,
+                         const std::string &generator) {
+  const std::string ps = ws.Path() + "/source.ps", pdf = ws.Path() + "/source.pdf",
+                    out = ws.Path() + "/real.ps", log = ws.Path() + "/convert.log";
+  WriteFile(ps, document);
+  const std::vector<std::string> makePdf = {
+      "gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite",
+      "-dDEVICEWIDTHPOINTS=" + std::to_string(w), "-dDEVICEHEIGHTPOINTS=" + std::to_string(h),
+      "-dFIXEDMEDIA", "-sOutputFile=" + pdf, ps};
+  if (Run(makePdf, nullptr, "/dev/null", log, log, 60) != 0) return "";
+  std::vector<std::string> convert;
+  if (generator == "ps2write") {
+    convert = {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=ps2write",
+               "-sOutputFile=" + out, pdf};
+  } else if (generator == "pdftops") {
+    convert = {"pdftops", "-level3", pdf, out};
+  } else {
+    return "";
+  }
+  if (Run(convert, nullptr, "/dev/null", log, log, 60) != 0) return "";
+  return ReadFile(out);
+}
+
 Rendered RenderJob(const Workspace &ws, const std::string &document, const std::string &options,
                    int dpi) {
   Rendered result;
@@ -244,6 +267,7 @@ Rendered RenderJob(const Workspace &ws, const std::string &document, const std::
       "TMPDIR=" + ws.Path() + "/tmp",
       "HOME=" + ws.Path() + "/home",
   };
+  if (const char *strict = getenv("TESSARO_STRICT")) env.push_back(std::string("TESSARO_STRICT=") + strict);
   std::vector<std::string> args = {FilterProgram(), "1", "user", "title", "1", options, in};
   result.filterStatus =
       Run(args, &env, "/dev/null", ws.Path() + "/filter.out", ws.Path() + "/filter.err", 120);

@@ -53,6 +53,12 @@ class Workspace {
 std::string MarkedDocument(int pages, int w, int h, const std::string &creator, bool blocks = false,
                            bool atend = false);
 
+// The PostScript a Linux print queue really sends: the document made into
+// a PDF of w x h points, then written again by "ps2write" (Ghostscript) or
+// "pdftops" (poppler). Empty when a tool failed.
+std::string RealDocument(const Workspace &ws, const std::string &document, int w, int h,
+                         const std::string &generator);
+
 // Runs filter + Ghostscript. dpi sets the resolution of the sides.
 Rendered RenderJob(const Workspace &ws, const std::string &document, const std::string &options,
                    int dpi);

@@ -353,6 +353,93 @@ INSTANTIATE_TEST_SUITE_P(Table, PosterRender,
                                   (info.param.landscape ? "_landscape" : "");
                          });
 
+// ---- Documents as a Linux queue sends them -------------------------------------------------
+// ps2write and pdftops ask for the document's page size at every page; on a
+// Letter document for the A4 sheet that request must not wipe the cell.
+struct RealCase {
+  const char *generator;
+  const char *layout;  // "4up", "booklet" or "poster"
+};
+
+class RealDocumentRender : public ::testing::TestWithParam<RealCase> {};
+
+constexpr int kLetterW = 612, kLetterH = 792;
+
+TEST_P(RealDocumentRender, EveryPageOnTheSheetInReadingOrder) {
+  const RealCase c = GetParam();
+  const std::string layout = c.layout;
+  Workspace ws;
+  if (layout == "poster") {
+    const std::string doc =
+        render::RealDocument(ws, MarkedDocument(1, kW, kH, "sample", true), kW, kH, c.generator);
+    ASSERT_FALSE(doc.empty()) << "the document could not be made";
+    Rendered r = RenderJob(ws, doc, "Combination=2x2", kDpi);
+    ASSERT_TRUE(r.error.empty()) << Describe(r);
+    EXPECT_EQ(r.filterStatus, 0);
+    ASSERT_EQ(r.sides.size(), 4u) << Describe(r);
+    // Each tile shows the quarter of the block pattern that falls on it.
+    for (int t = 0; t < 4; ++t) {
+      const render::Image &side = r.sides[t];
+      const int col = t % 2, row = 1 - t / 2;  // tiles from the top left
+      int bc = -1, br = -1;
+      const int px = side.width / 2, py = side.height / 2;
+      ASSERT_TRUE(render::BlockAt(side, px, py, &bc, &br)) << "tile " << t;
+      EXPECT_EQ(bc / 4, col) << "tile " << t;
+      EXPECT_EQ(br / 4, row) << "tile " << t;
+    }
+    return;
+  }
+  const int pages = 6;
+  const std::string doc = render::RealDocument(ws, MarkedDocument(pages, kLetterW, kLetterH, "sample"),
+                                               kLetterW, kLetterH, c.generator);
+  ASSERT_FALSE(doc.empty()) << "the document could not be made";
+  const bool booklet = layout == "booklet";
+  const std::string options =
+      booklet ? "TSDuplex=BookletL Binding=Long"
+              : "FrontCoverPage=True FrontCoverOption=BlankPrinter FrontCoverTray=Tray2 "
+                "com.apple.print.PrintSettings.PMLayoutRows..n.=2 "
+                "com.apple.print.PrintSettings.PMLayoutColumns..n.=2";
+  Rendered r = RenderJob(ws, doc, options, kDpi);
+  ASSERT_TRUE(r.error.empty()) << Describe(r);
+  EXPECT_EQ(r.filterStatus, 0);
+  EXPECT_TRUE(r.endsWithJobEnd);
+  // Pages on each side, left to right and top to bottom as read.
+  const std::vector<std::vector<int>> expected =
+      booklet ? std::vector<std::vector<int>>{{0, 1}, {2, 0}, {6, 3}, {4, 5}}
+              : std::vector<std::vector<int>>{{}, {1, 2, 3, 4}, {5, 6}};
+  ASSERT_EQ(r.sides.size(), expected.size()) << Describe(r);
+  // The booklet folds 8 slots for 6 pages; the last two stay blank.
+  const int columns = 2, rows = booklet ? 1 : 2;
+  const ReadingFrame frame{booklet, false};
+  for (size_t s = 0; s < expected.size(); ++s) {
+    std::vector<PageMarks> marks = FindMarks(r.sides[s], kDpi);
+    int inked = 0;
+    for (int p : expected[s]) inked += p != 0;
+    ASSERT_EQ(static_cast<int>(marks.size()), inked) << "side " << s;
+    for (const PageMarks &m : marks) {
+      SCOPED_TRACE("side " + std::to_string(s) + " page " + std::to_string(m.page));
+      Found f = Locate(m, frame, columns, rows);
+      EXPECT_TRUE(f.whole);
+      EXPECT_TRUE(f.upright);
+      const int cell = f.row * columns + f.col;
+      ASSERT_GE(cell, 0);
+      ASSERT_LT(cell, static_cast<int>(expected[s].size()));
+      EXPECT_EQ(expected[s][cell], m.page);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RealDocumentRender,
+                         ::testing::Values(RealCase{"ps2write", "4up"},
+                                           RealCase{"ps2write", "booklet"},
+                                           RealCase{"ps2write", "poster"},
+                                           RealCase{"pdftops", "4up"},
+                                           RealCase{"pdftops", "booklet"},
+                                           RealCase{"pdftops", "poster"}),
+                         [](const ::testing::TestParamInfo<RealCase> &info) {
+                           return std::string(info.param.generator) + "_" + info.param.layout;
+                         });
+
 // ---- Covers and interleave: the order of the printer's requests --------------------------
 TEST(InsertedSheetsRender, TrayMediaAndDuplexRequestsAroundCoversAndInterleave) {
   struct Case {
@@ -473,8 +560,10 @@ TEST(CupsRoadRender, PdfComesOutAsABooklet) {
   const std::string wrapper = dir + "/serverbin/filter/psToTSZelPS";
   {
     std::ofstream w(wrapper);
+    const char *strict = getenv("TESSARO_STRICT");
     w << "#!/bin/sh\nexport TESSARO_SYSROOT='" << dir << "/root' TMPDIR='" << dir
-      << "/tmp' HOME='" << dir << "/home'\nexec '" << render::FilterProgram() << "' \"$@\"\n";
+      << "/tmp' HOME='" << dir << "/home' TESSARO_STRICT='" << (strict ? strict : "")
+      << "'\nexec '" << render::FilterProgram() << "' \"$@\"\n";
   }
   chmod(wrapper.c_str(), 0755);
   {

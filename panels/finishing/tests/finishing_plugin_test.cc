@@ -144,8 +144,51 @@ TEST_F(FinishingBundle, ShippedBundleAnswersAsTheFinishingPanel) {
   ASSERT_EQ(dialog->Prologue(), 0);
   EXPECT_EQ(dialog->creator(), kFinishingCreator);
   EXPECT_EQ(dialog->title(), "Finishing");
-  dialog->Initialize();  // refused while no pane variant is built in
+  EXPECT_EQ(dialog->Initialize(), 0);
   EXPECT_EQ(dialog->Terminate(), 0);
+}
+
+bool HasControl(PrintDialog &d, SInt32 id) {
+  ControlID cid = {kFinishingCreator, id};
+  ControlRef control = nullptr;
+  return GetControlByID(d.window(), &cid, &control) == 0 && control;
+}
+
+// Each sample model starts the shipped bundle with its own pane, and the
+// print-type pop-up's booklet item reaches the job's CUPS options.
+TEST_F(FinishingBundle, EachSampleModelShowsItsPaneAndPrintsTheChosenPrintType) {
+  struct Case {
+    const char *ppd;
+    SInt32 printType;    // the print-type pop-up of the pane
+    SInt32 paneControl;  // a control only that pane has
+  } cases[] = {
+      {"TESSARO_veltra_V380.ppd", 1006, 1209},  // 1M: adhesive binding
+      {"TESSARO_veltra_V320.ppd", 1006, 1214},  // 2M: edge matching pop-up
+      {"TESSARO_veltra_V320s.ppd", 2005, 2101}, // 1P: its one detail button
+  };
+  const SInt32 others[] = {1209, 1214, 2101};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.ppd);
+    fs::remove(ppd_);
+    fs::copy_file(std::string(FINISHING_MODEL_DIR) + "/" + c.ppd, ppd_);
+    auto dialog = Loaded(FINISHING_BUNDLE);
+    ASSERT_TRUE(dialog);
+    bool ran = false;
+    OSStatus status = dialog->Run([&](PrintDialog &d) {
+      ran = true;
+      for (SInt32 id : others) EXPECT_EQ(HasControl(d, id), id == c.paneControl) << id;
+      ControlID cid = {kFinishingCreator, c.printType};
+      ControlRef popup = nullptr;
+      ASSERT_EQ(GetControlByID(d.window(), &cid, &popup), 0);
+      EXPECT_EQ(TessaroChooseItem(popup, 3), 0);  // "Booklet (Left Binding)"
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(Has(Matching(dialog->CallLog(), "Initialize"), "Initialize -> 0"));
+    bool booklet = false;
+    for (const auto &[name, value] : dialog->CupsOptions()) booklet = booklet || (name == "TSDuplex" && value == "BookletL");
+    EXPECT_TRUE(booklet) << dialog->CupsOptionText();
+  }
 }
 
 // Initialize refuses before any pane is made when the section does not

@@ -6,7 +6,11 @@
 // shared by two windows, and the printer's Wake-on-LAN setting read behind
 // the wait dialog.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
 
 #include <cups/ppd.h>
 
@@ -557,6 +561,33 @@ TEST_F(Acquisition, LoopBackAndTrace) {
       "Mib Conditions2nd: (FS1) --------------------------\n";
   EXPECT_EQ(trace, expected);
   EXPECT_EQ(Records(), "Finisher=FS1! HardDisk=False Tray3=False");
+}
+
+// net-snmp's own state goes into the user's private caches folder, made
+// without a word on standard error, never into the system's folder.
+TEST_F(Acquisition, SnmpStateStaysInTheUsersOwnFolder) {
+  SnmpResponder responder([](const SnmpRequest &) { return SnmpAnswer::Integer(1); });
+  ASSERT_TRUE(responder.ok());
+  OpenResponder(responder);
+  OpenWindow(OptionTables(), {{"Finisher", "None"}, {"HardDisk", "False"}, {"Tray3", "False"}});
+  WorkerRecord worker(session, false);
+  StderrCapture capture(base + "/state.txt");
+  Outcome o = Acquire(worker);
+  std::string said = capture.Finish();
+  EXPECT_TRUE(o.success);
+  EXPECT_EQ(said.find("Created directory"), std::string::npos) << said;
+  const std::string folder = std::string(getenv("HOME")) + "/Library/Caches/jp.tessaro.print.snmp";
+  for (const std::string &dir : {folder, folder + "/cert_indexes"}) {
+    struct stat st;
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0) << dir;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << dir;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << dir;
+  }
+  const char *persistent = netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PERSISTENT_DIR);
+  ASSERT_NE(persistent, nullptr);
+  EXPECT_EQ(std::string(persistent), folder);
+  DeviceViewReleaseMibOidTable(&view);
+  DeviceViewReleaseInstallableOptionGroup(&view);
 }
 
 // Loading: the extension list's "MIB" comes first; an option without an entry

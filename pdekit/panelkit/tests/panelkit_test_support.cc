@@ -46,6 +46,7 @@ CFStringRef Str(const std::string &utf8) {
 
 std::string Utf8(CFStringRef s) {
   if (s == nullptr) return "";
+  if (CFGetTypeID(s) != CFStringGetTypeID()) return "<not a string>";
   const CFIndex n = CFStringGetLength(s);
   std::vector<char> buffer(static_cast<size_t>(CFStringGetMaximumSizeForEncoding(n, kCFStringEncodingUTF8) + 1));
   if (!CFStringGetCString(s, buffer.data(), static_cast<CFIndex>(buffer.size()), kCFStringEncodingUTF8))

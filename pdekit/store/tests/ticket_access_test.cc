@@ -215,14 +215,14 @@ TEST_F(TicketTest, InstallableOptionsAndConstraintsFromThePPD) {
   EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, (CFStringRef)CFDictionaryGetValue(second, CFSTR("choice2")))).utf8(), "");
   CFRelease(constraints);
 
-  // The model's own PPD has no installable options: nothing is added.
+  // The model's own PPD: its three installed options with their defaults.
   CloseSession();
   OpenSession();
   EXPECT_EQ(PDECustomSetJobTicketPPDDictInstallOption(session), 0);
-  EXPECT_EQ(CFDictionaryGetCount(GetPPDDict(session)), 0);
-  ppd_file_t *model = nullptr;
-  GetPPDReference(session, &model);
-  EXPECT_EQ(CreatePPDInstallableOptionDict(model), nullptr);
+  EXPECT_EQ(CFDictionaryGetCount(GetPPDDict(session)), 3);
+  EXPECT_EQ(DictValue("Finisher"), "FS1");
+  EXPECT_EQ(DictValue("HardDisk"), "True");
+  EXPECT_EQ(DictValue("Tray3"), "True");
 }
 
 TEST_F(TicketTest, DefaultCheckResetsOnlyOptionsTheTicketLacks) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "plist_file.h"
+#include "support/strict_violations.h"
 #include "test_support.h"
 
 namespace {
@@ -55,10 +56,13 @@ TEST_F(PListFileTest, ParsesXmlAndBinaryWithTheRequestedMutability) {
       auto items = static_cast<CFMutableArrayRef>(const_cast<void *>(CFDictionaryGetValue(dict, CFSTR("Items"))));
       ASSERT_NE(items, nullptr);
       EXPECT_EQ(CFArrayGetCount(items), 2);
-      // Containers take changes only when asked for mutable containers.
+      // Containers take changes only when asked for mutable containers;
+      // an edit of an immutable one is reported.
+      tessaro::testsupport::StrictViolationLog log;
       CFDictionarySetValue(dict, CFSTR("Added"), kCFBooleanFalse);
       CFArrayAppendValue(items, CFSTR("more"));
       bool mutableWanted = mutability == kCFPropertyListMutableContainers;
+      EXPECT_EQ(log.Take().empty(), mutableWanted) << path;
       EXPECT_EQ(CFDictionaryGetCount(dict), mutableWanted ? 3 : 2) << path;
       EXPECT_EQ(CFArrayGetCount(items), mutableWanted ? 3 : 2) << path;
     }

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "cf.h"
+#include "support/strict_violations.h"
 #include "test_support.h"
 
 namespace {
+
+using tessaro::testsupport::StrictViolationLog;
 
 CFStringRef Key(int i) { return CFStringCreateWithFormat(nullptr, nullptr, CFSTR("key%03d"), i); }
 
@@ -94,8 +97,10 @@ TEST(CFCollections, ImmutableOnesIgnoreEdits) {
       [&] { CFDictionaryRemoveValue(d, CFSTR("k1")); },
       [&] { CFDictionaryRemoveAllValues(d); },
   };
+  StrictViolationLog log;  // each edit is reported, then ignored
   for (size_t i = 0; i < edits.size(); ++i) {
     edits[i]();
+    EXPECT_NE(log.Take().find(": attempt to mutate an immutable object"), std::string::npos) << i;
     ASSERT_EQ(CFArrayGetCount(a), 2) << i;
     EXPECT_EQ(CFArrayGetValueAtIndex(a, 0), CFSTR("a")) << i;
     ASSERT_EQ(CFDictionaryGetCount(d), 2) << i;
@@ -160,7 +165,9 @@ TEST(CFArrayOps, SortSearchAndEdit) {
   CFHolder copy(CFArrayCreateMutableCopy(nullptr, 0, arr));
   CFArrayAppendArray(arr, copy.get<CFArrayRef>(), CFRangeMake(1, 2));
   EXPECT_EQ(CFArrayGetCount(arr), 6);
-  EXPECT_EQ(CFArrayGetValueAtIndex(arr, 9), nullptr);  // out of range is tolerated
+  StrictViolationLog log;
+  EXPECT_EQ(CFArrayGetValueAtIndex(arr, 9), nullptr);  // out of range: reported, then tolerated
+  EXPECT_EQ(log.Take(), "CFArrayGetValueAtIndex: index out of bounds");
 }
 
 TEST(CFNumberValues, GetValueReportsLoss) {
@@ -233,7 +240,9 @@ TEST(CFDataBytes, EditsAndBorrowedBytes) {
   std::memcpy(owned, fixed, 3);
   CFHolder adopted(CFDataCreateWithBytesNoCopy(nullptr, owned, 3, kCFAllocatorDefault));
   EXPECT_TRUE(CFEqual(adopted.get(), borrowed.get()));
-  CFDataAppendBytes((CFMutableDataRef)borrowed.get(), fixed, 3);  // immutable: ignored
+  StrictViolationLog log;
+  CFDataAppendBytes((CFMutableDataRef)borrowed.get(), fixed, 3);  // immutable: reported, ignored
+  EXPECT_EQ(log.Take(), "CFDataAppendBytes: attempt to mutate an immutable object");
   EXPECT_EQ(CFDataGetLength(borrowed.get<CFDataRef>()), 3);
 }
 

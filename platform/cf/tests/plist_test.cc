@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cf.h"
+#include "support/strict_violations.h"
 #include "test_support.h"
 
 namespace {
@@ -95,14 +96,23 @@ TEST_P(PlistRead, TypesOrderAndMutability) {
   std::vector<std::string> nestedOrder = {"b", "a"};
   EXPECT_EQ(Keys(nested), nestedOrder);
 
-  // Try every kind of edit; only the allowed ones take effect.
+  // Try every kind of edit; only the allowed ones take effect, the others
+  // are reported.
   bool containers = c.option != kCFPropertyListImmutable;
   bool leaves = c.option == kCFPropertyListMutableContainersAndLeaves;
+  tessaro::testsupport::StrictViolationLog log;
   CFDictionarySetValue(root, CFSTR("added"), kCFBooleanTrue);
   CFArrayAppendValue(list, CFSTR("three"));
   CFDictionaryRemoveValue(nested, CFSTR("a"));
   CFStringAppend(zeta, CFSTR("!"));
   CFDataAppendBytes(blob, reinterpret_cast<const UInt8 *>("x"), 1);
+  const std::string immutable = ": attempt to mutate an immutable object";
+  std::string expected;
+  if (!containers)
+    expected = "CFDictionarySetValue" + immutable + "; CFArrayAppendValue" + immutable +
+               "; CFDictionaryRemoveValue" + immutable + "; ";
+  if (!leaves) expected += "CFStringAppend" + immutable + "; CFDataAppendBytes" + immutable;
+  EXPECT_EQ(log.Take(), expected);
   EXPECT_EQ(CFDictionaryContainsKey(root, CFSTR("added")), containers);
   EXPECT_EQ(CFArrayGetCount(list), containers ? 3 : 2);
   EXPECT_EQ(CFDictionaryGetCount(nested), containers ? 1 : 2);
@@ -190,8 +200,10 @@ TEST(PlistDeepCopy, FollowsTheMutabilityOption) {
     ASSERT_TRUE(CFEqual(copy.get(), original.get()));
     auto root = copy.get<CFMutableDictionaryRef>();
     auto zeta = (CFMutableStringRef)CFDictionaryGetValue(root, CFSTR("zeta"));
+    tessaro::testsupport::StrictViolationLog log;  // refused edits are reported
     CFDictionarySetValue(root, CFSTR("added"), kCFBooleanTrue);
     CFStringAppend(zeta, CFSTR("!"));
+    EXPECT_EQ(log.Take().empty(), opt == kCFPropertyListMutableContainersAndLeaves);
     EXPECT_EQ(CFDictionaryContainsKey(root, CFSTR("added")), opt != kCFPropertyListImmutable);
     EXPECT_EQ(CFStringHasSuffix(zeta, CFSTR("!")), opt == kCFPropertyListMutableContainersAndLeaves);
     // The original is never touched.

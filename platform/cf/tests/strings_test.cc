@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cf.h"
+#include "support/strict_violations.h"
 #include "test_support.h"
 
 namespace {
@@ -220,10 +221,14 @@ TEST(CFStringEdit, MutableEditsAndImmutableStaysIntact) {
   EXPECT_EQ(Utf8(nfd.get<CFStringRef>()), "\xC3\xA9");
   EXPECT_EQ(CFStringGetLength(nfd.get<CFStringRef>()), 1);
 
-  // Edits of an immutable string are ignored.
+  // Edits of an immutable string are reported, then ignored.
+  tessaro::testsupport::StrictViolationLog log;
   CFStringRef constant = CFSTR("fixed");
   CFStringAppend((CFMutableStringRef)constant, CFSTR("!"));
   CFStringDelete((CFMutableStringRef)constant, CFRangeMake(0, 2));
+  EXPECT_EQ(log.Take(),
+            "CFStringAppend: attempt to mutate an immutable object; "
+            "CFStringDelete: attempt to mutate an immutable object");
   EXPECT_EQ(Utf8(constant), "fixed");
 }
 
