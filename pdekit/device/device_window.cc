@@ -12,6 +12,7 @@
 #include "core/pde_core.h"
 #include "device_address.h"
 #include "dialogs/wait_dialog.h"
+#include "ruleeval/rule_eval.h"
 #include "store/customization_lists.h"
 #include "store/preference_lists.h"
 #include "store/store_context.h"
@@ -141,9 +142,13 @@ void EnableIf(ControlRef c, bool enable) {
   if (c) enable ? EnableControl(c) : DisableControl(c);
 }
 
-bool DialogTypeIs1M(CFDictionaryRef info, CFStringRef section) {
+// "DialogType" of the section is "1M"; with a session, a conditional value
+// list is resolved first.
+bool DialogTypeIs1M(CFDictionaryRef info, CFStringRef section, PMPrintSession conditional = nullptr) {
   CFDictionaryRef dict = Typed<CFDictionaryRef>(info, section, CFDictionaryGetTypeID());
-  CFStringRef type = Typed<CFStringRef>(dict, CFSTR("DialogType"), CFStringGetTypeID());
+  CFTypeRef value = dict ? CFDictionaryGetValue(dict, CFSTR("DialogType")) : nullptr;
+  CFStringRef type = conditional ? MyCSTResolveConditionalString(value, conditional)
+                                 : Typed<CFStringRef>(dict, CFSTR("DialogType"), CFStringGetTypeID());
   return type && CFStringCompare(type, CFSTR("1M"), kCFCompareCaseInsensitive) == kCFCompareEqualTo;
 }
 
@@ -381,9 +386,8 @@ OSStatus DeviceViewOpenWindowArgument(DeviceView *view, PMPrintSession session) 
   view->wolFlag = 0;
   CFDictionaryRef wolMain = Typed<CFDictionaryRef>(view->main, CFSTR("WoLSetting"), CFDictionaryGetTypeID());
   if (!wolMain || BoolOr(wolMain, CFSTR("Enable"), true)) {
-    // A conditional value list of "WakeOnLan"/"DialogType" is the Wake-on-LAN
-    // window's own business; a plain "1M" offers it.
-    view->wolFlag = DialogTypeIs1M(view->info, CFSTR("WakeOnLan")) ? 1 : 0;
+    // "WakeOnLan"/"DialogType" may be a conditional value list.
+    view->wolFlag = DialogTypeIs1M(view->info, CFSTR("WakeOnLan"), session) ? 1 : 0;
   }
 
   if (!view->showDeviceInfo) {

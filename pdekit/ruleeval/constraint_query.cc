@@ -147,6 +147,14 @@ SInt32 MyCSTItemConditionsArrayGetTrayIndex(CFArrayRef items, PMPrintSession ses
   return 1;
 }
 
+CFStringRef MyCSTResolveConditionalString(CFTypeRef value, PMPrintSession session) {
+  if (IsType(value, CFStringGetTypeID())) return static_cast<CFStringRef>(value);
+  if (!IsType(value, CFArrayGetTypeID())) return nullptr;
+  CFStringRef chosen = CFSTR("None");
+  MyCSTItemConditionsArrayGetTrayIndex(static_cast<CFArrayRef>(value), session, &chosen, nullptr);
+  return chosen;
+}
+
 Boolean bUIConstLimitedCond1(const CSTFeature *condition, const CSTLimitedPair *pair) {
   if (condition == nullptr || pair == nullptr || pair->option == nullptr || pair->choice == nullptr) return false;
   std::string name(condition->FeatureName, strnlen(condition->FeatureName, sizeof condition->FeatureName));
