@@ -28,7 +28,7 @@ enum : SInt32 {
 typedef SInt32 SnmpQueryResult;
 enum : SInt32 {
   kSnmpQueryDone = 0,
-  kSnmpQueryBadArgument = -50,      // also: an answer of another type
+  kSnmpQueryBadArgument = paramErr,  // also: an answer of another type
   kSnmpQueryNoAnswer = -9780,       // no answer in time, or no session opened
   kSnmpQueryFailed = -30870,        // any other failure, Cancel, no device address
   kSnmpQueryNoPrintSession = -30879,

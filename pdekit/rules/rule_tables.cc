@@ -3,7 +3,6 @@
 
 #include "paths.h"
 #include "plist_file.h"
-#include "status.h"
 #include "core/core_parts.h"
 #include "store_context.h"
 #include "util.h"
@@ -14,7 +13,6 @@
 
 namespace {
 
-constexpr OSStatus kBadParameter = -50;
 
 // The expression of an end rule that points nowhere in the table.
 const SInt32 kEndExpression[1] = {IDENT_NONE};
@@ -293,7 +291,7 @@ OSStatus ReadRules(CFDictionaryRef section, CSTHelpTable *table, bool uicst, CFS
   std::memset(table->ruleLoaded, 0, sizeof table->ruleLoaded);
   table->ruleCount = 0;
   CFArrayRef rules = ArrayValue(section, "CST");
-  if (rules == nullptr || CFArrayGetCount(rules) == 0) return kBadParameter;
+  if (rules == nullptr || CFArrayGetCount(rules) == 0) return paramErr;
   SInt32 count = CapCount(CFArrayGetCount(rules), kCSTMaxRules);
   SInt32 placed = 0;
   for (SInt32 i = 0; i < count; ++i) {
@@ -355,7 +353,7 @@ Boolean bIsUsingCSTUIItemDict(CFDictionaryRef rule, PMPrintSession session) {
 
 OSStatus iCreateCstTableArgument(CFDictionaryRef section, PMPrintSession session, Boolean uicst) {
   CSTHelpTable *table = PDECoreGetCSTHelpTablePtrArgument(session, uicst);
-  if (table == nullptr || !IsDictionary(section)) return kBadParameter;
+  if (table == nullptr || !IsDictionary(section)) return paramErr;
   return ReadRules(section, table, uicst, PDECoreGetPanelKeyArgument(session));
 }
 
@@ -366,7 +364,7 @@ OSStatus PDECoreCreateCSTHelpTableArgument(PMPrintSession session, Boolean uicst
 
   CFDictionaryRef section = PDECoreCreateCustomDictionaryArgument(session, uicst);
   if (section == nullptr) return 0;
-  OSStatus status = kBadParameter;
+  OSStatus status = paramErr;
   if (IsDictionary(section)) {
     auto *table = static_cast<CSTHelpTable *>(std::calloc(1, sizeof(CSTHelpTable)));
     if (table == nullptr) {
