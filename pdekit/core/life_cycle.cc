@@ -210,20 +210,20 @@ OSStatus PDECoreOnSync(PDECoreContext *c, PMPrintSession session, Boolean reinit
   if (reinitialize) {
     c->presetCustom = ppdDict && CFDictionaryContainsKey(ppdDict, kIsPresetCustomKey);
     if (t && t->LoadData) {
-      if (ppdDict) result = t->LoadData(c->panelData, ppdDict, kPDEDictKindTicket);
+      if (ppdDict) result = t->LoadData(c->panelData, ppdDict, kPDEContainerTicket);
       if (userDict) {
-        result = t->LoadData(c->panelData, userDict, kPDEDictKindUserList);
+        result = t->LoadData(c->panelData, userDict, kPDEContainerUserPList);
         PDECoreSyncUserPListTimeStamp(session);
       }
-      if (ppdDict && t->SaveData) t->SaveData(c->panelData, ppdDict, kPDEDictKindTicket);
+      if (ppdDict && t->SaveData) t->SaveData(c->panelData, ppdDict, kPDEContainerTicket);
     }
   } else {
     if (t && t->SaveData && ppdDict) {
       // Without a PPD dictionary nothing reaches the ticket, and the user
       // list is left alone so the two never disagree.
-      result = t->SaveData(c->panelData, ppdDict, kPDEDictKindTicket);
+      result = t->SaveData(c->panelData, ppdDict, kPDEContainerTicket);
       if (result == 0 && userDict) {
-        result = t->SaveData(c->panelData, userDict, kPDEDictKindUserList);
+        result = t->SaveData(c->panelData, userDict, kPDEContainerUserPList);
         if (result == 0) WriteUserPlistDictionaryArgument(session, userDict);
       }
       if (result != 0) c->printed = false;
@@ -269,7 +269,7 @@ OSStatus PDECoreOnGetSummaryText(PDECoreContext *c, CFArrayRef *titles, CFArrayR
   PDECoreUpdateArgument(kPDEUpdateRefresh, c->session);
   CFMutableArrayRef t = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
   CFMutableArrayRef v = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-  OSStatus status = (t && v) ? 0 : kPDECoreOutOfMemory;
+  OSStatus status = (t && v) ? 0 : memFullErr;
   if (status == 0 && c->table && c->table->GetSummary)
     status = c->table->GetSummary(c->panelData, t, v);
   if (status != 0) {

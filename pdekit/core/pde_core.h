@@ -13,6 +13,7 @@
 #include "pde.h"
 #include "plugin.h"
 #include "printing.h"
+#include "store/preference_lists.h"
 #include "store/store_context.h"
 
 #ifdef __cplusplus
@@ -20,19 +21,13 @@ extern "C" {
 #endif
 
 // ---- Status codes ---------------------------------------------------------------
+// (Out of memory is memFullErr, an event left to others eventNotHandledErr.)
 enum {
-  kPDECoreRefused = -9530,      // the panel does not take part in this print dialog
-  kPDECoreOutOfMemory = -108,
-  kPDECoreEventNotHandled = -9874
+  kPDECoreRefused = -9530  // the panel does not take part in this print dialog
 };
 
 // ---- The panel's operations -------------------------------------------------------
-// Dictionary kinds of SaveData and LoadData.
-enum {
-  kPDEDictKindTicket = 1,    // the ticket's PPD dictionary (or a dialog's snapshot)
-  kPDEDictKindUserList = 2,  // the queue's user preference list
-  kPDEDictKindAdminList = 3
-};
+// SaveData and LoadData get a kind of PDEDictionaryKind (store/preference_lists.h).
 // Reasons of OnUpdate.
 enum {
   kPDEUpdateRefresh = 0,
