@@ -166,18 +166,9 @@ Boolean bUIConstLimitedCond1(const CSTFeature *condition, const CSTLimitedPair *
   }
   std::string choice;
   if (!Utf8(pair->choice, &choice)) return false;
-  SInt32 v = condition->FeatureValue, current = str2num(choice.c_str());
-  switch (condition->wNextOp) {
-    case IDENT_EQU: return choice == compared;
-    case IDENT_NEQU: return choice != compared;
-    case IDENT_GRT: return v > current;
-    case IDENT_LST: return v < current;
-    case IDENT_GRTEQ:
-    case IDENT_GRTEQ2: return v >= current;
-    case IDENT_LSTEQ:
-    case IDENT_LSTEQ2: return v <= current;
-    default: return false;
-  }
+  // Equal as text (the choice against the condition's item or number), ordered as numbers.
+  return ConditionOperatorHolds(condition->wNextOp, str2num(choice.c_str()), condition->FeatureValue,
+                                choice == compared);
 }
 
 Boolean bMatchLimitedConditionArgument(PMPrintSession session, const CSTLimitedPair conditions[],
