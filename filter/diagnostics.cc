@@ -24,7 +24,11 @@ std::string Trimmed(const char *text) {
   return s;
 }
 
+bool gFailureReported = false;
+
 }  // namespace
+
+bool bFailureReported(void) { return gFailureReported; }
 
 void vDebugMessage(const char *text) {
   if (text == nullptr) return;
@@ -37,10 +41,14 @@ void vDebugMessage(const char *text) {
   } else if ((at = s.find("<FATAL>")) != std::string::npos) {
     prefix = "ERROR: ";
     s.erase(0, at + 7);
+  } else if ((at = s.find("<WARNING>")) != std::string::npos) {
+    prefix = "WARNING: ";
+    s.erase(0, at + 9);
   } else if (s.rfind("[Filter] - ", 0) == 0) {
     s.erase(0, 11);
   }
   while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+  if (prefix[0] == 'E') gFailureReported = true;
   std::string line = std::string(prefix) + s + "\n";
   fflush(stdout);
   fputs(line.c_str(), stderr);

@@ -88,9 +88,20 @@ void LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t 
   const char *endMarker = nullptr;  // binary section that runs to its end comment
   long countedLines = 0;            // binary section counted in lines
   bool pieceEndedWithCr = false;    // of the counted section's previous piece
+  bool atLineStart = true;
   for (;;) {
     int length = kLineBufferSize;
     if (psgets(line, &length, input) == nullptr) break;
+    // psgets cuts a line longer than the buffer into pieces; the rest of a
+    // line is never a comment of its own and goes where its start went.
+    const bool continuation = !atLineStart;
+    atLineStart = line[length - 1] == '\n' || line[length - 1] == '\r';
+    if (continuation && !state->binaryOpen) {
+      if (state->echo) {
+        vWrappedFwrite(line, 1, static_cast<size_t>(length), kFilterOutput, spooling);
+      }
+      continue;
+    }
     if (state->binaryOpen) {
       vWrappedFwrite(line, 1, static_cast<size_t>(length), kFilterOutput, spooling);
       if (countedLines > 0) {
@@ -121,6 +132,7 @@ void LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t 
       if (count > 0) {
         CopyBytes(input, count, spooling);
         state->binaryOpen = 0;
+        atLineStart = true;
       } else if (count < 0) {
         countedLines = -count;
         pieceEndedWithCr = false;
@@ -185,6 +197,12 @@ int FilterMain(int argc, char **argv) {
     if (!gbTablesLoaded) {
       ReportError("unable to read the filter table file " + FilterTableFilePath(kModelKey));
       job.status = 1;
+    } else if (const char *name = FindUnwritableDesOption(&ctrl1st, giNumOptions, gpOptions)) {
+      // A secure job must neither print without its password nor carry
+      // commands smuggled in the password's bytes.
+      ReportError(std::string("the enciphered value of ") + name +
+                  " cannot be sent to the printer");
+      job.status = 1;
     }
   }
 
@@ -212,8 +230,10 @@ int FilterMain(int argc, char **argv) {
         ReportError("unable to read the print file");
         job.status = 1;
       }
-      // 14.
-      if (state.jobWrapperWritten) WritePJLJobEnd(kFilterOutput);
+      // The job end of a spooled job follows the laid-out pages, never the
+      // spool file: a section the document leaves open, or a last line
+      // without its line feed, would otherwise take it into a page.
+      if (state.jobWrapperWritten && !gbSpoolJob) WritePJLJobEnd(kFilterOutput);
       if (gbSpoolJob) {
         if (!vCloseSpoolFile()) {
           ReportError("unable to write the spool file");
@@ -224,11 +244,18 @@ int FilterMain(int argc, char **argv) {
             CopySpoolFileUnchanged();
           } else if (bookletKind != kBookletNone) {
             vConvertBooklet1stPhase(giNumOptions, gpOptions);
-            vConvertBooklet2ndPhase(giNumOptions, gpOptions);
+            if (!bFailureReported()) vConvertBooklet2ndPhase(giNumOptions, gpOptions);
           } else if (posterKind != kPosterNone) {
             vConvertPoster(giNumOptions, gpOptions);
           } else {
             vConvertInsertPage2ndPhase(giNumOptions, gpOptions);
+          }
+          // A re-layout that could not finish fails the job: half a job
+          // never goes out as a finished one.
+          if (bFailureReported()) {
+            job.status = 1;
+          } else if (state.jobWrapperWritten) {
+            vWrappedFprintf(kFilterOutput, kPjlJobEndLines, false);
           }
         }
       }

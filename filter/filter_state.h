@@ -190,8 +190,11 @@ extern int32_t giSystemVersion;
 // ---- Diagnostics ----------------------------------------------------------------
 // Receives every report of the filter. Texts holding "ERROR:" or "<FATAL>" go
 // to standard error as CUPS "ERROR:" lines, everything else as "DEBUG:" lines.
-// Never give it option values (they may be secrets).
+// Never give it option values (they may be secrets). "<WARNING>" gives a
+// "WARNING:" line: a job that still prints writes no "ERROR:" line.
 void vDebugMessage(const char *text);
+// An "ERROR:" line was written: the job cannot be printed as asked.
+bool bFailureReported(void);
 // Hooks that do nothing.
 void vWaitingGdbAttach(void);
 void vDebugJaguar(void);

@@ -94,9 +94,16 @@ long BinarySectionCount(const char *line, int lineLength, bool *isData) {
   const char *end = line + lineLength;
   while (p < end && (*p == ' ' || *p == '\t')) ++p;
   if (p >= end || *p < '0' || *p > '9') return 0;
-  char *after = nullptr;
-  unsigned long long count = strtoull(p, &after, 10);
-  if (count == 0 || count > (1ULL << 62)) return 0;
+  // The line need not end in a 0 (the page store reads pieces in place). A
+  // count no file can reach is no count: the section runs to its end
+  // comment, for every reader of it alike.
+  constexpr long kLargestCount = 1L << 62;
+  long count = 0;
+  const char *after = p;
+  for (; after < end && *after >= '0' && *after <= '9'; ++after) {
+    count = count > kLargestCount / 10 ? kLargestCount + 1 : count * 10 + (*after - '0');
+  }
+  if (count == 0 || count > kLargestCount) return 0;
   bool lines = false;
   if (data) {
     // "%%BeginData: count [type [Bytes|Lines]]"
@@ -111,7 +118,7 @@ long BinarySectionCount(const char *line, int lineLength, bool *isData) {
       if (word == 2 && q - start == 5 && strncmp(start, "Lines", 5) == 0) lines = true;
     }
   }
-  return lines ? -static_cast<long>(count) : static_cast<long>(count);
+  return lines ? -count : count;
 }
 
 void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey, char **argv,

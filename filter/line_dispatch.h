@@ -22,7 +22,7 @@ bool bSupportedMainSetFilterNameByResource(const char *line);
 
 // How many bytes of a "%%BeginBinary:"/"%%BeginData:" line's section are
 // given by its count: >0 bytes, <0 -lines, 0 no usable count (the section
-// then runs to its end comment).
+// then runs to its end comment, also when the count is above 2^62).
 long BinarySectionCount(const char *line, int lineLength, bool *isData);
 
 #endif

@@ -225,9 +225,9 @@ int EffectivePageCount(const LayoutJob &job, int storedPages) {
 
 void CheckSheet(const SheetGeometry &sheet) {
   if (sheet.w < 1 || sheet.h < 1) {
-    vDebugMessage("[Filter] - <FATAL> page width and height must be set\n");
+    vDebugMessage("[Filter] - <WARNING> page width and height must be set\n");
   } else if (sheet.w - 2 * sheet.mx <= 0 || sheet.h - 2 * sheet.my <= 0) {
-    vDebugMessage("[Filter] - <FATAL> paper margins are too large\n");
+    vDebugMessage("[Filter] - <WARNING> paper margins are too large\n");
   }
 }
 

@@ -271,14 +271,74 @@ void vHex2Ascii(OptionValue *value, const unsigned char *bytes) {
   }
 }
 
+namespace {
+
+// The option's text; long values arrive in pieces "<name>#01", "<name>#02", ...
+bool JoinedValue(const char *name, int numOptions, cups_option_t *options, std::string *text) {
+  if (const char *v = Get(name, numOptions, options)) {
+    *text = v;
+    return true;
+  }
+  bool found = false;
+  for (int i = 1; i < 100; ++i) {
+    char pieceName[kTableNameSize + 8];
+    snprintf(pieceName, sizeof pieceName, "%s#%02d", name, i);
+    const char *piece = Get(pieceName, numOptions, options);
+    if (piece == nullptr || piece[0] == 0) break;
+    *text += piece;
+    found = true;
+  }
+  return found;
+}
+
+bool BreaksPjlLine(unsigned char c) {
+  return c == '\r' || c == '\n' || c == 0 || c == 0x1B || c == '"';
+}
+
+bool HoldsLineBreakingByte(const unsigned char *bytes, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    if (BreaksPjlLine(bytes[i])) return true;
+  }
+  return false;
+}
+
+// The DES value's deciphered bytes; false when the option is missing or not
+// whole hexadecimal text.
+bool DecodeDesValue(const char *name, int numOptions, cups_option_t *options, OptionValue *value) {
+  std::string raw;
+  if (!JoinedValue(name, numOptions, options, &raw)) return false;
+  if (!IsHexText(raw) || raw.size() / 2 > sizeof value->bytes - 1) return false;
+  const std::string hex = UpperHex(raw);
+  value->form = kOptionFormDes;
+  value->length = TSCStringDecode(hex.c_str(), value->bytes, static_cast<SInt32>(hex.size()));
+  return true;
+}
+
+}  // namespace
+
 size_t StripUnsafeTextBytes(unsigned char *bytes, size_t length) {
   size_t out = 0;
   for (size_t i = 0; i < length; ++i) {
     unsigned char c = bytes[i];
-    if (c == '\r' || c == '\n' || c == 0 || c == 0x1B || c == '"') continue;
+    if (BreaksPjlLine(c)) continue;
     bytes[out++] = c;
   }
   return out;
+}
+
+const char *FindUnwritableDesOption(const PsPjlTables *tables, int numOptions,
+                                    cups_option_t *options) {
+  if (tables == nullptr) return nullptr;
+  for (int32_t i = 0; i < tables->desCount; ++i) {
+    const char *name = tables->desNames[i];
+    if (!bEncodeType(tables, name)) continue;  // read as plain text, stripped
+    OptionValue value{};
+    if (DecodeDesValue(name, numOptions, options, &value) &&
+        HoldsLineBreakingByte(value.bytes, value.length)) {
+      return name;
+    }
+  }
+  return nullptr;
 }
 
 bool bWrappedCupsGetOption(const PsPjlTables *tables, const char *name, int numOptions,
@@ -288,20 +348,7 @@ bool bWrappedCupsGetOption(const PsPjlTables *tables, const char *name, int numO
   bool found = false;
   bool fromPageNumberJoin = false;
 
-  if (const char *v = Get(name, numOptions, options)) {
-    text = v;
-    found = true;
-  } else {
-    // Long values arrive in pieces "<name>#01", "<name>#02", ...
-    for (int i = 1; i < 100; ++i) {
-      char pieceName[kTableNameSize + 8];
-      snprintf(pieceName, sizeof pieceName, "%s#%02d", name, i);
-      const char *piece = Get(pieceName, numOptions, options);
-      if (piece == nullptr || piece[0] == 0) break;
-      text += piece;
-      found = true;
-    }
-  }
+  found = JoinedValue(name, numOptions, options, &text);
 
   if (found && strcmp(name, "com.apple.print.JobInfo.PMJobName") == 0) {
     CFStringRef string = CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8);
@@ -343,8 +390,11 @@ bool bWrappedCupsGetOption(const PsPjlTables *tables, const char *name, int numO
     }
     std::string hex = UpperHex(text);
     if (bEncodeDesType(tables, name)) {
-      value->form = kOptionFormDes;
-      value->length = TSCStringDecode(hex.c_str(), value->bytes, static_cast<SInt32>(hex.size()));
+      OptionValue decoded{};
+      decoded.form = kOptionFormDes;
+      decoded.length = TSCStringDecode(hex.c_str(), decoded.bytes, static_cast<SInt32>(hex.size()));
+      if (HoldsLineBreakingByte(decoded.bytes, decoded.length)) return false;
+      *value = decoded;
       return true;
     }
     if (bEncodeAesType(tables, name)) {

@@ -76,7 +76,8 @@ bool bEncodeAesType(const PsPjlTables *tables, const char *name);
 // decoded, job name NFC, the PageNumber join). True when a value was found;
 // false leaves *value untouched. Plain values lose CR, LF, NUL, ESC and '"'.
 // A value that does not fit the record counts as not found, except plain
-// text, which is cut at a character boundary.
+// text, which is cut at a character boundary. A DES value whose bytes would
+// break its PJL line counts as not found (see FindUnwritableDesOption).
 bool bWrappedCupsGetOption(const PsPjlTables *tables, const char *name, int numOptions,
                            cups_option_t *options, OptionValue *value);
 // The record's length bytes as upper-case hexadecimal into its bytes.
@@ -87,5 +88,10 @@ bool bWrappedCupsGetOptionSolidEncodeType(const char *name, int numOptions, cups
                                           unsigned char *out, size_t outSize);
 // Removes CR, LF, NUL, ESC and '"' from length bytes in place; the new length.
 size_t StripUnsafeTextBytes(unsigned char *bytes, size_t length);
+// The first option of the DES list whose deciphered bytes hold CR, LF, NUL,
+// ESC or '"' (they would end or break its quoted PJL line), or nullptr. The
+// reader never hands such a value out; the job must not print without it.
+const char *FindUnwritableDesOption(const PsPjlTables *tables, int numOptions,
+                                    cups_option_t *options);
 
 #endif

@@ -1,10 +1,12 @@
 #include "page_store.h"
 
 #include "filter_state.h"
+#include "line_dispatch.h"
 #include "psgets.h"
 
 #include <ctype.h>
 #include <errno.h>
+#include <limits.h>
 #include <math.h>
 #include <stdarg.h>
 #include <stdint.h>
@@ -59,32 +61,6 @@ bool Keyword(const char *line, size_t length, const char *keyword) {
 // Language and PJL commands.
 bool IsPjlLine(const char *line, size_t length) {
   return StartsWith(line, length, "\x1b%-12345X") || StartsWith(line, length, "@PJL");
-}
-
-// Byte or line count of a "%%BeginBinary:" or "%%BeginData:" line. Returns
-// true with *count > 0 when the section length is known; *lines tells the
-// unit.
-bool SectionCount(const char *line, size_t length, bool isData, long *count, bool *lines) {
-  char text[256];
-  size_t n = length < sizeof text - 1 ? length : sizeof text - 1;
-  memcpy(text, line, n);
-  text[n] = '\0';
-  const char *p = strchr(text, ':');
-  if (p == nullptr) return false;
-  ++p;
-  char *end = nullptr;
-  long value = strtol(p, &end, 10);
-  if (end == p || value <= 0) return false;
-  *count = value;
-  *lines = false;
-  if (isData) {
-    // "%%BeginData: count [type [Bytes|Lines]]"
-    char word1[64] = "", word2[64] = "";
-    if (sscanf(end, "%63s %63s", word1, word2) == 2 && strncmp(word2, "Lines", 5) == 0) {
-      *lines = true;
-    }
-  }
-  return true;
 }
 
 bool AppendStart(PageIndex *index, int *room, long position) {
@@ -602,6 +578,7 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
   char line[kLineBufferSize];
   long position = 0;
   int depth = 0;
+  bool atLineStart = true;
   bool sawPostScript = false;
   bool ok = true;
   for (;;) {
@@ -611,6 +588,10 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
     const long p = position;
     position += length;
     const size_t n = static_cast<size_t>(length);
+    // The rest of a line longer than the buffer is never a comment of its own.
+    const bool continuation = !atLineStart;
+    atLineStart = text[n - 1] == '\n' || text[n - 1] == '\r';
+    if (continuation) continue;
     if (!sawPostScript && IsPjlLine(text, n)) continue;  // the wrapper is header
     if (sawPostScript && depth == 0 && StartsWith(text, n, "\x1b%-12345X")) {
       // The PJL job end after a document without "%%Trailer": the pages end here.
@@ -638,9 +619,11 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
       index->headerEnd = position;
     } else if (Keyword(text, n, "BeginBinary") || Keyword(text, n, "BeginData")) {
       // Counted sections are skipped unread: their bytes may hold anything.
-      long count = 0;
-      bool lines = false;
-      if (SectionCount(text, n, Keyword(text, n, "BeginData"), &count, &lines)) {
+      // The same reading of the count as the driver's, which copies the section.
+      long count = BinarySectionCount(text, length, nullptr);
+      const bool lines = count < 0;
+      if (lines) count = -count;
+      if (count > 0) {
         if (lines) {
           // Only a piece that ends a line counts, as the driver counts when
           // it copies the section: a line longer than the buffer arrives in
@@ -656,11 +639,12 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
             if ((last == '\n' || last == '\r') && !lfOfCrLf) ++i;
           }
         } else {
-          long target = position + count;
+          long target = count > LONG_MAX - position ? LONG_MAX : position + count;
           if (fileSize >= 0 && target > fileSize) target = fileSize;
           Seek(in, target);
           position = target;
         }
+        atLineStart = true;  // where the driver's copy of the section ends too
       } else {
         ++depth;
       }
@@ -783,7 +767,7 @@ bool vSeekPage(int page, FILE *in, const PageIndex &index, char *label) {
       }
     }
     if (nesting != 0) {
-      vDebugMessage("[Filter] - <FATAL> Bad page label while seeking page \n");
+      vDebugMessage("[Filter] - <WARNING> Bad page label while seeking page \n");
     }
   } else {
     while (p < end && !isspace(static_cast<unsigned char>(*p))) ++p;

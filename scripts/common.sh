@@ -12,6 +12,7 @@ TESSARO_PACKAGES=(
   ghostscript psutils poster poppler-utils enscript
   libcairo2-dev libtiff-dev libpng-dev
   libsnmp-dev snmpd
+  libcurl4-openssl-dev iputils-ping
   iproute2 util-linux python3 time
 )
 

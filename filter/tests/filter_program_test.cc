@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ TEST_F(FilterProgramTest, RefusesWhatWouldLoseTheJobOrItsSettings) {
     std::string table;  // replaces the table file; "-" removes it
   };
   const std::string missing = box_.Base() + "/no-such-file";
+  std::string deep = "<plist>";
+  for (int i = 0; i < 200000; ++i) deep += "<array>";
   const std::vector<Case> cases = {
       {"five arguments", {"1", "u", "t", "1"}, false, {}, ""},
       {"eight arguments", {"1", "u", "t", "1", "", "f", "g"}, false, {}, ""},
@@ -91,6 +94,7 @@ TEST_F(FilterProgramTest, RefusesWhatWouldLoseTheJobOrItsSettings) {
       {"PPD that cannot be read", {"1", "u", "t", "1", ""}, false, {{"PPD", missing}}, ""},
       {"no table file", {"1", "u", "t", "1", ""}, false, {}, "-"},
       {"table file that is not a property list", {"1", "u", "t", "1", ""}, false, {}, "<plist"},
+      {"table file nested 200,000 deep", {"1", "u", "t", "1", ""}, false, {}, deep},
       {"table file without PDL_Compornents", {"1", "u", "t", "1", ""}, false, {},
        Plist::Dict({{"Reserve", Plist::Dict({})}}).Document()},
       {"spool folder that cannot be written", {"1", "u", "t", "1", "Combination=2x2"}, false,
@@ -173,6 +177,211 @@ TEST_F(FilterProgramTest, OptionValuesCannotAddPjlCommands) {
     std::string line = r.out.substr(at, end - at);
     EXPECT_EQ(CountOf(line, "\""), 2u) << line;
     EXPECT_EQ(line.back(), '"') << line;
+  }
+}
+
+// A DES value goes into its quoted PJL line as raw bytes: bytes that would
+// end or break that line fail the job instead of reaching the printer.
+TEST_F(FilterProgramTest, DesValueThatWouldBreakItsPjlLineFailsTheJob) {
+  box_.WriteTable(
+      Plist::Dict({
+                      {"PDL_Compornents",
+                       Plist::Dict({{"Output",
+                                     Plist::Dict({{"OutputMethod",
+                                                   Item("PJL", 0,
+                                                        {Entry("Secure", {"SecureKey"},
+                                                               "@PJL SET TSPASSWORD = \"%1\"\\n")})}})}})},
+                      {"JobTicketEncodeType", Plist::Strs({"SecureKey"})},
+                      {"JobTicketDesType", Plist::Strs({"SecureKey"})},
+                  })
+          .Document());
+  auto hex = [](const std::string &bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    }
+    return out;
+  };
+  struct Case {
+    const char *name;
+    std::string bytes;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"smuggled commands", "x\"\n@PJL DEFAULT COPIES = 99\n@PJL SET TSOUTPUT = PRINT\n", true},
+      {"carriage return", std::string("ab\rc"), true},
+      {"zero byte", std::string("ab\0c", 4), true},
+      {"escape", "a\x1b%-12345X", true},
+      {"quote", "a\"b", true},
+      {"other raw bytes", "\x01\x7f\xff\x80z", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = Run("OutputMethod=Secure SecureKey=" + hex(c.bytes), kDocument);
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.find(c.bytes.substr(0, 2)), std::string::npos) << "the value is not shown";
+    } else {
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("@PJL SET TSPASSWORD = \"" + c.bytes + "\"\n"), std::string::npos);
+    }
+  }
+}
+
+// What the stream pass and the page store take for a page: a comment that
+// begins past the line buffer is no comment, and a section count no file can
+// reach is no count for either of them.
+TEST_F(FilterProgramTest, LongLinesAndHugeCountsMakeNoPages) {
+  const std::string longLine = "%" + std::string(4094, 'x') + "%%Page: 9 9\n";
+  auto pages = [](int count, const std::string &inFirst) {
+    std::string doc = "%!PS-Adobe-3.0\n%%Creator: pstops\n%%Pages: " + std::to_string(count) +
+                      "\n%%EndComments\n";
+    for (int k = 1; k <= count; ++k) {
+      doc += "%%Page: " + std::to_string(k) + " " + std::to_string(k) + "\n";
+      if (k == 1) doc += inFirst;
+      doc += "showpage\n";
+    }
+    return doc + "%%Trailer\n%%EOF\n";
+  };
+  const std::string huge = "%%BeginBinary: 9223372036854775800\n" + std::string(40, 'b') +
+                           "\n%%EndBinary\n";
+  struct Case {
+    const char *name;
+    std::string document;
+    std::string options;
+    std::string pagesLine;  // in the output's header, empty: none checked
+    std::string intact;     // bytes the output must hold unchanged
+  };
+  const std::vector<Case> cases = {
+      {"%% at byte 4096, streamed", pages(2, longLine), "OutputMethod=Normal", "", longLine},
+      // A booklet's sides: 4 pages fold onto 2, 5 onto 4.
+      {"%% at byte 4096, booklet", pages(4, longLine), "TSDuplex=BookletL", "%%Pages: 2 0\n",
+       longLine},
+      {"count near the largest long, booklet", pages(5, huge), "TSDuplex=BookletL",
+       "%%Pages: 4 0\n", huge},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = Run(c.options, c.document);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.intact), std::string::npos);
+    if (!c.pagesLine.empty()) EXPECT_NE(r.out.find(c.pagesLine), std::string::npos);
+    EXPECT_EQ(r.out.find("\n%%Page: 9 9"), std::string::npos);
+  }
+}
+
+// A printer stops at the first job end: it must follow the last page of a
+// laid-out job, whatever the document leaves open.
+TEST_F(FilterProgramTest, JobEndComesAfterEveryLaidOutPage) {
+  auto document = [](const std::string &inSecondPage, bool trailer) {
+    std::string doc = "%!PS-Adobe-3.0\n%%Creator: pstops\n%%Pages: 6\n%%EndComments\n";
+    for (int k = 1; k <= 6; ++k) {
+      doc += "%%Page: " + std::to_string(k) + " " + std::to_string(k) + "\n";
+      if (k == 2) doc += inSecondPage;
+      doc += "showpage\n";
+    }
+    if (trailer) return doc + "%%Trailer\n%%EOF\n";
+    return doc.substr(0, doc.size() - 1);  // no line feed after the last line
+  };
+  const std::vector<std::pair<const char *, std::string>> documents = {
+      {"document never ended", document("%%BeginDocument: x\n", true)},
+      {"file never ended", document("%%BeginFile: x\n", true)},
+      {"binary section without count never ended", document("%%BeginBinary:\n", true)},
+      {"data section without count never ended", document("%%BeginData:\n", true)},
+      {"no trailer, no last line feed", document("", false)},
+      {"the two-line reproducer", "%%Page: 1 1\n%%BeginDocument: x\n"},
+  };
+  const std::vector<std::string> layouts = {
+      "TSDuplex=BookletL", "Combination=2x2",
+      "FrontCoverPage=True FrontCoverOption=PrintedSingle",
+      "OHPInterleave=True OHPInterOption=BlankPrinter"};
+  for (const auto &[name, doc] : documents) {
+    for (const std::string &layout : layouts) {
+      SCOPED_TRACE(std::string(name) + " / " + layout);
+      RunResult r = Run(layout, doc);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(CountOf(r.out, "@PJL EOJ"), 1u);
+      ASSERT_GE(r.out.size(), kJobEnd.size());
+      EXPECT_EQ(r.out.substr(r.out.size() - kJobEnd.size()), kJobEnd);
+    }
+  }
+}
+
+// A spool folder that fills at any point of the job: the job either prints
+// whole or fails with an ERROR line and status 1, never half a job with 0.
+TEST_F(FilterProgramTest, SpoolFolderThatFillsFailsTheJob) {
+  // One page: the booklet's second spool file, with its three blank pages,
+  // is the larger one.
+  const std::string doc = kDocument;
+  for (const std::string layout :
+       {"TSDuplex=BookletL", "Combination=2x2",
+        "FrontCoverPage=True FrontCoverOption=PrintedSingle OHPInterleave=True "
+        "OHPInterOption=PrintedSingle"}) {
+    SCOPED_TRACE(layout);
+    RunRequest whole;
+    whole.args = {"17", "user", "title", "1", layout};
+    whole.input = doc;
+    whole.fileSizeLimit = 1L << 30;
+    const RunResult full = RunFilter(box_, whole);
+    ASSERT_EQ(full.status, 0) << full.err;
+    int failed = 0;
+    // Every spool file size up to the largest: the first spool file, then
+    // the booklet's second, fill at some point of this range.
+    const long step = static_cast<long>(full.out.size()) / 40 + 1;
+    for (long limit = 64; limit < static_cast<long>(full.out.size()) + 256; limit += step) {
+      RunRequest request = whole;
+      request.fileSizeLimit = limit;
+      RunResult r = RunFilter(box_, request);
+      SCOPED_TRACE("limit " + std::to_string(limit));
+      if (r.status == 0) {
+        EXPECT_EQ(r.out, full.out);
+        EXPECT_EQ(r.err.find("ERROR:"), std::string::npos) << r.err;
+      } else {
+        ++failed;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("ERROR: "), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("@PJL EOJ"), std::string::npos) << "no job end after half a job";
+      }
+      EXPECT_TRUE(filter_test::ListDir(box_.Tmp()).empty());
+    }
+    EXPECT_GT(failed, 0);
+  }
+}
+
+// Spool files removed while the document still streams in: the re-layout
+// cannot read them back and the job fails, never with status 0.
+TEST_F(FilterProgramTest, SpoolFileRemovedMidJobFailsTheJob) {
+  const std::string fifo = box_.Base() + "/document.fifo";
+  for (const std::string layout :
+       {"TSDuplex=BookletL", "Combination=2x2", "FrontCoverPage=True FrontCoverOption=BlankPrinter"}) {
+    SCOPED_TRACE(layout);
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread feeder([&] {
+      FILE *f = fopen(fifo.c_str(), "w");
+      if (f == nullptr) return;
+      const size_t half = kDocument.find("%%Page:");
+      fwrite(kDocument.data(), 1, half, f);
+      fflush(f);
+      // Bounded: the spool files exist from the start of the job.
+      for (int i = 0; i < 500 && filter_test::ListDir(box_.Tmp()).empty(); ++i) usleep(2000);
+      for (const std::string &name : filter_test::ListDir(box_.Tmp())) {
+        unlink((box_.Tmp() + "/" + name).c_str());
+      }
+      fwrite(kDocument.data() + half, 1, kDocument.size() - half, f);
+      fclose(f);
+    });
+    RunRequest request;
+    request.args = {"17", "user", "title", "1", layout, fifo};
+    RunResult r = RunFilter(box_, request, 20);
+    feeder.join();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ERROR: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("@PJL EOJ"), std::string::npos);
   }
 }
 

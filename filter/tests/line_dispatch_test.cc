@@ -113,6 +113,12 @@ TEST(BinarySectionCountTest, CountsFromTheComment) {
       {"%%BeginData: 77\n", 77, true},
       {"%%BeginData: 5 Hex Lines\n", -5, true},
       {"%%BeginData: 0 Hex Bytes\n", 0, true},
+      // Counts no file can reach are no counts, however many digits they have.
+      {"%%BeginBinary: 4611686018427387904\n", 4611686018427387904L, false},
+      {"%%BeginBinary: 4611686018427387905\n", 0, false},
+      {"%%BeginBinary: 9223372036854775807\n", 0, false},
+      {"%%BeginBinary: 99999999999999999999999999\n", 0, false},
+      {"%%BeginData: 9223372036854775806 Hex Lines\n", 0, true},
   };
   for (const auto &c : cases) {
     bool isData = !c.isData;

@@ -227,10 +227,13 @@ TEST_F(PjlHeaderTest, ValuesCannotAddPjlLines) {
   Options o;
   o.Add("OutputMethod", "x")
       .Add("Name", "a\"\r\n@PJL SET EVIL = 1\n\x1b%-12345X")
-      .Add("Secret", "00220A41");
-  std::string header = Header(o);
-  EXPECT_EQ(header, std::string("@PJL SET NAME = \"a@PJL SET EVIL = 1%-12345X\"\n@PJL SET KEY = ") +
-                        std::string("\0\"\nA", 4) + "\n");
+      .Add("Secret", "7F41");
+  EXPECT_EQ(Header(o),
+            "@PJL SET NAME = \"a@PJL SET EVIL = 1%-12345X\"\n@PJL SET KEY = \x7f" "A\n");
+  // DES bytes that would break the line: the entry is not written at all
+  // (the driver fails such a job before any header is written).
+  o.Add("Secret", "00220A41");
+  EXPECT_EQ(Header(o), "");
 }
 
 TEST_F(PjlHeaderTest, NameServerBlock) {

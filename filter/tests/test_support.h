@@ -5,8 +5,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -183,6 +185,9 @@ struct RunRequest {
   std::string input;                     // written to a file given as standard input
   std::map<std::string, std::string> env;
   bool noPpd = false;                    // leave PPD unset
+  // > 0: no file the program writes may grow past this many bytes (a full
+  // spool folder); standard output is then a pipe, which the limit spares.
+  long fileSizeLimit = 0;
 };
 
 inline char **MakeVector(const std::vector<std::string> &items,
@@ -221,27 +226,49 @@ inline RunResult RunFilter(const Sandbox &box, const RunRequest &request, int ti
   std::vector<std::unique_ptr<char[]>> storage;
   char **argv = MakeVector(argItems, storage);
   char **envp = MakeVector(envItems, storage);
+  int pipeFds[2] = {-1, -1};
+  if (request.fileSizeLimit > 0 && pipe(pipeFds) != 0) return result;
   pid_t pid = fork();
   if (pid == 0) {
     int in = open((stem + ".in").c_str(), O_RDONLY);
-    int out = open((stem + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = pipeFds[1] >= 0 ? pipeFds[1]
+                              : open((stem + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open((stem + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (request.fileSizeLimit > 0) {
+      close(pipeFds[0]);
+      // A write past the limit fails with EFBIG instead of ending the process.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlim_t limit = static_cast<rlim_t>(request.fileSizeLimit);
+      struct rlimit rl = {limit, limit};
+      setrlimit(RLIMIT_FSIZE, &rl);
+    }
     execve(argv[0], argv, envp);
     _exit(127);
   }
   delete[] argv;
   delete[] envp;
+  std::string piped;
+  if (pipeFds[1] >= 0) close(pipeFds[1]);
   int status = 0;
   bool done = false;
-  for (int i = 0; i < timeoutSeconds * 100; ++i) {
+  for (int i = 0; i < timeoutSeconds * 500; ++i) {
+    if (pipeFds[0] >= 0) {
+      pollfd p = {pipeFds[0], POLLIN, 0};
+      while (poll(&p, 1, 0) > 0) {
+        char buffer[65536];
+        ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        piped.append(buffer, static_cast<size_t>(got));
+      }
+    }
     if (waitpid(pid, &status, WNOHANG) == pid) {
       done = true;
       break;
     }
-    usleep(10000);
+    usleep(2000);
   }
   if (!done) {
     kill(pid, SIGKILL);
@@ -249,7 +276,17 @@ inline RunResult RunFilter(const Sandbox &box, const RunRequest &request, int ti
   }
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = ReadFile(stem + ".out");
+  if (pipeFds[0] >= 0) {
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+      piped.append(buffer, static_cast<size_t>(got));
+    }
+    close(pipeFds[0]);
+    result.out = piped;
+  } else {
+    result.out = ReadFile(stem + ".out");
+  }
   result.err = ReadFile(stem + ".err");
   return result;
 }

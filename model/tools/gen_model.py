@@ -86,6 +86,71 @@ POSITIONS = [("TopLeft", "Top Left"), ("TopCenter", "Top Center"), ("TopRight", 
              ("BottomRight", "Bottom Right")]
 PAGES = [("AllPages", "All Pages"), ("FirstPage", "First Page Only")]
 
+# The Imaging panel's options. Their code only names the choice for the
+# printer's interpreter; the quality-adjustment settings travel the same way.
+def quality(keyword, text, choices, default):
+    return opt(keyword, text, [(k, t, "userdict /TS%s (%s) put" % (keyword, k)) for k, t in choices],
+               default, order=32)
+
+
+def quality_bool(keyword, text):
+    return boolean(keyword, text, order=32, codes={
+        "True": "userdict /TS%s true put" % keyword, "False": "userdict /TS%s false put" % keyword})
+
+
+COLOR_MATCHING = [("Auto", "Auto"), ("Vivid", "Vivid"), ("Photographic", "Photographic"), ("Off", "Off")]
+PURE_BLACK = [("Auto", "Auto"), ("On", "On"), ("Off", "Off")]
+SCREEN = [("Auto", "Auto"), ("Detail", "Detail"), ("Smooth", "Smooth")]
+SMOOTHING = [("Off", "Off"), ("Smooth1", "Smoothing 1"), ("Smooth2", "Smoothing 2")]
+SOURCE_PROFILES = [("Auto", "Auto"), ("sRGB", "sRGB"), ("AdobeRGB", "Adobe RGB")]
+DESTINATION_PROFILES = [("Auto", "Auto"), ("Vivid", "Vivid"), ("Photographic", "Photographic")]
+SIMULATION_PROFILES = [("Off", "Off"), ("JapanColor", "Japan Color"), ("SWOP", "SWOP")]
+
+IMAGING_OPTIONS = [
+    quality("SelectColor", "Color Mode", [("Auto", "Auto Color"), ("Color", "Full Color"),
+                                          ("Grayscale", "Grayscale")], "Auto"),
+    quality("OriginalImageType", "Original Type", [
+        ("Document", "Document"), ("Photo", "Photo"), ("DTP", "DTP"), ("CAD", "CAD"),
+        ("Presen", "Presentation"), ("Web", "Web Page"), ("Custom", "Custom")], "Document"),
+    quality("ColorModel", "Color Model", [("RGB", "RGB"), ("CMYK", "CMYK")], "RGB"),
+    quality("Smoothing", "Smoothing", SMOOTHING, "Off"),
+    quality("PrintDensity", "Print Density", [("Light", "Light"), ("Normal", "Normal"),
+                                              ("Dark", "Dark")], "Normal"),
+    quality_bool("TonerSave", "Toner Save"),
+    quality_bool("DraftPrint", "Draft Print"),
+    quality_bool("GlossyMode", "Glossy Mode"),
+    quality_bool("Point4Character", "4-Point Characters"),
+    quality_bool("DiminBarcode", "Dim Barcodes"),
+    quality_bool("AutoTrapping", "Auto Trapping"),
+    quality("BlackOverPrint", "Black Overprint", [("Off", "Off"), ("Text", "Text"),
+                                                  ("TextGraphic", "Text and Graphics")], "Off"),
+    opt("Resolution", "Resolution", [("600dpi", "600 dpi", "<</HWResolution [600 600]>>setpagedevice"),
+                                     ("1200dpi", "1200 dpi", "<</HWResolution [1200 1200]>>setpagedevice")],
+        "600dpi", order=32),
+    quality("TextColorMatching", "Text Color Matching", COLOR_MATCHING, "Auto"),
+    quality("TextPureBlack", "Text Pure Black", PURE_BLACK, "Auto"),
+    quality("TextScreen", "Text Screen", SCREEN, "Auto"),
+    quality("PhotoColorMatching", "Photo Color Matching", COLOR_MATCHING, "Auto"),
+    quality("PhotoPureBlack", "Photo Pure Black", PURE_BLACK, "Auto"),
+    quality("PhotoScreen", "Photo Screen", SCREEN, "Auto"),
+    quality("PhotoSmoothing", "Photo Smoothing", SMOOTHING, "Off"),
+    quality("GraphicColorSetting", "Graphics Color Setting", [("Auto", "Auto"), ("Vivid", "Vivid"),
+                                                              ("Photographic", "Photographic")], "Auto"),
+    quality("GraphicSmoothing", "Graphics Smoothing", SMOOTHING, "Off"),
+    quality("GraphicColorMatching", "Graphics Color Matching", COLOR_MATCHING, "Auto"),
+    quality("GraphicPureBlack", "Graphics Pure Black", PURE_BLACK, "Auto"),
+    quality("GraphicScreen", "Graphics Screen", SCREEN, "Auto"),
+    quality("TextSourceProfile", "Text Source Profile", SOURCE_PROFILES, "Auto"),
+    quality("TextDestinationProfile", "Text Destination Profile", DESTINATION_PROFILES, "Auto"),
+    quality("PhotoSourceProfile", "Photo Source Profile", SOURCE_PROFILES, "Auto"),
+    quality("PhotoDestinationProfile", "Photo Destination Profile", DESTINATION_PROFILES, "Auto"),
+    quality("GraphicSourceProfile", "Graphics Source Profile", SOURCE_PROFILES, "Auto"),
+    quality("GraphicDestinationProfile", "Graphics Destination Profile", DESTINATION_PROFILES, "Auto"),
+    quality("SimulationProfile", "Simulation Profile", SIMULATION_PROFILES, "Off"),
+    quality("SimGrayTreatment", "Simulation Gray Treatment", [("Composite", "Composite Black"),
+                                                              ("Black", "Pure Black")], "Composite"),
+    quality_bool("SimMatchPaperColor", "Simulation Paper Color"),
+]
 
 
 def marker(name, choice):
@@ -237,6 +302,7 @@ GROUPS = [
             "BlankPrinter"),
         opt("OHPOpTray", "Interleave Sheet Tray", TRAY_CHOICES, "Tray5"),
     ]),
+    ("ImageQuality", "Image Quality", IMAGING_OPTIONS),
     ("PerPage", "Per Page Setting", [
         boolean("PP-Enable_%02d" % i, "Per Page Setting %d" % i, order=35) for i in range(1, 31)
     ]),

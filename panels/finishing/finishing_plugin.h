@@ -87,7 +87,8 @@ CoreDialog *FinishingPluginGetDialogData(void *panelData, SInt32 groupId);
 SInt32 FinishingPluginGetUIGroupID(void *panelData, void *ignored, SInt16 index);
 SInt32 FinishingPluginGetDialogGroupCount(void);
 
-// The panes' tables (finishing_main.h).
+// The panes' and the chapter dialog's tables (finishing_main.h, chapter_dialog.h).
+const DialogCallbackTable *Chapter1MDlgQueryInterface(void);
 const PanelCallbackTable *FinishingMain1MQueryInterface(void);
 const PanelCallbackTable *FinishingMain2MQueryInterface(void);
 const PanelCallbackTable *FinishingMain1PQueryInterface(void);
@@ -97,7 +98,6 @@ const PanelCallbackTable *FinishingMain1PQueryInterface(void);
 const DialogCallbackTable *ImageShift1MDlgQueryInterface(void) __attribute__((weak));
 const DialogCallbackTable *ImageShift2MDlgQueryInterface(void) __attribute__((weak));
 const DialogCallbackTable *ImageShift3MDlgQueryInterface(void) __attribute__((weak));
-const DialogCallbackTable *Chapter1MDlgQueryInterface(void) __attribute__((weak));
 const DialogCallbackTable *DivideOutput1MDlgQueryInterface(void) __attribute__((weak));
 const DialogCallbackTable *PrintPosition1MDlgQueryInterface(void) __attribute__((weak));
 

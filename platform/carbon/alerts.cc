@@ -91,6 +91,7 @@ OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamRec *p, UInt32 
 
 OSStatus CreateStandardAlert(AlertType type, CFStringRef error, CFStringRef explanation,
                              const AlertStdCFStringAlertParamRec *param, DialogRef *out) {
+  CheckMainThread("CreateStandardAlert");
   if (!out || type < kAlertStopAlert || type > kAlertPlainAlert) return paramErr;
   *out = nullptr;
   AlertStdCFStringAlertParamRec p;

@@ -3,7 +3,7 @@
 // handlers, app-modal loops, events posted from other threads, standard
 // alerts, help tags, icons, and nib files.
 //
-// Nothing is drawn. Windows and controls are objects with the platform's
+// Windows and controls are objects with the platform's
 // state (ids, kinds, values, titles and texts, enabled/active/visible, bounds,
 // menus, data tags, properties); tests drive them through scripted_user.h as a
 // person would, through the same events the toolbox sends.
@@ -76,7 +76,11 @@
 //            "Password" Boolean (edit text as a secure field);
 //            "DefaultButton", "CancelButton" Booleans (the window's default
 //            or cancel button); "Menu" the name of a menu of "Menus" (pop-up
-//            buttons); "HelpText" string; "Controls" nested controls.
+//            buttons); "HelpText" string; "Controls" nested controls;
+//            "Columns" (data browsers only) array of columns, each a dict
+//            with "Property" four characters (required), "Type" four
+//            characters (default "text"), "Title" string, "Width" integer,
+//            "Disclosure" Boolean (the column with the disclosure triangles).
 //            A pop-up with a menu gets minimum 1 and maximum the item count
 //            unless "Minimum"/"Maximum" say otherwise.
 //   menu:    "Title" string; "Items" array; an item is a string (its text) or
@@ -1341,6 +1345,340 @@ CFStringRef TessaroAlertGetMessage(DialogRef alert);      // borrowed
 CFStringRef TessaroAlertGetExplanation(DialogRef alert);  // borrowed, may be NULL
 
 // ---------------------------------------------------------------------------
+// Data browser (list view; containers make it a tree)
+//
+// Items are ids the browser holds in containers (kDataBrowserNoItem is the
+// root); a container's children exist only while it is open. The browser
+// keeps no cell contents: the item-data callback is asked whenever a cell is
+// drawn or read, and the notification callback hears every change, in this
+// order:
+//   AddDataBrowserItems       kDataBrowserItemAdded per item, in the order given
+//   RemoveDataBrowserItems    per item, children of an open container first:
+//                             kDataBrowserItemDeselected (when selected), then
+//                             kDataBrowserItemRemoved; then one
+//                             kDataBrowserSelectionSetChanged when the
+//                             selection changed
+//   SetDataBrowserSelectedItems  kDataBrowserItemDeselected for each item
+//                             leaving the selection (row order), then
+//                             kDataBrowserItemSelected for each item joining it
+//                             (in the order given), then one
+//                             kDataBrowserSelectionSetChanged
+//   OpenDataBrowserContainer  kDataBrowserContainerOpened (add the children then)
+//   CloseDataBrowserContainer kDataBrowserContainerClosing, the children
+//                             removed as above, kDataBrowserContainerClosed
+// A person's click (TessaroDataBrowserClickItem) asks the item-data callback
+// for kDataBrowserItemIsSelectableProperty first; a double click then sends
+// kDataBrowserItemDoubleClicked; the disclosure triangle opens or closes the
+// container, then sends kDataBrowserUserToggledContainer. Callbacks may change
+// the browser again from inside a notification.
+// Rows are shown depth first in the order items were added (sorted with the
+// compare callback when a sort property is set). Keys are not taken by the
+// browser: they go on to the window's handlers.
+
+typedef UInt32 DataBrowserItemID;
+typedef UInt32 DataBrowserPropertyID;
+typedef DataBrowserPropertyID DataBrowserTableViewColumnID;
+typedef UInt32 DataBrowserTableViewColumnIndex;
+typedef UInt32 DataBrowserTableViewRowIndex;
+typedef OSType DataBrowserPropertyType;
+typedef OptionBits DataBrowserPropertyFlags;
+typedef UInt32 DataBrowserItemNotification;
+typedef OptionBits DataBrowserItemState;
+typedef OSType DataBrowserViewStyle;
+typedef UInt32 DataBrowserSetOption;
+typedef OptionBits DataBrowserSelectionFlags;
+typedef UInt8 DataBrowserRevealOptions;
+typedef UInt16 DataBrowserSortOrder;
+typedef void *DataBrowserItemDataRef;
+typedef UInt16 ThemeButtonValue;
+
+inline constexpr OSStatus errDataBrowserNotConfigured = -4970;
+inline constexpr OSStatus errDataBrowserItemNotFound = -4971;
+inline constexpr OSStatus errDataBrowserItemNotAdded = -4975;
+inline constexpr OSStatus errDataBrowserPropertyNotFound = -4972;
+inline constexpr OSStatus errDataBrowserInvalidPropertyPart = -4973;
+inline constexpr OSStatus errDataBrowserInvalidPropertyData = -4974;
+inline constexpr OSStatus errDataBrowserPropertyNotSupported = -4979;
+
+enum : DataBrowserItemID { kDataBrowserNoItem = 0 };
+enum : DataBrowserViewStyle {
+  kDataBrowserNoView = TESSARO_FOURCC('?', '?', '?', '?'),
+  kDataBrowserListView = TESSARO_FOURCC('l', 's', 't', 'v'),
+  kDataBrowserColumnView = TESSARO_FOURCC('c', 'l', 'm', 'v')
+};
+enum : DataBrowserItemState {
+  kDataBrowserItemAnyState = 0xFFFFFFFFu,
+  kDataBrowserItemNoState = 0,
+  kDataBrowserItemIsSelected = 1 << 0,
+  kDataBrowserContainerIsOpen = 1 << 1,
+  kDataBrowserItemIsDragTarget = 1 << 2
+};
+enum : DataBrowserSetOption {
+  kDataBrowserItemsAdd = 0,
+  kDataBrowserItemsAssign = 1,
+  kDataBrowserItemsToggle = 2,
+  kDataBrowserItemsRemove = 3
+};
+enum : DataBrowserSelectionFlags {
+  kDataBrowserDragSelect = 1 << 0,
+  kDataBrowserSelectOnlyOne = 1 << 1,
+  kDataBrowserResetSelection = 1 << 2,
+  kDataBrowserCmdTogglesSelection = 1 << 3,
+  kDataBrowserNoDisjointSelection = 1 << 4,
+  kDataBrowserAlwaysExtendSelection = 1 << 5,
+  kDataBrowserNeverEmptySelectionSet = 1 << 6
+};
+enum : DataBrowserItemNotification {
+  kDataBrowserItemAdded = 1,
+  kDataBrowserItemRemoved = 2,
+  kDataBrowserEditStarted = 3,
+  kDataBrowserEditStopped = 4,
+  kDataBrowserItemSelected = 5,
+  kDataBrowserItemDeselected = 6,
+  kDataBrowserItemDoubleClicked = 7,
+  kDataBrowserContainerOpened = 8,
+  kDataBrowserContainerClosing = 9,
+  kDataBrowserContainerClosed = 10,
+  kDataBrowserContainerSorting = 11,
+  kDataBrowserContainerSorted = 12,
+  kDataBrowserUserToggledContainer = 16,
+  kDataBrowserTargetChanged = 15,
+  kDataBrowserUserStateChanged = 13,
+  kDataBrowserSelectionSetChanged = 14
+};
+// Properties the browser itself asks for (the columns use the application's
+// own four-character ids).
+enum : DataBrowserPropertyID {
+  kDataBrowserItemNoProperty = 0,
+  kDataBrowserItemIsActiveProperty = 1,
+  kDataBrowserItemIsSelectableProperty = 2,
+  kDataBrowserItemIsEditableProperty = 3,
+  kDataBrowserItemIsContainerProperty = 4,
+  kDataBrowserContainerIsOpenableProperty = 5,
+  kDataBrowserContainerIsClosableProperty = 6,
+  kDataBrowserContainerIsSortableProperty = 7,
+  kDataBrowserItemSelfIdentityProperty = 8,
+  kDataBrowserContainerAliasIDProperty = 9,
+  kDataBrowserColumnViewPreviewProperty = 10,
+  kDataBrowserItemParentContainerProperty = 11
+};
+enum : DataBrowserPropertyType {
+  kDataBrowserCustomType = TESSARO_FOURCC('?', '?', '?', '?'),
+  kDataBrowserIconType = TESSARO_FOURCC('i', 'c', 'n', 'r'),
+  kDataBrowserTextType = TESSARO_FOURCC('t', 'e', 'x', 't'),
+  kDataBrowserDateTimeType = TESSARO_FOURCC('d', 'a', 't', 'e'),
+  kDataBrowserSliderType = TESSARO_FOURCC('s', 'l', 'd', 'r'),
+  kDataBrowserCheckboxType = TESSARO_FOURCC('c', 'h', 'b', 'x'),
+  kDataBrowserProgressBarType = TESSARO_FOURCC('p', 'r', 'o', 'g'),
+  kDataBrowserRelevanceRankType = TESSARO_FOURCC('r', 'a', 'n', 'k'),
+  kDataBrowserPopupMenuType = TESSARO_FOURCC('m', 'e', 'n', 'u'),
+  kDataBrowserIconAndTextType = TESSARO_FOURCC('t', 'i', 'c', 'n')
+};
+enum : DataBrowserPropertyFlags {
+  kDataBrowserDefaultPropertyFlags = 0,
+  kDataBrowserPropertyIsMutable = 1 << 0,
+  kDataBrowserPropertyIsEditable = 1 << 0,
+  kDataBrowserTableViewSelectionColumn = 1 << 16,
+  kDataBrowserListViewSelectionColumn = 1 << 16,
+  kDataBrowserListViewMovableColumn = 1 << 17,
+  kDataBrowserListViewSortableColumn = 1 << 18,
+  kDataBrowserListViewDefaultColumnFlags = (1 << 17) | (1 << 18)
+};
+enum : DataBrowserRevealOptions {
+  kDataBrowserRevealOnly = 0,
+  kDataBrowserRevealAndCenterInView = 1 << 0,
+  kDataBrowserRevealWithoutSelecting = 1 << 1
+};
+enum : DataBrowserSortOrder {
+  kDataBrowserOrderUndefined = 0,
+  kDataBrowserOrderIncreasing = 1,
+  kDataBrowserOrderDecreasing = 2
+};
+enum : ThemeButtonValue { kThemeButtonOff = 0, kThemeButtonOn = 1, kThemeButtonMixed = 2 };
+enum : DataBrowserTableViewColumnIndex { kDataBrowserListViewAppendColumn = 0xFFFFFFFFu };
+enum : UInt32 { kDataBrowserListViewLatestHeaderDesc = 0, kDataBrowserLatestCallbacks = 0 };
+
+typedef OSStatus (*DataBrowserItemDataProcPtr)(ControlRef browser, DataBrowserItemID item,
+                                               DataBrowserPropertyID property,
+                                               DataBrowserItemDataRef itemData, Boolean setValue);
+typedef DataBrowserItemDataProcPtr DataBrowserItemDataUPP;
+typedef Boolean (*DataBrowserItemCompareProcPtr)(ControlRef browser, DataBrowserItemID itemOne,
+                                                 DataBrowserItemID itemTwo,
+                                                 DataBrowserPropertyID sortProperty);
+typedef DataBrowserItemCompareProcPtr DataBrowserItemCompareUPP;
+typedef void (*DataBrowserItemNotificationProcPtr)(ControlRef browser, DataBrowserItemID item,
+                                                   DataBrowserItemNotification message);
+typedef DataBrowserItemNotificationProcPtr DataBrowserItemNotificationUPP;
+typedef void (*DataBrowserItemProcPtr)(DataBrowserItemID item, DataBrowserItemState state,
+                                       void *clientData);
+typedef DataBrowserItemProcPtr DataBrowserItemUPP;
+DataBrowserItemDataUPP NewDataBrowserItemDataUPP(DataBrowserItemDataProcPtr userRoutine);
+void DisposeDataBrowserItemDataUPP(DataBrowserItemDataUPP userUPP);
+DataBrowserItemCompareUPP NewDataBrowserItemCompareUPP(DataBrowserItemCompareProcPtr userRoutine);
+void DisposeDataBrowserItemCompareUPP(DataBrowserItemCompareUPP userUPP);
+DataBrowserItemNotificationUPP NewDataBrowserItemNotificationUPP(
+    DataBrowserItemNotificationProcPtr userRoutine);
+void DisposeDataBrowserItemNotificationUPP(DataBrowserItemNotificationUPP userUPP);
+DataBrowserItemUPP NewDataBrowserItemUPP(DataBrowserItemProcPtr userRoutine);
+void DisposeDataBrowserItemUPP(DataBrowserItemUPP userUPP);
+
+struct DataBrowserCallbacks {
+  UInt32 version;  // kDataBrowserLatestCallbacks
+  union {
+    struct {
+      DataBrowserItemDataUPP itemDataCallback;
+      DataBrowserItemCompareUPP itemCompareCallback;
+      DataBrowserItemNotificationUPP itemNotificationCallback;
+      void *addDragItemCallback;
+      void *acceptDragCallback;
+      void *receiveDragCallback;
+      void *postProcessDragCallback;
+      void *itemHelpContentCallback;
+      void *getContextualMenuCallback;
+      void *selectContextualMenuCallback;
+    } v1;
+  } u;
+};
+// Sets every callback to NULL (the browser's defaults) for the version given.
+OSStatus InitDataBrowserCallbacks(DataBrowserCallbacks *callbacks);
+OSStatus SetDataBrowserCallbacks(ControlRef browser, const DataBrowserCallbacks *callbacks);
+OSStatus GetDataBrowserCallbacks(ControlRef browser, DataBrowserCallbacks *callbacks);
+
+struct DataBrowserPropertyDesc {
+  DataBrowserPropertyID propertyID;
+  DataBrowserPropertyType propertyType;
+  DataBrowserPropertyFlags propertyFlags;
+};
+struct DataBrowserListViewHeaderDesc {
+  UInt32 version;  // kDataBrowserListViewLatestHeaderDesc
+  UInt16 minimumWidth;
+  UInt16 maximumWidth;
+  SInt16 titleOffset;
+  CFStringRef titleString;
+  DataBrowserSortOrder initialOrder;
+  ControlFontStyleRec btnFontStyle;
+  ControlButtonContentInfo btnContentInfo;
+};
+struct DataBrowserListViewColumnDesc {
+  DataBrowserPropertyDesc propertyDesc;
+  DataBrowserListViewHeaderDesc headerBtnDesc;
+};
+
+OSStatus CreateDataBrowserControl(WindowRef window, const Rect *boundsRect,
+                                  DataBrowserViewStyle style, ControlRef *outControl);
+OSStatus SetDataBrowserViewStyle(ControlRef browser, DataBrowserViewStyle style);
+OSStatus GetDataBrowserViewStyle(ControlRef browser, DataBrowserViewStyle *style);
+
+// Columns. A column's width starts at the browser's column width, within the
+// header's minimum and maximum (0: none).
+OSStatus AddDataBrowserListViewColumn(ControlRef browser, DataBrowserListViewColumnDesc *columnDesc,
+                                      DataBrowserTableViewColumnIndex position);
+OSStatus RemoveDataBrowserTableViewColumn(ControlRef browser, DataBrowserTableViewColumnID column);
+OSStatus GetDataBrowserTableViewColumnCount(ControlRef browser, UInt32 *numColumns);
+OSStatus GetDataBrowserTableViewColumnProperty(ControlRef browser,
+                                               DataBrowserTableViewColumnIndex column,
+                                               DataBrowserTableViewColumnID *property);
+OSStatus GetDataBrowserTableViewColumnPosition(ControlRef browser,
+                                               DataBrowserTableViewColumnID column,
+                                               DataBrowserTableViewColumnIndex *position);
+OSStatus SetDataBrowserListViewDisclosureColumn(ControlRef browser,
+                                                DataBrowserTableViewColumnID column,
+                                                Boolean expandableRows);
+OSStatus GetDataBrowserListViewDisclosureColumn(ControlRef browser,
+                                                DataBrowserTableViewColumnID *column,
+                                                Boolean *expandableRows);
+OSStatus SetDataBrowserListViewHeaderBtnHeight(ControlRef browser, UInt16 height);
+OSStatus GetDataBrowserListViewHeaderBtnHeight(ControlRef browser, UInt16 *height);
+OSStatus SetDataBrowserTableViewRowHeight(ControlRef browser, UInt16 height);
+OSStatus GetDataBrowserTableViewRowHeight(ControlRef browser, UInt16 *height);
+OSStatus SetDataBrowserTableViewColumnWidth(ControlRef browser, UInt16 width);
+OSStatus GetDataBrowserTableViewColumnWidth(ControlRef browser, UInt16 *width);
+OSStatus SetDataBrowserTableViewNamedColumnWidth(ControlRef browser,
+                                                 DataBrowserTableViewColumnID column, UInt16 width);
+OSStatus GetDataBrowserTableViewNamedColumnWidth(ControlRef browser,
+                                                 DataBrowserTableViewColumnID column, UInt16 *width);
+OSStatus SetDataBrowserPropertyFlags(ControlRef browser, DataBrowserPropertyID property,
+                                     DataBrowserPropertyFlags flags);
+OSStatus GetDataBrowserPropertyFlags(ControlRef browser, DataBrowserPropertyID property,
+                                     DataBrowserPropertyFlags *flags);
+
+// Items.
+// items NULL adds the ids 1 to numItems. An id already in the browser is
+// left where it is. The container must be the root or an open container.
+OSStatus AddDataBrowserItems(ControlRef browser, DataBrowserItemID container, ItemCount numItems,
+                             const DataBrowserItemID *items, DataBrowserPropertyID preSortProperty);
+// numItems 0 or items NULL removes every child of the container.
+OSStatus RemoveDataBrowserItems(ControlRef browser, DataBrowserItemID container,
+                                ItemCount numItems, const DataBrowserItemID *items,
+                                DataBrowserPropertyID preSortProperty);
+// Redraws the rows (all of the container's with numItems 0), asking the
+// item-data callback again when they are drawn.
+OSStatus UpdateDataBrowserItems(ControlRef browser, DataBrowserItemID container, ItemCount numItems,
+                                const DataBrowserItemID *items,
+                                DataBrowserPropertyID preSortProperty,
+                                DataBrowserPropertyID propertyID);
+OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container, Boolean recurse,
+                                 DataBrowserItemState state, ItemCount *numItems);
+OSStatus ForEachDataBrowserItem(ControlRef browser, DataBrowserItemID container, Boolean recurse,
+                                DataBrowserItemState state, DataBrowserItemUPP callback,
+                                void *clientData);
+OSStatus GetDataBrowserItemState(ControlRef browser, DataBrowserItemID item,
+                                 DataBrowserItemState *state);
+Boolean IsDataBrowserItemSelected(ControlRef browser, DataBrowserItemID item);
+OSStatus SetDataBrowserSelectedItems(ControlRef browser, ItemCount numItems,
+                                     const DataBrowserItemID *items,
+                                     DataBrowserSetOption operation);
+// The first and last selected rows (kDataBrowserNoItem without a selection).
+OSStatus GetDataBrowserSelectionAnchor(ControlRef browser, DataBrowserItemID *first,
+                                       DataBrowserItemID *last);
+OSStatus SetDataBrowserSelectionFlags(ControlRef browser, DataBrowserSelectionFlags flags);
+OSStatus GetDataBrowserSelectionFlags(ControlRef browser, DataBrowserSelectionFlags *flags);
+OSStatus OpenDataBrowserContainer(ControlRef browser, DataBrowserItemID container);
+OSStatus CloseDataBrowserContainer(ControlRef browser, DataBrowserItemID container);
+OSStatus SetDataBrowserTarget(ControlRef browser, DataBrowserItemID target);
+OSStatus GetDataBrowserTarget(ControlRef browser, DataBrowserItemID *target);
+OSStatus SetDataBrowserSortProperty(ControlRef browser, DataBrowserPropertyID property);
+OSStatus GetDataBrowserSortProperty(ControlRef browser, DataBrowserPropertyID *property);
+OSStatus SortDataBrowserContainer(ControlRef browser, DataBrowserItemID container,
+                                  Boolean sortChildren);
+// Rows are counted from 0 in the order they are shown.
+OSStatus GetDataBrowserTableViewItemRow(ControlRef browser, DataBrowserItemID item,
+                                        DataBrowserTableViewRowIndex *row);
+OSStatus GetDataBrowserTableViewItemID(ControlRef browser, DataBrowserTableViewRowIndex row,
+                                       DataBrowserItemID *item);
+// Scrolls so the item's row is inside the browser.
+OSStatus RevealDataBrowserItem(ControlRef browser, DataBrowserItemID item,
+                               DataBrowserPropertyID propertyID, DataBrowserRevealOptions options);
+
+// Scrolling. The position is in pixels of the content; it is not clamped.
+OSStatus SetDataBrowserScrollPosition(ControlRef browser, UInt32 top, UInt32 left);
+OSStatus GetDataBrowserScrollPosition(ControlRef browser, UInt32 *top, UInt32 *left);
+OSStatus SetDataBrowserHasScrollBars(ControlRef browser, Boolean horizontal, Boolean vertical);
+OSStatus GetDataBrowserHasScrollBars(ControlRef browser, Boolean *horizontal, Boolean *vertical);
+OSStatus SetDataBrowserScrollBarInset(ControlRef browser, Rect *insetRect);
+OSStatus GetDataBrowserScrollBarInset(ControlRef browser, Rect *insetRect);
+
+// The cell record handed to the item-data callback: a get request fills it
+// with the Set... calls, a set request (a person changed the cell) is read
+// with the Get... calls. Texts are copied in and copied out.
+OSStatus GetDataBrowserItemDataProperty(DataBrowserItemDataRef itemData,
+                                        DataBrowserPropertyID *property);
+OSStatus SetDataBrowserItemDataText(DataBrowserItemDataRef itemData, CFStringRef theData);
+OSStatus GetDataBrowserItemDataText(DataBrowserItemDataRef itemData, CFStringRef *theData);
+OSStatus SetDataBrowserItemDataBooleanValue(DataBrowserItemDataRef itemData, Boolean theData);
+OSStatus GetDataBrowserItemDataBooleanValue(DataBrowserItemDataRef itemData, Boolean *theData);
+OSStatus SetDataBrowserItemDataValue(DataBrowserItemDataRef itemData, SInt32 theData);
+OSStatus GetDataBrowserItemDataValue(DataBrowserItemDataRef itemData, SInt32 *theData);
+OSStatus SetDataBrowserItemDataButtonValue(DataBrowserItemDataRef itemData, ThemeButtonValue theData);
+OSStatus GetDataBrowserItemDataButtonValue(DataBrowserItemDataRef itemData, ThemeButtonValue *theData);
+OSStatus SetDataBrowserItemDataIcon(DataBrowserItemDataRef itemData, IconRef theData);
+OSStatus GetDataBrowserItemDataIcon(DataBrowserItemDataRef itemData, IconRef *theData);
+OSStatus SetDataBrowserItemDataItemID(DataBrowserItemDataRef itemData, DataBrowserItemID theData);
+OSStatus GetDataBrowserItemDataItemID(DataBrowserItemDataRef itemData, DataBrowserItemID *theData);
+OSStatus SetDataBrowserItemDataDrawState(DataBrowserItemDataRef itemData, ThemeDrawState theData);
+OSStatus GetDataBrowserItemDataDrawState(DataBrowserItemDataRef itemData, ThemeDrawState *theData);
+
+// ---------------------------------------------------------------------------
 // Nib files
 
 OSStatus CreateNibReference(CFStringRef inNibName, IBNibRef *outNibRef);
@@ -1387,7 +1725,8 @@ UInt32 TessaroControlGetDrawCount(ControlRef control);
 // A person's actions, as the scripted user performs them: each makes the
 // events the toolbox makes for them. -50 for a NULL or disposed control;
 // errControlHiddenOrDisabled (-30593) when the control (or an embedder) is
-// hidden or disabled.
+// hidden or disabled, or its window is not shown: a person can only act on
+// what is on the screen.
 inline constexpr OSStatus errControlHiddenOrDisabled = -30593;
 // A click: ('cntl', kEventControlClick); check boxes toggle, radio buttons
 // turn on (and their radio group takes their index); then
@@ -1411,6 +1750,23 @@ OSStatus TessaroPressKey(WindowRef window, UInt8 charCode, UInt32 modifiers);
 OSStatus TessaroPasteText(ControlRef field, const char *utf8);
 // The close box: ('wind', kEventWindowClose).
 OSStatus TessaroCloseWindow(WindowRef window);
+// Data browser rows as a person uses them (the item must be a row shown):
+// a click asks kDataBrowserItemIsSelectableProperty, focuses the browser and
+// selects the row (cmdKey toggles it, shiftKey extends the selection from
+// the first selected row; kDataBrowserSelectOnlyOne and
+// kDataBrowserNeverEmptySelectionSet are obeyed), with the notifications of
+// SetDataBrowserSelectedItems.
+OSStatus TessaroDataBrowserClickItem(ControlRef browser, DataBrowserItemID item,
+                                     UInt32 modifiers);
+// A click, then kDataBrowserItemDoubleClicked.
+OSStatus TessaroDataBrowserDoubleClickItem(ControlRef browser, DataBrowserItemID item);
+// The disclosure triangle of a container row (the browser needs a disclosure
+// column): opens or closes it, then kDataBrowserUserToggledContainer.
+OSStatus TessaroDataBrowserToggleContainer(ControlRef browser, DataBrowserItemID item);
+// Reading a cell as it is shown: asks the item-data callback (a get request)
+// and copies the text it set (an empty string when it set none).
+OSStatus TessaroDataBrowserCopyCellText(ControlRef browser, DataBrowserItemID item,
+                                        DataBrowserPropertyID property, CFStringRef *outText);
 // A running alert: press a button (item), a key, or activate it, each going
 // through the alert's filter first.
 OSStatus TessaroAlertPressItem(DialogRef alert, DialogItemIndex item);

@@ -45,6 +45,7 @@ inline EventTargetRef TargetRef(const Target &t) {
 
 struct Window;
 struct Menu;
+struct Browser;
 
 struct Control {
   Target target;
@@ -78,6 +79,7 @@ struct Control {
   HMTagDisplaySide help_side = kHMDefaultSide;
   bool has_help = false;
   UInt32 draws = 0;
+  Browser *browser = nullptr;  // data browsers (data_browser.cc)
 };
 
 struct Alert;
@@ -132,15 +134,28 @@ struct Alert {
   DialogItemIndex hit = 0;
 };
 
-// Live-object checks.
+// In strict mode, a toolbox call off the main thread fails the run: the
+// platform's toolbox is not thread-safe, and workers must post events instead.
+// call is the toolbox call's name.
+void CheckMainThread(const char *call);
+
+// Live-object checks. Every call on a window, control or menu goes through
+// these, so they also check the thread, naming the call that was made.
 bool IsLiveWindow(WindowRef w);
 bool IsLiveControl(ControlRef c);
 bool IsLiveMenu(MenuRef m);
-inline Window *W(WindowRef w) { return IsLiveWindow(w) ? reinterpret_cast<Window *>(w) : nullptr; }
-inline Control *C(ControlRef c) {
+inline Window *W(WindowRef w, const char *call = __builtin_FUNCTION()) {
+  CheckMainThread(call);
+  return IsLiveWindow(w) ? reinterpret_cast<Window *>(w) : nullptr;
+}
+inline Control *C(ControlRef c, const char *call = __builtin_FUNCTION()) {
+  CheckMainThread(call);
   return IsLiveControl(c) ? reinterpret_cast<Control *>(c) : nullptr;
 }
-inline Menu *M(MenuRef m) { return IsLiveMenu(m) ? reinterpret_cast<Menu *>(m) : nullptr; }
+inline Menu *M(MenuRef m, const char *call = __builtin_FUNCTION()) {
+  CheckMainThread(call);
+  return IsLiveMenu(m) ? reinterpret_cast<Menu *>(m) : nullptr;
+}
 inline WindowRef Ref(Window *w) { return reinterpret_cast<WindowRef>(w); }
 inline ControlRef Ref(Control *c) { return reinterpret_cast<ControlRef>(c); }
 inline MenuRef Ref(Menu *m) { return reinterpret_cast<MenuRef>(m); }
@@ -179,6 +194,7 @@ void CallPostUpdate(Control *c);
 // Modal loops (windows.cc).
 struct LoopEntry {
   Window *window = nullptr;
+  UInt32 kind = 1;  // 1 window loop, 2 alert
   bool quit = false;
   bool failed = false;
 };
@@ -203,6 +219,27 @@ OSStatus SendSimpleControlEvent(Control *c, EventKind kind, ControlPartCode part
 OSStatus SendCommand(EventTargetRef target, UInt32 command, UInt32 attributes, ControlRef control,
                      MenuRef menu, MenuItemIndex item);
 void DisposeControlTree(Control *c);
+
+// Keeps a control's memory across events and callbacks that may dispose of it.
+struct ControlHold {
+  explicit ControlHold(Control *c) : c(c) { c->refs++; }
+  ~ControlHold() {
+    if (--c->refs == 0) ReleaseControlMemory(c);
+  }
+  ControlHold(const ControlHold &) = delete;
+  ControlHold &operator=(const ControlHold &) = delete;
+  Control *c;
+};
+
+// Data browser (data_browser.cc).
+void DisposeBrowser(Control *c);
+// The rows shown, depth first.
+std::vector<DataBrowserItemID> BrowserRows(Control *c);
+// A cell's text through the item-data callback (a new string).
+OSStatus BrowserCellText(Control *c, DataBrowserItemID item, DataBrowserPropertyID property,
+                         CFStringRef *out);
+OSStatus BrowserClick(Control *c, DataBrowserItemID item, UInt32 modifiers, bool twice);
+OSStatus BrowserToggle(Control *c, DataBrowserItemID item);
 
 // Text metrics (text_metrics.cc).
 int TextWidth(CFStringRef s);

@@ -130,6 +130,7 @@ bool IsEditKind(OSType kind) {
 }
 
 void ReleaseControlMemory(Control *c) {
+  DisposeBrowser(c);
   if (c->title) CFRelease(c->title);
   if (c->text) CFRelease(c->text);
   for (CFStringRef &s : c->help_text)

@@ -518,6 +518,7 @@ ItemCount GetNumEventsInQueue(EventQueueRef queue) {
 }
 
 OSStatus RunCurrentEventLoop(EventTimeout timeout) {
+  CheckMainThread("RunCurrentEventLoop");
   double deadline = timeout < 0 ? 1e300 : GetCurrentEventTime() + timeout;
   g_quit_event_loop = false;
   for (;;) {

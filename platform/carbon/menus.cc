@@ -37,6 +37,7 @@ void UnregisterMenu(Menu *m) { LiveMenus().erase(m); }
 using namespace tcarbon;
 
 OSStatus CreateNewMenu(MenuID id, MenuAttributes, MenuRef *out) {
+  CheckMainThread("CreateNewMenu");
   if (!out) return paramErr;
   auto *m = new Menu();
   RegisterTarget(&m->target, TargetKind::kMenu, m);

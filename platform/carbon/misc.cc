@@ -1,10 +1,20 @@
 // Small shared pieces: string helpers, the scrap (clipboard) and the cursor.
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
 #include "carbon_internal.h"
+#include "strict.h"
 
 namespace tcarbon {
+
+void CheckMainThread(const char *call) {
+  if (!TSStrictModeEnabled()) return;
+  // The main thread's id is the process id.
+  if (pid_t(syscall(SYS_gettid)) != getpid()) TSStrictViolation(call, "toolbox call off the main thread");
+}
 
 std::string Utf8(CFStringRef s) {
   if (!s) return std::string();
@@ -77,6 +87,7 @@ OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags, 
 }
 
 OSStatus SetThemeCursor(UInt32 cursor) {
+  CheckMainThread("SetThemeCursor");
   g_cursor = cursor;
   return noErr;
 }

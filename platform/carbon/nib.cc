@@ -121,7 +121,7 @@ struct Checker {
     auto d = static_cast<CFDictionaryRef>(v);
     if (!Keys(d, {"Kind", "Signature", "ID", "Bounds", "Title", "Text", "Value", "Minimum",
                   "Maximum", "Command", "Enabled", "Visible", "Password", "DefaultButton",
-                  "CancelButton", "Menu", "HelpText", "Controls"},
+                  "CancelButton", "Menu", "HelpText", "Controls", "Columns"},
               where))
       return false;
     OSType cc;
@@ -145,6 +145,15 @@ struct Checker {
       if (!menus || !CFDictionaryGetValue(menus, m))
         return Fail(where, "menu \"" + Utf8(static_cast<CFStringRef>(m)) + "\" is not in \"Menus\"");
     }
+    if (!Type(d, "Columns", IsArray, "an array", where)) return false;
+    if (CFTypeRef cols = Get(d, "Columns")) {
+      OSType kind = 0;
+      FourCC(Get(d, "Kind"), &kind);
+      if (kind != kControlKindDataBrowser) return Fail(where, "\"Columns\" on a control that is not 'datb'");
+      auto a = static_cast<CFArrayRef>(cols);
+      for (CFIndex i = 0; i < CFArrayGetCount(a); ++i)
+        if (!Column(CFArrayGetValueAtIndex(a, i), where + " > column " + std::to_string(i + 1))) return false;
+    }
     if (!Type(d, "Controls", IsArray, "an array", where)) return false;
     if (CFTypeRef kids = Get(d, "Controls")) {
       auto a = static_cast<CFArrayRef>(kids);
@@ -153,6 +162,21 @@ struct Checker {
           return false;
     }
     return true;
+  }
+
+  // A data browser column: "Property" four characters (required), "Type"
+  // four characters (default 'text'), "Title" string, "Width" integer,
+  // "Disclosure" Boolean (the column with the disclosure triangles).
+  bool Column(CFTypeRef v, const std::string &where) {
+    if (!IsDict(v)) return Fail(where, "column is not a dict");
+    auto d = static_cast<CFDictionaryRef>(v);
+    if (!Keys(d, {"Property", "Type", "Title", "Width", "Disclosure"}, where)) return false;
+    OSType cc;
+    if (!FourCC(Get(d, "Property"), &cc)) return Fail(where, "\"Property\" missing or not four characters");
+    if (Get(d, "Type") && !FourCC(Get(d, "Type"), &cc)) return Fail(where, "\"Type\" is not four characters");
+    SInt32 n;
+    if (Get(d, "Width") && !Int(Get(d, "Width"), &n)) return Fail(where, "\"Width\" is not an integer");
+    return Type(d, "Title", IsString, "a string", where) && Type(d, "Disclosure", IsBool, "a Boolean", where);
   }
 
   bool Window(CFTypeRef v, const std::string &where) {
@@ -298,6 +322,25 @@ OSStatus BuildControl(IBNibRef nib, WindowRef window, ControlRef parent, CFDicti
     for (CFIndex i = 0; i < CFArrayGetCount(a); ++i) {
       err = BuildControl(nib, window, c, static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(a, i)));
       if (err != noErr) return err;
+    }
+  }
+  if (CFTypeRef cols = Get(d, "Columns")) {
+    auto a = static_cast<CFArrayRef>(cols);
+    for (CFIndex i = 0; i < CFArrayGetCount(a); ++i) {
+      auto col = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(a, i));
+      DataBrowserListViewColumnDesc desc{};
+      FourCC(Get(col, "Property"), &desc.propertyDesc.propertyID);
+      desc.propertyDesc.propertyType = kDataBrowserTextType;
+      if (CFTypeRef t = Get(col, "Type")) FourCC(t, &desc.propertyDesc.propertyType);
+      desc.headerBtnDesc.version = kDataBrowserListViewLatestHeaderDesc;
+      desc.headerBtnDesc.titleString = static_cast<CFStringRef>(Get(col, "Title"));
+      err = AddDataBrowserListViewColumn(c, &desc, kDataBrowserListViewAppendColumn);
+      if (err != noErr) return err;
+      SInt32 width = 0;
+      if (Int(Get(col, "Width"), &width))
+        SetDataBrowserTableViewNamedColumnWidth(c, desc.propertyDesc.propertyID, UInt16(width));
+      if (Bool(col, "Disclosure", false))
+        SetDataBrowserListViewDisclosureColumn(c, desc.propertyDesc.propertyID, false);
     }
   }
   // The value last: it is clamped into the range, and a radio group passes

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <vector>
+
+#include "strict.h"
 
 namespace tessaro::carbon {
 namespace {
@@ -51,7 +54,12 @@ std::string WindowName(WindowRef w) {
   return s;
 }
 
-void Expect(OSStatus err, const char *what) {
+void Expect(OSStatus err, const char *what, WindowRef w = nullptr) {
+  if (err == errControlHiddenOrDisabled && w && !IsWindowVisible(w)) {
+    ADD_FAILURE() << what << " into window \"" << WindowName(w)
+                  << "\", which is not shown: a person can't reach it";
+    return;
+  }
   EXPECT_EQ(err, noErr) << what << " failed";
 }
 
@@ -63,6 +71,40 @@ std::string ScriptedUser::Utf8(CFStringRef s) {
   std::vector<char> buf(size_t(CFStringGetMaximumSizeForEncoding(len, kCFStringEncodingUTF8)) + 2);
   if (!CFStringGetCString(s, buf.data(), CFIndex(buf.size()), kCFStringEncodingUTF8)) return {};
   return buf.data();
+}
+
+// ---- Strict-mode reports -----------------------------------------------------------
+
+namespace {
+std::mutex g_reports_lock;
+std::vector<std::string> g_reports;
+bool g_was_strict = false;
+TSStrictHandler g_old_handler = nullptr;
+
+void Collect(const char *call, const char *what) {
+  std::lock_guard<std::mutex> lock(g_reports_lock);
+  g_reports.push_back(std::string(call) + ": " + what);
+}
+}  // namespace
+
+StrictReports::StrictReports() {
+  g_reports.clear();
+  g_was_strict = TSStrictModeEnabled();
+  TSStrictModeSet(true);
+  g_old_handler = TSStrictSetHandler(Collect);
+}
+StrictReports::~StrictReports() {
+  TSStrictSetHandler(g_old_handler);
+  TSStrictModeSet(g_was_strict);
+}
+std::vector<std::string> StrictReports::Seen() const {
+  std::lock_guard<std::mutex> lock(g_reports_lock);
+  return g_reports;
+}
+bool StrictReports::Saw(const std::string &call) const {
+  for (const std::string &r : Seen())
+    if (r.compare(0, call.size() + 1, call + ":") == 0) return true;
+  return false;
 }
 
 // ---- Window ----------------------------------------------------------------------
@@ -80,7 +122,7 @@ ControlRef Window::Find(SInt32 id) const { return Find(signature_, id); }
 
 void Window::Click(ControlRef control) {
   if (!control) return;
-  Expect(TessaroClickControl(control), "click");
+  Expect(TessaroClickControl(control), "click", GetControlOwner(control));
 }
 
 void Window::PressCommand(UInt32 command) const {
@@ -98,38 +140,72 @@ void Window::PressCommand(UInt32 command) const {
 }
 
 void Window::Choose(SInt32 id, SInt32 item) const {
-  if (ControlRef c = Find(id)) Expect(TessaroChooseItem(c, item), "choose");
+  if (ControlRef c = Find(id)) Expect(TessaroChooseItem(c, item), "choose", GetControlOwner(c));
 }
 void Window::SetChecked(SInt32 id, bool on) const {
   ControlRef c = Find(id);
   if (c && (GetControl32BitValue(c) != 0) != on) Click(c);
 }
 void Window::Type(SInt32 id, const std::string &text) const {
-  if (ControlRef c = Find(id)) Expect(TessaroTypeText(c, text.c_str()), "typing");
+  if (ControlRef c = Find(id)) Expect(TessaroTypeText(c, text.c_str()), "typing", GetControlOwner(c));
 }
 void Window::Retype(SInt32 id, const std::string &text) const {
   ControlRef c = Find(id);
   if (!c) return;
-  Expect(SetKeyboardFocus(window_, c, kControlFocusNextPart), "focus");
+  Expect(SetKeyboardFocus(window_, c, kControlFocusNextPart), "focus", window_);
   ControlEditTextSelectionRec all{0, 32767};
   SetControlData(c, 0, kControlEditTextSelectionTag, sizeof all, &all);
   if (text.empty()) {
-    Expect(TessaroPressKey(window_, kBackspaceCharCode, 0), "delete");
+    Expect(TessaroPressKey(window_, kBackspaceCharCode, 0), "delete", window_);
     return;
   }
-  Expect(TessaroTypeText(c, text.c_str()), "typing");
+  Expect(TessaroTypeText(c, text.c_str()), "typing", window_);
 }
 void Window::Paste(SInt32 id, const std::string &text) const {
-  if (ControlRef c = Find(id)) Expect(TessaroPasteText(c, text.c_str()), "paste");
+  if (ControlRef c = Find(id)) Expect(TessaroPasteText(c, text.c_str()), "paste", window_);
 }
 void Window::Key(UInt8 ch, UInt32 modifiers) const {
-  Expect(TessaroPressKey(window_, ch, modifiers), "key");
+  Expect(TessaroPressKey(window_, ch, modifiers), "key", window_);
 }
 void Window::ClickArrows(SInt32 id, bool up, int steps) const {
   if (ControlRef c = Find(id))
-    Expect(TessaroClickArrows(c, up ? kControlUpButtonPart : kControlDownButtonPart, steps), "arrows");
+    Expect(TessaroClickArrows(c, up ? kControlUpButtonPart : kControlDownButtonPart, steps), "arrows", window_);
 }
-void Window::Close() const { TessaroCloseWindow(window_); }
+void Window::Close() const { Expect(TessaroCloseWindow(window_), "closing", window_); }
+
+void Window::ClickItem(SInt32 id, DataBrowserItemID item, UInt32 modifiers) const {
+  if (ControlRef c = Find(id)) Expect(TessaroDataBrowserClickItem(c, item, modifiers), "row click", GetControlOwner(c));
+}
+void Window::DoubleClickItem(SInt32 id, DataBrowserItemID item) const {
+  if (ControlRef c = Find(id)) Expect(TessaroDataBrowserDoubleClickItem(c, item), "row double click", GetControlOwner(c));
+}
+void Window::ToggleItem(SInt32 id, DataBrowserItemID item) const {
+  if (ControlRef c = Find(id)) Expect(TessaroDataBrowserToggleContainer(c, item), "disclosure click", GetControlOwner(c));
+}
+std::vector<DataBrowserItemID> Window::Rows(SInt32 id) const {
+  std::vector<DataBrowserItemID> rows;
+  ControlRef c = Find(id);
+  DataBrowserItemID item = 0;
+  for (DataBrowserTableViewRowIndex r = 0; c && GetDataBrowserTableViewItemID(c, r, &item) == noErr; ++r)
+    rows.push_back(item);
+  return rows;
+}
+std::vector<DataBrowserItemID> Window::SelectedRows(SInt32 id) const {
+  std::vector<DataBrowserItemID> rows;
+  ControlRef c = Find(id);
+  for (DataBrowserItemID item : Rows(id))
+    if (c && IsDataBrowserItemSelected(c, item)) rows.push_back(item);
+  return rows;
+}
+std::string Window::CellText(SInt32 id, DataBrowserItemID item, DataBrowserPropertyID property) const {
+  ControlRef c = Find(id);
+  if (!c) return {};
+  CFStringRef text = nullptr;
+  Expect(TessaroDataBrowserCopyCellText(c, item, property, &text), "reading a cell", GetControlOwner(c));
+  std::string s = ScriptedUser::Utf8(text);
+  if (text) CFRelease(text);
+  return s;
+}
 
 SInt32 Window::Value(SInt32 id) const {
   ControlRef c = Find(id);

@@ -67,6 +67,16 @@ class Window {
   void ClickArrows(SInt32 id, bool up, int steps = 1) const;
   void Close() const;
 
+  // Data browser rows (the browser control id): a click (modifiers cmdKey,
+  // shiftKey), a double click, the disclosure triangle, and the rows and cell
+  // texts as shown (the item-data callback is asked).
+  void ClickItem(SInt32 id, DataBrowserItemID item, UInt32 modifiers = 0) const;
+  void DoubleClickItem(SInt32 id, DataBrowserItemID item) const;
+  void ToggleItem(SInt32 id, DataBrowserItemID item) const;
+  std::vector<DataBrowserItemID> Rows(SInt32 id) const;
+  std::vector<DataBrowserItemID> SelectedRows(SInt32 id) const;
+  std::string CellText(SInt32 id, DataBrowserItemID item, DataBrowserPropertyID property) const;
+
   // Reading back what a person sees.
   SInt32 Value(SInt32 id) const;
   std::string Text(SInt32 id) const;   // edit or static text
@@ -96,6 +106,21 @@ class Alert {
 
  private:
   DialogRef alert_;
+};
+
+// While one lives, strict-mode reports are collected instead of ending the
+// run, so a test can show that a call is caught ("DisposeWindow: ...").
+// Strict mode is switched on meanwhile. Reports may come from any thread.
+class StrictReports {
+ public:
+  StrictReports();
+  ~StrictReports();
+  StrictReports(const StrictReports &) = delete;
+  StrictReports &operator=(const StrictReports &) = delete;
+  // "call: what" of each report, in order.
+  std::vector<std::string> Seen() const;
+  // Whether a report names that call.
+  bool Saw(const std::string &call) const;
 };
 
 class ScriptedUser {

@@ -7,7 +7,11 @@
 namespace tcarbon {
 namespace {
 
-bool Usable(Control *c) { return IsControlVisible(Ref(c)) && IsControlEnabled(Ref(c)); }
+// A person can act only on a control that is on the screen: shown, enabled,
+// in a window that is shown.
+bool Usable(Control *c) {
+  return c->owner && c->owner->visible && IsControlVisible(Ref(c)) && IsControlEnabled(Ref(c));
+}
 
 UInt32 VirtualKey(UInt8 ch) {
   switch (ch) {
@@ -90,15 +94,6 @@ ControlPartCode PartFor(OSType kind) {
   }
 }
 
-// Holds a control alive across the events of one action.
-struct Hold {
-  explicit Hold(Control *c) : c(c) { c->refs++; }
-  ~Hold() {
-    if (--c->refs == 0) ReleaseControlMemory(c);
-  }
-  Control *c;
-};
-
 }  // namespace
 }  // namespace tcarbon
 
@@ -108,7 +103,7 @@ OSStatus TessaroClickControl(ControlRef ref) {
   Control *c = C(ref);
   if (!c) return paramErr;
   if (!Usable(c)) return errControlHiddenOrDisabled;
-  Hold hold(c);
+  ControlHold hold(c);
   if (IsEditKind(c->kind)) {
     if (!SendClick(c)) return noErr;
     return SetKeyboardFocus(Ref(c->owner), ref, kControlFocusNextPart);
@@ -141,7 +136,7 @@ OSStatus TessaroChooseItem(ControlRef ref, SInt32 item) {
   Control *c = C(ref);
   if (!c) return paramErr;
   if (!Usable(c)) return errControlHiddenOrDisabled;
-  Hold hold(c);
+  ControlHold hold(c);
   if (c->kind == kControlKindRadioGroup) {
     std::vector<Control *> buttons;
     for (Control *k : c->children)
@@ -178,7 +173,7 @@ OSStatus TessaroClickArrows(ControlRef ref, ControlPartCode part, SInt32 steps) 
   Control *c = C(ref);
   if (!c) return paramErr;
   if (!Usable(c)) return errControlHiddenOrDisabled;
-  Hold hold(c);
+  ControlHold hold(c);
   if (!SendClick(c)) return noErr;
   for (SInt32 i = 0; i < steps && !c->disposed; ++i)
     if (c->action) c->action(ref, part);
@@ -189,6 +184,7 @@ OSStatus TessaroClickArrows(ControlRef ref, ControlPartCode part, SInt32 steps) 
 OSStatus TessaroPressKey(WindowRef window, UInt8 ch, UInt32 modifiers) {
   Window *w = W(window);
   if (!w) return errInvalidWindowRef;
+  if (!w->visible) return errControlHiddenOrDisabled;
   UniChar u = ch;
   return SendKey(w, &u, 1, modifiers);
 }
@@ -197,7 +193,7 @@ OSStatus TessaroTypeText(ControlRef ref, const char *utf8) {
   Control *c = C(ref);
   if (!c || !utf8 || !IsEditKind(c->kind)) return paramErr;
   if (!Usable(c)) return errControlHiddenOrDisabled;
-  Hold hold(c);
+  ControlHold hold(c);
   Window *w = c->owner;
   if (w->focus != c) {
     OSStatus err = SetKeyboardFocus(Ref(w), ref, kControlFocusNextPart);
@@ -231,7 +227,7 @@ OSStatus TessaroPasteText(ControlRef ref, const char *utf8) {
   ScrapRef scrap = nullptr;
   GetCurrentScrap(&scrap);
   PutScrapFlavor(scrap, kScrapFlavorTypeUnicode, 0, Size(chars.size() * sizeof(UniChar)), chars.data());
-  Hold hold(c);
+  ControlHold hold(c);
   Window *w = c->owner;
   if (w->focus != c) {
     OSStatus err = SetKeyboardFocus(Ref(w), ref, kControlFocusNextPart);
@@ -244,10 +240,40 @@ OSStatus TessaroPasteText(ControlRef ref, const char *utf8) {
 OSStatus TessaroCloseWindow(WindowRef window) {
   Window *w = W(window);
   if (!w) return errInvalidWindowRef;
+  if (!w->visible) return errControlHiddenOrDisabled;
   EventRef e = nullptr;
   CreateEvent(nullptr, kEventClassWindow, kEventWindowClose, 0, 0, &e);
   SetEventParameter(e, kEventParamDirectObject, typeWindowRef, sizeof window, &window);
   OSStatus result = SendEventToEventTarget(e, GetWindowEventTarget(window));
   ReleaseEvent(e);
   return result;
+}
+
+OSStatus TessaroDataBrowserClickItem(ControlRef ref, DataBrowserItemID item, UInt32 modifiers) {
+  Control *c = C(ref);
+  if (!c || c->kind != kControlKindDataBrowser) return paramErr;
+  if (!Usable(c)) return errControlHiddenOrDisabled;
+  return BrowserClick(c, item, modifiers, false);
+}
+
+OSStatus TessaroDataBrowserDoubleClickItem(ControlRef ref, DataBrowserItemID item) {
+  Control *c = C(ref);
+  if (!c || c->kind != kControlKindDataBrowser) return paramErr;
+  if (!Usable(c)) return errControlHiddenOrDisabled;
+  return BrowserClick(c, item, 0, true);
+}
+
+OSStatus TessaroDataBrowserToggleContainer(ControlRef ref, DataBrowserItemID item) {
+  Control *c = C(ref);
+  if (!c || c->kind != kControlKindDataBrowser) return paramErr;
+  if (!Usable(c)) return errControlHiddenOrDisabled;
+  return BrowserToggle(c, item);
+}
+
+OSStatus TessaroDataBrowserCopyCellText(ControlRef ref, DataBrowserItemID item,
+                                        DataBrowserPropertyID property, CFStringRef *out) {
+  Control *c = C(ref);
+  if (!c || c->kind != kControlKindDataBrowser || !out) return paramErr;
+  if (!Usable(c)) return errControlHiddenOrDisabled;
+  return BrowserCellText(c, item, property, out);
 }

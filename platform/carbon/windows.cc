@@ -9,6 +9,7 @@
 #include <string>
 
 #include "carbon_internal.h"
+#include "strict.h"
 
 namespace tcarbon {
 namespace {
@@ -87,6 +88,7 @@ using namespace tcarbon;
 
 OSStatus CreateNewWindow(WindowClass cls, WindowAttributes attributes, const Rect *bounds,
                          WindowRef *outWindow) {
+  CheckMainThread("CreateNewWindow");
   if (!bounds || !outWindow) return paramErr;
   auto *w = new Window();
   RegisterTarget(&w->target, TargetKind::kWindow, w);
@@ -104,6 +106,13 @@ OSStatus CreateNewWindow(WindowClass cls, WindowAttributes attributes, const Rec
 void DisposeWindow(WindowRef window) {
   Window *w = W(window);
   if (!w) return;
+  // A window disposed of inside its own modal loop, without ending the loop
+  // first, leaves the platform's loop running on a window that is gone.
+  for (LoopEntry *e : LoopStack())
+    if (e->window == w && e->kind == 1 && !e->quit) {
+      TSStrictViolation("DisposeWindow", "inside its own modal loop, which was not ended first");
+      break;
+    }
   w->disposed = true;
   QuitLoopsOf(w);
   if (w->alert) w->alert->window = nullptr;
@@ -569,6 +578,7 @@ namespace tcarbon {
 // Runs a modal session for w until done() says so. kind: 1 window, 2 alert.
 // Returns false when the time-out failed it.
 bool RunModalSession(Window *w, UInt32 kind, LoopEntry *entry, const std::string &what) {
+  entry->kind = kind;
   LoopStack().push_back(entry);
   w->refs++;
   double timeout = TessaroGetModalTimeout();

@@ -1,10 +1,13 @@
-// Property lists through libplist: XML and binary in, XML and binary out.
+// Property lists: XML read by libplist after a strict check, binary read and
+// both written by the stand-in itself (plist_formats.h says why).
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "cf_private.h"
+#include "plist_formats.h"
 #include "plist_handle.h"
 
 using namespace cfimpl;
@@ -23,9 +26,16 @@ CFErrorRef MakeError(CFIndex code, const char *what) {
   return e;
 }
 
+// The exact dates of an XML document, in document order (libplist's date
+// nodes hold only 32-bit seconds).
+struct DateCursor {
+  const std::vector<CFAbsoluteTime> &dates;
+  size_t next = 0;
+};
+
 // libplist node -> CF object (owned), or NULL for an unsupported node.
-CFTypeRef FromNode(plist_t node, CFOptionFlags opt, int depth) {
-  if (!node || depth > 512) return nullptr;
+CFTypeRef FromNode(plist_t node, CFOptionFlags opt, int depth, DateCursor *dates) {
+  if (!node || depth > kPlistMaxDepth) return nullptr;
   bool mutableContainers = opt == kCFPropertyListMutableContainers ||
                            opt == kCFPropertyListMutableContainersAndLeaves;
   bool mutableLeaves = opt == kCFPropertyListMutableContainersAndLeaves;
@@ -66,15 +76,14 @@ CFTypeRef FromNode(plist_t node, CFOptionFlags opt, int depth) {
       return CFDataCreate(nullptr, len ? b : nullptr, len);
     }
     case PLIST_DATE: {
-      int32_t sec = 0, usec = 0;
-      plist_get_date_val(node, &sec, &usec);
-      return CFDateCreate(nullptr, sec + usec / 1e6);
+      if (dates->next >= dates->dates.size()) return nullptr;
+      return CFDateCreate(nullptr, dates->dates[dates->next++]);
     }
     case PLIST_ARRAY: {
       CFMutableArrayRef a = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
       uint32_t n = plist_array_get_size(node);
       for (uint32_t i = 0; i < n; ++i) {
-        CFTypeRef v = FromNode(plist_array_get_item(node, i), opt, depth + 1);
+        CFTypeRef v = FromNode(plist_array_get_item(node, i), opt, depth + 1, dates);
         if (!v) {
           CFRelease(a);
           return nullptr;
@@ -99,7 +108,7 @@ CFTypeRef FromNode(plist_t node, CFOptionFlags opt, int depth) {
         plist_dict_next_item(node, it, &rawKey, &val);
         PlistString key(rawKey);
         if (!val) break;
-        CFTypeRef v = FromNode(val, opt, depth + 1);
+        CFTypeRef v = FromNode(val, opt, depth + 1, dates);
         if (!v) {
           ok = false;
           break;
@@ -124,60 +133,8 @@ CFTypeRef FromNode(plist_t node, CFOptionFlags opt, int depth) {
   }
 }
 
-// CF object -> libplist node (owned), or NULL when it is no property list.
-plist_t ToNode(CFTypeRef cf, int depth) {
-  if (!cf || depth > 512) return nullptr;
-  CFTypeID t = TypeOf(cf);
-  if (t == kTypeString) return plist_new_string(ToUTF8(cf).c_str());
-  if (t == kTypeBoolean) return plist_new_bool(CFBooleanGetValue(static_cast<CFBooleanRef>(cf)));
-  if (t == kTypeNumber) {
-    CFNumberRef n = static_cast<CFNumberRef>(cf);
-    if (CFNumberIsFloatType(n)) {
-      double d = 0;
-      CFNumberGetValue(n, kCFNumberFloat64Type, &d);
-      return plist_new_real(d);
-    }
-    SInt64 i = 0;
-    CFNumberGetValue(n, kCFNumberSInt64Type, &i);
-    return plist_new_uint(static_cast<uint64_t>(i));
-  }
-  if (t == kTypeData) {
-    CFDataRef d = static_cast<CFDataRef>(cf);
-    return plist_new_data(reinterpret_cast<const char *>(CFDataGetBytePtr(d)), CFDataGetLength(d));
-  }
-  if (t == kTypeDate) {
-    double at = CFDateGetAbsoluteTime(static_cast<CFDateRef>(cf));
-    double sec = std::floor(at);
-    if (sec < std::numeric_limits<int32_t>::min() || sec > std::numeric_limits<int32_t>::max())
-      return nullptr;
-    return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>((at - sec) * 1e6));
-  }
-  if (t == kTypeArray) {
-    CFArrayRef a = static_cast<CFArrayRef>(cf);
-    PlistNode node(plist_new_array());
-    for (CFIndex i = 0, n = CFArrayGetCount(a); i < n; ++i) {
-      plist_t item = ToNode(CFArrayGetValueAtIndex(a, i), depth + 1);
-      if (!item) return nullptr;
-      plist_array_append_item(node.get(), item);
-    }
-    return node.release();
-  }
-  if (t == kTypeDictionary) {
-    __CFDictionary *d = Dict(cf);
-    PlistNode node(plist_new_dict());
-    for (const auto &e : d->entries) {
-      if (TypeOf(e.key) != kTypeString) return nullptr;
-      plist_t item = ToNode(e.value, depth + 1);
-      if (!item) return nullptr;
-      plist_dict_set_item(node.get(), ToUTF8(e.key).c_str(), item);
-    }
-    return node.release();
-  }
-  return nullptr;
-}
-
 bool IsValidPlist(CFTypeRef cf, int depth) {
-  if (!cf || depth > 512) return false;
+  if (!cf || depth > kPlistMaxDepth) return false;
   CFTypeID t = TypeOf(cf);
   if (t == kTypeString || t == kTypeBoolean || t == kTypeNumber || t == kTypeData ||
       t == kTypeDate)
@@ -196,7 +153,7 @@ bool IsValidPlist(CFTypeRef cf, int depth) {
 }
 
 CFTypeRef DeepCopy(CFTypeRef cf, CFOptionFlags opt, int depth) {
-  if (!cf || depth > 512) return nullptr;
+  if (!cf || depth > kPlistMaxDepth) return nullptr;
   bool mc = opt == kCFPropertyListMutableContainers ||
             opt == kCFPropertyListMutableContainersAndLeaves;
   bool ml = opt == kCFPropertyListMutableContainersAndLeaves;
@@ -261,17 +218,28 @@ CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFDataRef data, C
     if (error) *error = MakeError(kCFPropertyListReadCorruptError, "No property list data.");
     return nullptr;
   }
-  bool binary = plist_is_binary(bytes, static_cast<uint32_t>(len));
-  plist_t raw = nullptr;
-  if (binary) plist_from_bin(bytes, static_cast<uint32_t>(len), &raw);
-  else plist_from_xml(bytes, static_cast<uint32_t>(len), &raw);
-  PlistNode root(raw);
-  CFTypeRef result = root ? FromNode(root.get(), options, 0) : nullptr;
+  const bool binary = IsBinaryPlist(bytes, static_cast<size_t>(len));
+  std::string why;
+  CFTypeRef result = nullptr;
+  if (binary) {
+    result = ReadBinaryPlist(CFDataGetBytePtr(data), static_cast<size_t>(len), options, &why);
+  } else {
+    // The check comes first: it bounds the nesting libplist's parser recurses
+    // through, and refuses what libplist would take.
+    std::vector<CFAbsoluteTime> dates;
+    if (ScanXmlPlist(bytes, static_cast<size_t>(len), &dates, &why)) {
+      plist_t raw = nullptr;
+      plist_from_xml(bytes, static_cast<uint32_t>(len), &raw);
+      PlistNode root(raw);
+      DateCursor cursor{dates};
+      if (root) result = FromNode(root.get(), options, 0, &cursor);
+    }
+  }
   if (!result) {
-    if (error)
-      *error = MakeError(kCFPropertyListReadCorruptError,
-                         binary ? "The binary property list is damaged."
-                                : "The data is not a valid XML property list.");
+    std::string what = binary ? "The binary property list is damaged"
+                              : "The data is not a valid XML property list";
+    if (!why.empty()) what += ": " + why;
+    if (error) *error = MakeError(kCFPropertyListReadCorruptError, (what + ".").c_str());
     return nullptr;
   }
   if (format) *format = binary ? kCFPropertyListBinaryFormat_v1_0 : kCFPropertyListXMLFormat_v1_0;
@@ -299,23 +267,16 @@ CFDataRef CFPropertyListCreateData(CFAllocatorRef alloc, CFPropertyListRef prope
     if (error) *error = MakeError(kCFPropertyListWriteStreamError, "Format not supported.");
     return nullptr;
   }
-  PlistNode root(ToNode(propertyList, 0));
-  if (!root) {
-    if (error) *error = MakeError(kCFPropertyListWriteStreamError, "Not a property list.");
+  std::string out, why;
+  bool ok = format == kCFPropertyListXMLFormat_v1_0 ? WriteXmlPlist(propertyList, &out, &why)
+                                                    : WriteBinaryPlist(propertyList, &out, &why);
+  if (!ok) {
+    std::string what = "Cannot write the property list: " + why + ".";
+    if (error) *error = MakeError(kCFPropertyListWriteStreamError, what.c_str());
     return nullptr;
   }
-  char *raw = nullptr;
-  uint32_t len = 0;
-  if (format == kCFPropertyListXMLFormat_v1_0) {
-    plist_to_xml(root.get(), &raw, &len);
-    PlistXml out(raw);
-    if (!out) return nullptr;
-    return CFDataCreate(alloc, reinterpret_cast<const UInt8 *>(out.get()), len);
-  }
-  plist_to_bin(root.get(), &raw, &len);
-  PlistBin out(raw);
-  if (!out) return nullptr;
-  return CFDataCreate(alloc, reinterpret_cast<const UInt8 *>(out.get()), len);
+  return CFDataCreate(alloc, reinterpret_cast<const UInt8 *>(out.data()),
+                      static_cast<CFIndex>(out.size()));
 }
 
 CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef alloc, CFPropertyListRef propertyList) {

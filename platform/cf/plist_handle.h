@@ -15,16 +15,6 @@ struct PlistNodeDeleter {
 // A whole tree, freed from its root.
 using PlistNode = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistNodeDeleter>;
 
-struct PlistXmlDeleter {
-  void operator()(char *text) const { plist_to_xml_free(text); }
-};
-using PlistXml = std::unique_ptr<char, PlistXmlDeleter>;
-
-struct PlistBinDeleter {
-  void operator()(char *bytes) const { plist_to_bin_free(bytes); }
-};
-using PlistBin = std::unique_ptr<char, PlistBinDeleter>;
-
 // Strings and keys that libplist hands over (plist_get_key_val, ...) and
 // iterators are plain malloc'ed memory.
 struct FreeDeleter {

@@ -327,7 +327,7 @@ class JobStream:
     def __init__(self, data):
         self.data = data
         start = data.find(self.ENTER)
-        end = data.rfind(self.EOJ)
+        end = data.find(self.EOJ)  # a printer stops at the first job end
         self.header_bytes = data[:start] if start >= 0 else b""
         self.postscript = data[start + len(self.ENTER):end] if 0 <= start < end else b""
         self.trailer = data[end:] if end >= 0 else b""

@@ -274,7 +274,8 @@ Rendered RenderJob(const Workspace &ws, const std::string &document, const std::
   std::string out = ReadFile(ws.Path() + "/filter.out");
   result.stream = out;
   const std::string end = "\x1b%-12345X@PJL EOJ\n@PJL ECHO EOJ\n";
-  size_t endAt = out.rfind(end);
+  // A printer stops at the first job end: what follows it is never printed.
+  size_t endAt = out.find(end);
   result.endsWithJobEnd = endAt != std::string::npos &&
                           out.find_first_not_of("\x1b%-12345X", endAt + end.size()) ==
                               std::string::npos;

@@ -586,7 +586,7 @@ TEST(CupsRoadRender, PdfComesOutAsABooklet) {
   std::ifstream in(stream, std::ios::binary);
   std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string end = "\x1b%-12345X@PJL EOJ";
-  size_t start = out.find("%!"), endAt = out.rfind(end);
+  size_t start = out.find("%!"), endAt = out.find(end);
   ASSERT_NE(start, std::string::npos);
   ASSERT_NE(endAt, std::string::npos);
   Rendered r = render::RenderStream(ws, out.substr(start, endAt - start), kDpi);

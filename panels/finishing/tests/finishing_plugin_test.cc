@@ -191,6 +191,125 @@ TEST_F(FinishingBundle, EachSampleModelShowsItsPaneAndPrintsTheChosenPrintType) 
   }
 }
 
+std::string ControlText(PrintDialog &d, OSType signature, SInt32 id) {
+  ControlID cid = {signature, id};
+  ControlRef control = nullptr;
+  if (GetControlByID(d.window(), &cid, &control) != 0) return "";
+  CFStringRef text = nullptr;
+  GetControlData(control, 0, kControlEditTextCFStringTag, sizeof text, &text, nullptr);
+  std::string out = pdehost::Utf8(text);
+  if (text) CFRelease(text);
+  return out;
+}
+
+bool ControlEnabled(PrintDialog &d, SInt32 id) {
+  ControlID cid = {kFinishingCreator, id};
+  ControlRef control = nullptr;
+  return GetControlByID(d.window(), &cid, &control) == 0 && IsControlEnabled(control);
+}
+
+// The rule passes as the person sees them on pane 1M: the PPD's constraint
+// of the installed finisher greys out stapling, and the model's rule moves
+// the binding to suit a booklet and explains the booklet in the hint line.
+TEST_F(FinishingBundle, RulePassesActOnThePane) {
+  struct Case {
+    const char *finisher;
+    bool stapleEnabled;
+  } cases[] = {{"FS1", true}, {"None", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.finisher);
+    std::ifstream in(std::string(FINISHING_MODEL_DIR) + "/TESSARO_veltra_V380.ppd");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string from = "*DefaultFinisher: FS1";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), std::string("*DefaultFinisher: ") + c.finisher);
+    std::ofstream(ppd_, std::ios::trunc) << text;
+    auto dialog = Loaded(FINISHING_BUNDLE);
+    ASSERT_TRUE(dialog);
+    std::string hint;
+    bool staple = !c.stapleEnabled;
+    ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+      staple = ControlEnabled(d, 1202);
+      ControlID cid = {kFinishingCreator, 1006};
+      ControlRef popup = nullptr;
+      ASSERT_EQ(GetControlByID(d.window(), &cid, &popup), 0);
+      EXPECT_EQ(TessaroChooseItem(popup, 3), 0);
+      hint = ControlText(d, TESSARO_FOURCC('T', 'S', 'C', 'o'), 1201);
+    }), 0);
+    EXPECT_EQ(staple, c.stapleEnabled);
+    EXPECT_EQ(hint, "A booklet is printed on both sides of the paper and folded in the middle.");
+    EXPECT_TRUE(Has(dialog->TicketEntries(), "Binding=LeftBinding"));
+  }
+}
+
+// What the scripted person does in the chapter dialog when it comes up.
+struct ChapterScript {
+  const char *pages;
+  SInt32 button;  // 6201 OK, 6202 Cancel
+  int shown = 0;
+};
+
+Boolean ChapterHook(UInt32 kind, WindowRef window, void *context) {
+  auto *script = static_cast<ChapterScript *>(context);
+  if (kind != 1 || pdehost::Utf8(TessaroWindowGetNibName(window)) != "Chapter1M") return false;
+  ++script->shown;
+  ControlID field = {kFinishingCreator, 6002}, button = {kFinishingCreator, script->button};
+  ControlRef control = nullptr;
+  if (GetControlByID(window, &field, &control) == 0) TessaroTypeText(control, script->pages);
+  if (GetControlByID(window, &button, &control) == 0) TessaroClickControl(control);
+  return true;
+}
+
+// Ticking "Chapter" runs the chapter dialog: OK writes the page list in its
+// long form and ticks the box, Cancel leaves the box off and the ticket as it
+// was, and the don't-show switch keeps the dialog away next time.
+TEST_F(FinishingBundle, ChapterBoxRunsTheChapterDialog) {
+  struct Case {
+    const char *what;
+    ChapterScript script;
+    bool ticked;
+    const char *pageNumber;  // the ticket's decoded "PageNumber", "" none
+  } cases[] = {
+      {"OK", {"10-12,1,5", 6201}, true, "1,5,10,11,12"},
+      {"Cancel", {"3", 6202}, false, ""},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    auto dialog = Loaded(FINISHING_BUNDLE);
+    ASSERT_TRUE(dialog);
+    bool ticked = !c.ticked;
+    std::string stored;
+    ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+      TessaroSetModalHook(ChapterHook, &c.script);
+      ControlID cid = {kFinishingCreator, 1012};
+      ControlRef box = nullptr;
+      ASSERT_EQ(GetControlByID(d.window(), &cid, &box), 0);
+      EXPECT_EQ(TessaroClickControl(box), 0);
+      TessaroSetModalHook(nullptr, nullptr);
+      ticked = GetControl32BitValue(box) == 1;
+    }), 0);
+    EXPECT_EQ(c.script.shown, 1);
+    EXPECT_EQ(ticked, c.ticked);
+    EXPECT_TRUE(Has(dialog->TicketEntries(), std::string("Chapter=") + (c.ticked ? "True" : "False")));
+    bool found = false;
+    for (const auto &line : dialog->TicketEntries()) {
+      if (line.rfind("PageNumber=", 0) != 0) continue;
+      found = true;
+      // The list is stored encoded: hexadecimal of its text.
+      std::string hex;
+      for (char ch : std::string(c.pageNumber)) {
+        char two[3];
+        snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(ch));
+        hex += two;
+      }
+      EXPECT_NE(line.find(hex), std::string::npos) << line;
+    }
+    EXPECT_EQ(found, *c.pageNumber != 0) << dialog->CupsOptionText();
+  }
+}
+
 // Initialize refuses before any pane is made when the section does not
 // enable the panel or names no usable main pane.
 TEST_F(FinishingBundle, InitializeRefusesWithoutUsableSection) {

@@ -167,6 +167,7 @@ class Field {
   explicit Field(const std::string &entry) {
     Rect bounds = {100, 100, 400, 500};
     EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window_), 0);
+    ShowWindow(window_);  // the scripted user acts only on shown windows
     Rect fieldBounds = {10, 10, 30, 200};
     EXPECT_EQ(TessaroCreateControl(window_, kControlKindEditUnicodeText, &fieldBounds, &control_), 0);
     ControlID id = {kSignature, kFieldID};

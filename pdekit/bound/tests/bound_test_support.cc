@@ -91,6 +91,7 @@ std::string Session::Ticket(const char *keyword) const {
 TestWindow::TestWindow() {
   Rect bounds = {100, 100, 800, 700};
   EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window_), 0);
+  ShowWindow(window_);  // the scripted user acts only on shown windows
 }
 
 TestWindow::~TestWindow() { Dispose(); }

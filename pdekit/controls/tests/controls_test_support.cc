@@ -83,6 +83,7 @@ void Session::Mark(const char *keyword, const char *choice) const { ppdMarkOptio
 TestWindow::TestWindow() {
   Rect bounds = {100, 100, 700, 600};
   EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window_), 0);
+  ShowWindow(window_);  // the scripted user acts only on shown windows
 }
 
 TestWindow::~TestWindow() {

@@ -322,11 +322,13 @@ TEST_F(SubDialog, ButtonsThatKeepTheDialogOpen) {
 // nothing is written.
 TEST_F(SubDialog, WindowDisposedFromOutside) {
   ScriptedUser user;
+  tessaro::carbon::StrictReports reports;  // disposing inside the loop is reported
   user.AnswerWindow("Outer", [&](Window w) {
     w.Signature(kTestSignature).Choose(kLevelID, 3);
     DisposeWindow(w.ref());
   });
   EXPECT_EQ(Run(), userCanceledErr);
+  EXPECT_TRUE(reports.Saw("DisposeWindow"));
   EXPECT_FALSE(CoreDialogIsOpen(dialog_));
   EXPECT_EQ(dialog_->endState, kCoreDialogEndCancel);
   EXPECT_EQ(dialog_->snapshot, nullptr);

@@ -362,8 +362,10 @@ TEST_F(WaitDialogs, CancelRaceThroughTheWindow) {
 TEST_F(WaitDialogs, WindowGoneBeforeDone) {
   Shared s;
   ScriptedUser user;
+  tessaro::carbon::StrictReports reports;  // disposing inside the loop is reported
   user.AnswerWindow("Wait", [](Window w) { DisposeWindow(w.ref()); });
   EXPECT_EQ(Open(UntilCancelled, &s), kWaitDialogCancelled);
+  EXPECT_TRUE(reports.Saw("DisposeWindow"));
   EXPECT_TRUE(s.sawCancel);
 }
 

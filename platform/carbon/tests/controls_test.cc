@@ -11,6 +11,7 @@ struct WindowFixture : ::testing::Test {
   void SetUp() override {
     Rect r{100, 100, 500, 600};
     ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &r, &window), noErr);
+    ShowWindow(window);
   }
   void TearDown() override { DisposeWindow(window); }
   ControlRef Make(OSType kind, Rect r) {

@@ -41,6 +41,7 @@ struct EventFixture : ::testing::Test {
   void SetUp() override {
     Rect r{50, 50, 300, 400};
     ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &r, &window), noErr);
+    ShowWindow(window);
     Rect pr{0, 0, 200, 300}, br{10, 10, 30, 90};
     CreateUserPaneControl(window, &pr, 0, &pane);
     CreatePushButtonControl(window, &br, CFSTR("Go"), &button);

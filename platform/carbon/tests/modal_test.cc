@@ -27,6 +27,7 @@ WindowRef MakeDialog(const char *title) {
   Rect r{0, 0, 200, 300};
   WindowRef w = nullptr;
   CreateNewWindow(kMovableModalWindowClass, 0, &r, &w);
+  ShowWindow(w);
   CFStringRef t = CFStringCreateWithCString(nullptr, title, kCFStringEncodingUTF8);
   SetWindowTitleWithCFString(w, t);
   CFRelease(t);

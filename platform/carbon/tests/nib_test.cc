@@ -168,6 +168,11 @@ TEST_F(NibFixture, TheLoaderRefusesWhatItDoesNotKnow) {
            "<dict><key>Kind</key><string>push</string><key>Bounds</key><array><integer>0</integer><integer>0</integer>"
            "<integer>5</integer></array></dict>" +
            control_tail},
+      {"columns on a push button", control_head + "<dict><key>Kind</key><string>push</string>" + bounds +
+                                       "<key>Columns</key><array/></dict>" + control_tail},
+      {"column without a property", control_head + "<dict><key>Kind</key><string>datb</string>" + bounds +
+                                        "<key>Columns</key><array><dict><key>Title</key><string>T</string>"
+                                        "</dict></array></dict>" + control_tail},
       {"not a property list", "<dict><key>Windows</key>"},
   };
   for (const Case &c : cases) {
@@ -179,6 +184,33 @@ TEST_F(NibFixture, TheLoaderRefusesWhatItDoesNotKnow) {
   }
   IBNibRef nib = nullptr;
   EXPECT_EQ(TessaroCreateNibReferenceFromPath("/nonexistent/x.nib.plist", &nib), kIBCarbonRuntimeCantFindNibFile);
+}
+
+TEST_F(NibFixture, DataBrowserColumnsComeFromTheFile) {
+  std::string path = Write("list.nib.plist", Plist(R"(<dict><key>Windows</key><dict><key>L</key><dict>
+   <key>Bounds</key><array><integer>0</integer><integer>0</integer><integer>200</integer><integer>300</integer></array>
+   <key>Controls</key><array><dict><key>Kind</key><string>datb</string><key>ID</key><integer>3002</integer>
+    <key>Bounds</key><array><integer>0</integer><integer>0</integer><integer>150</integer><integer>300</integer></array>
+    <key>Columns</key><array>
+     <dict><key>Property</key><string>name</string><key>Title</key><string>Name</string><key>Disclosure</key><true/></dict>
+     <dict><key>Property</key><string>valu</string><key>Width</key><integer>120</integer></dict>
+    </array></dict></array></dict></dict></dict>)"));
+  IBNibRef nib = nullptr;
+  ASSERT_EQ(TessaroCreateNibReferenceFromPath(path.c_str(), &nib), noErr);
+  WindowRef w = nullptr;
+  ASSERT_EQ(CreateWindowFromNib(nib, CFSTR("L"), &w), noErr);
+  DisposeNibReference(nib);
+  ControlRef list = tessaro::carbon::Window(w).Find(3002);
+  UInt32 n = 0;
+  GetDataBrowserTableViewColumnCount(list, &n);
+  EXPECT_EQ(n, 2u);
+  DataBrowserTableViewColumnID disclosure = 0;
+  GetDataBrowserListViewDisclosureColumn(list, &disclosure, nullptr);
+  EXPECT_EQ(disclosure, DataBrowserTableViewColumnID('name'));
+  UInt16 width = 0;
+  GetDataBrowserTableViewNamedColumnWidth(list, 'valu', &width);
+  EXPECT_EQ(width, 120);
+  DisposeWindow(w);
 }
 
 TEST_F(NibFixture, NibsAreFoundInTheBundlesResources) {

@@ -1,0 +1,407 @@
+// The chapter dialog of the Finishing panel.
+#include "chapter_dialog.h"
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdlib.h>
+
+#include <initializer_list>
+
+#include "core/pde_core.h"
+#include "dialogs/alerts.h"
+#include "finishing_main.h"
+#include "panelkit/summary_text.h"
+#include "ruleeval/rule_eval.h"
+#include "store/cipher.h"
+#include "store/customization_lists.h"
+#include "store/preference_lists.h"
+#include "store/store_context.h"
+#include "store/ticket_access.h"
+#include "text/page_num_list.h"
+#include "util/util.h"
+
+namespace {
+
+constexpr OSType kStxt = TESSARO_FOURCC('s', 't', 'x', 't');
+constexpr OSType kEutx = TESSARO_FOURCC('e', 'u', 't', 'x');
+constexpr OSType kPush = TESSARO_FOURCC('p', 'u', 's', 'h');
+constexpr OSType kRndb = TESSARO_FOURCC('r', 'n', 'd', 'b');
+constexpr OSType kIcon = TESSARO_FOURCC('i', 'c', 'o', 'n');
+constexpr OSType kGrpb = TESSARO_FOURCC('g', 'r', 'p', 'b');
+constexpr OSType kCbox = TESSARO_FOURCC('c', 'b', 'o', 'x');
+constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
+constexpr SInt32 kSlots = kPDECoreContextMax;
+#define kPageNumberKey CFSTR("PageNumber")
+#define kSaveKey CFSTR("ChapterSaveSettings")
+#define kDontShowKey CFSTR("ChapterSaveSettingsDontShow")
+
+constexpr SInt32 Rec(size_t offset) { return static_cast<SInt32>(offset); }
+
+const ControlTableRow kControlTable[kChapterControlRows] = {
+    {6001, -1, kStxt, nullptr, -1, nullptr},
+    {kChapterPageField, Rec(offsetof(Chapter1MDlgData, pageNumber)), kEutx, kPageNumberKey, -1, nullptr},
+    {6003, -1, kStxt, nullptr, -1, nullptr},
+    {6201, -1, kPush, nullptr, -1, nullptr},
+    {6202, -1, kPush, nullptr, -1, nullptr},
+    {6203, -1, kRndb, nullptr, -1, nullptr},
+    {6204, -1, kPush, nullptr, -1, nullptr},
+    {6500, -1, kIcon, nullptr, -1, nullptr},
+    {6501, -1, kIcon, nullptr, -1, nullptr},
+    {6701, -1, kGrpb, nullptr, -1, nullptr},
+    {kChapterSaveSwitch, Rec(offsetof(Chapter1MDlgData, saveSettings)), kCbox, nullptr, -1, nullptr},
+    {kChapterDontShowSwitch, Rec(offsetof(Chapter1MDlgData, dontShow)), kCbox, nullptr, -1, nullptr},
+    {6704, -1, kIcon, nullptr, -1, nullptr},
+};
+
+// An unticked save switch unticks the do-not-show switch and greys it out.
+const CSTFeature kSaveUnchecked[] = {{"ChapterSaveSettings", "UnChecked", 0, IDENT_EQU}};
+const SInt32 kAlways[] = {IDENT_NONE};
+const CSTOption kGreyOut[] = {{O_OPE_GOUT, 0}};
+const CSTRule cstDefinitionChapter1M[] = {
+    {M_OPE_VRCHG, 0, 1, kSaveUnchecked, 0, kAlways, {"ChapterSaveSettingsDontShow", "UnChecked", 0, IDENT_EVENT},
+     {"ChapterSaveSettingsDontShow", "UnChecked", 0, IDENT_EVENT}, 1, kGreyOut},
+    {MAIN_OPERATOR_MIN, 0, 0, nullptr, 0, nullptr, {}, {}, 0, nullptr},
+};
+
+Boolean bCstInit[kSlots];
+ControlTableRow kControlTableMulti[kSlots][kChapterControlRows];
+
+Chapter1MDlgData *D(void *data) { return static_cast<Chapter1MDlgData *>(data); }
+
+PDEControlData *RecordOf(Chapter1MDlgData *d, const ControlTableRow &row) {
+  return row.recordOffset < 0 ? nullptr
+                              : reinterpret_cast<PDEControlData *>(reinterpret_cast<char *>(d) + row.recordOffset);
+}
+
+CFDictionaryRef ChapterSection(PMPrintSession session, CFTypeRef *section) {
+  *section = MyEntryPListCreateCustomDictionaryArgument(PDECoreGetPPDProductNameArgument(session), session);
+  if (!*section || CFGetTypeID(*section) != CFDictionaryGetTypeID()) return nullptr;
+  return static_cast<CFDictionaryRef>(
+      CFDictionaryGetValueWithType(static_cast<CFDictionaryRef>(*section), CFSTR("Chapter"), kMyTypeCodeDictionary));
+}
+
+CFStringRef CopyLocalized(CFStringRef key) {
+  CFBundleRef bundle = PDECoreGetBundle();
+  return bundle ? CFBundleCopyLocalizedString(bundle, key, key, CFSTR("Localizable"))
+                : CFStringCreateCopy(kCFAllocatorDefault, key);
+}
+
+// The page list of a text with the field's rules; NULL when it does not parse.
+PageNumList Parse(Chapter1MDlgData *d, CFStringRef text, CFStringRef *message) {
+  if (!text) return nullptr;
+  SInt32 error = 0;
+  return PageNumListCreate(text, d->pageNumber.textRules, &error, message);
+}
+
+// The list stored in a dictionary (encoded, else plain); NULL when neither parses.
+PageNumList ParseStored(Chapter1MDlgData *d, CFTypeRef stored) {
+  if (!stored || CFGetTypeID(stored) != CFStringGetTypeID()) return nullptr;
+  CFStringRef decoded = MyCreateCopyKeyValueArgument(kPageNumberKey, static_cast<CFStringRef>(stored), d->session);
+  PageNumList list = Parse(d, decoded, nullptr);
+  if (decoded) CFRelease(decoded);
+  return list ? list : Parse(d, static_cast<CFStringRef>(stored), nullptr);
+}
+
+void ShowInField(Chapter1MDlgData *d, CFStringRef text) {
+  PDEControlDataSetPPDValueString(&d->pageNumber, text);
+  if (d->pageNumber.control) PDEControlDataUpdateControl(&d->pageNumber);
+}
+
+void SetControlValues(Chapter1MDlgData *d) {
+  for (PDEControlData *record : {&d->pageNumber, &d->saveSettings, &d->dontShow}) {
+    if (record->control) PDEControlDataUpdateControl(record);
+    UpdateTicketWithPDEControl(d->session, record);
+  }
+}
+
+OSStatus ChapterChanged(void *userData, WindowRef window, PDEControlData *, EventRef, SInt32) {
+  Chapter1MDlgData *d = D(userData);
+  if (!d) return 0;
+  Chapter1MDlgUpdate(d, window);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+OSStatus Chapter1MDlgLoadPlist(void *data, Boolean) {
+  Chapter1MDlgData *d = D(data);
+  if (!d) return 0;
+  CFTypeRef section = nullptr;
+  CFDictionaryRef chapter = ChapterSection(d->session, &section);
+  CFMutableDictionaryRef user = CreateUserPListDictionaryArgument(d->session);
+  const struct {
+    PDEControlData *record;
+    CFStringRef key;
+  } switches[] = {{&d->saveSettings, kSaveKey}, {&d->dontShow, kDontShowKey}};
+  for (const auto &s : switches) {
+    s.record->value = 0;
+    CFTypeRef stored = user ? CFDictionaryGetValue(user, s.key) : nullptr;
+    if (stored) {
+      // A value that is no Boolean leaves the switch off.
+      PDEControlDataLoadUserBoolean(s.record, user, s.key);
+    } else {
+      PDEControlDataLoadDefaultBoolean(s.record, chapter, s.key);
+    }
+  }
+  if (user) CFRelease(user);
+  if (section) CFRelease(section);
+  return 0;
+}
+
+OSStatus Chapter1MDlgCreateDataArgument(void **out, PMPrintSession session) {
+  if (!out) return -50;
+  auto *d = static_cast<Chapter1MDlgData *>(calloc(1, sizeof(Chapter1MDlgData)));
+  if (!d) return -108;
+  *out = d;
+  d->session = session;
+  CFTypeRef section = nullptr;
+  CFDictionaryRef chapter = ChapterSection(session, &section);
+  ppd_file_t *ppd = nullptr;
+  GetPPDReference(session, &ppd);
+  for (const ControlTableRow &row : kControlTable) {
+    PDEControlData *record = RecordOf(d, row);
+    if (!record) continue;
+    CFDictionaryRef entry = chapter && row.key ? static_cast<CFDictionaryRef>(CFDictionaryGetValueWithType(
+                                                     chapter, row.key, kMyTypeCodeDictionary))
+                                               : nullptr;
+    PDEControlDataInitialize(record, row.kind, row.key, ppd, entry, session);
+  }
+  FreePPDReference();
+  if (section) CFRelease(section);
+  for (const ControlTableRow &row : kControlTable)
+    if (PDEControlData *record = RecordOf(d, row)) PDEControlDataSetDefaultSetting(record);
+  Chapter1MDlgLoadPlist(d, false);
+  return 0;
+}
+
+OSStatus Chapter1MDlgDeleteData(void *data) {
+  Chapter1MDlgData *d = D(data);
+  if (!d) return 0;
+  for (const ControlTableRow &row : kControlTable)
+    if (PDEControlData *record = RecordOf(d, row)) PDEControlDataFinalize(record);
+  free(d);
+  return 0;
+}
+
+OSStatus Chapter1MDlgOpen(void *data, WindowRef window, SInt32) {
+  Chapter1MDlgData *d = D(data);
+  SInt32 slot = d ? PDECoreGetContextIndexArgument(d->session) : -1;
+  if (!d || !window || slot < 0 || slot >= kSlots) return 0;
+  bCstInit[slot] = false;
+  CFMutableDictionaryRef hide =
+      CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  for (const ControlTableRow &row : kControlTable) {
+    PDEControlData *record = RecordOf(d, row);
+    ControlID cid = {kSignature, row.controlID};
+    ControlRef control = nullptr;
+    if (!record || GetControlByID(window, &cid, &control) != 0 || !control) continue;
+    PDEControlDataInstallHandlers(record, control, ChapterChanged, d);
+    MyCreatePdeControlHideArray(record, SetupPPDKeyTableFinishingMain1M, iCountSetupPPDKeyTableFinishingMain1M, hide);
+  }
+  for (const ControlTableRow &row : kControlTable)
+    if (PDEControlData *record = RecordOf(d, row)) MySetPdeControlHideArray(window, record, hide);
+  CFRelease(hide);
+  Chapter1MDlgLoadPlist(d, false);
+  SetControlValues(d);
+  Chapter1MDlgUpdate(d, window);
+  return 0;
+}
+
+OSStatus Chapter1MDlgUpdate(void *data, ...) {
+  Chapter1MDlgData *d = D(data);
+  va_list args;
+  va_start(args, data);
+  WindowRef window = va_arg(args, WindowRef);
+  va_end(args);
+  SInt32 slot = d ? PDECoreGetContextIndexArgument(d->session) : -1;
+  if (!d || !window || slot < 0 || slot >= kSlots) return 0;
+  ControlTableRow *rows = kControlTableMulti[slot];
+  if (!bCstInit[slot]) {
+    for (SInt32 i = 0; i < kChapterControlRows; ++i) {
+      rows[i] = kControlTable[i];
+      PDEControlData *record = RecordOf(d, rows[i]);
+      rows[i].option = record ? record->option : nullptr;
+    }
+    bCstInit[slot] = true;
+  }
+  UpdateUIConstraintsSOLIDArgument(rows, kChapterControlRows, cstDefinitionChapter1M, SetupPPDKeyTableFinishingMain1M,
+                                   iCountSetupPPDKeyTableFinishingMain1M, window, d->session, nullptr);
+  SInt32 status = UpdateUIConstraintsPLISTArgument(rows, kChapterControlRows, SetupPPDKeyTableFinishingMain1M,
+                                                   iCountSetupPPDKeyTableFinishingMain1M, window, d->session,
+                                                   nullptr, true);
+  if (status == 0)
+    status = UpdateUIConstraintsPLISTArgument(rows, kChapterControlRows, SetupPPDKeyTableFinishingMain1M,
+                                              iCountSetupPPDKeyTableFinishingMain1M, window, d->session, nullptr,
+                                              false);
+  return status;
+}
+
+OSStatus Chapter1MDlgOnOK(void *data, WindowRef window) {
+  Chapter1MDlgData *d = D(data);
+  if (!d) return -50;
+  for (PDEControlData *record : {&d->pageNumber, &d->saveSettings, &d->dontShow})
+    if (record->control) PDEControlDataUpdateSetting(record);
+  CFStringRef message = nullptr;
+  PageNumList list = Parse(d, d->pageNumber.text, &message);
+  if (!list) {
+    MyShowAlertArgument(kAlertCautionAlert, message ? message : CFSTR(""), nullptr, 1, 1, nullptr, nullptr, nullptr,
+                        false, d->session);
+    if (message) CFRelease(message);
+    return -50;
+  }
+  if (message) CFRelease(message);
+  CFStringRef shortForm = PageNumListCreatePackagedString(list);
+  PageNumListRelease(list);
+  if (shortForm) {
+    ShowInField(d, shortForm);
+    CFRelease(shortForm);
+  }
+  if (CFMutableDictionaryRef user = CreateUserPListDictionaryArgument(d->session)) {
+    CFDictionarySetValue(user, kSaveKey, d->saveSettings.value == 1 ? kCFBooleanTrue : kCFBooleanFalse);
+    CFDictionarySetValue(user, kDontShowKey, d->dontShow.value == 1 ? kCFBooleanTrue : kCFBooleanFalse);
+    CFStringRef path = CreateUserPListPathString(PDECoreGetJobTicketKeyArgument(d->session),
+                                                 PDECoreGetPrintQueueNameArgument(d->session));
+    if (path) {
+      WriteDictionaryToPlistFile(user, path);
+      CFRelease(path);
+    }
+    CFRelease(user);
+  }
+  if (CFMutableDictionaryRef ticket = GetPPDDict(d->session)) Chapter1MDlgSaveData(d, window, ticket, 1);
+  return 0;
+}
+
+void Chapter1MDlgReset(void *data, WindowRef window) {
+  Chapter1MDlgData *d = D(data);
+  if (!d) return;
+  for (PDEControlData *record : {&d->pageNumber, &d->saveSettings, &d->dontShow}) {
+    PDEControlDataSetDefaultSetting(record);
+    if (record->control) PDEControlDataUpdateControl(record);
+    UpdateTicketWithPDEControl(d->session, record);
+  }
+  Chapter1MDlgLoadPlist(d, false);
+  if (window) {
+    SetControlValues(d);
+    Chapter1MDlgUpdate(d, window);
+  }
+}
+
+OSStatus Chapter1MDlgClose(void *data, WindowRef) {
+  Chapter1MDlgData *d = D(data);
+  if (!d) return 0;
+  for (PDEControlData *record : {&d->pageNumber, &d->saveSettings, &d->dontShow}) PDEControlDataDisposeHandlers(record);
+  return 0;
+}
+
+OSStatus Chapter1MDlgSaveData(void *data, WindowRef, CFMutableDictionaryRef dict, SInt32 kind) {
+  Chapter1MDlgData *d = D(data);
+  if (!d || !dict) return 0;
+  CFDictionaryRemoveValue(dict, kPageNumberKey);
+  if (kind == 2 && d->saveSettings.value != 1) return 0;
+  PageNumList list = Parse(d, d->pageNumber.text, nullptr);
+  if (!list) return 0;
+  CFMutableArrayRef pages = nullptr;
+  SInt16 count = 0;
+  CFStringRef longForm = PageNumListCreateExtendedString(list, &pages, &count);
+  PageNumListRelease(list);
+  if (longForm) {
+    CFStringRef encoded = MyCFStringCreateCopyWithEncodeArgument(kPageNumberKey, longForm, nullptr, d->session);
+    if (encoded) {
+      CFDictionarySetValue(dict, kPageNumberKey, encoded);
+      CFRelease(encoded);
+    }
+    if (kind == 1 && CFStringGetLength(longForm) > kChapterLongFormLimit && count > 0 && pages) {
+      CFStringRef n = CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%d"), static_cast<int>(count));
+      CFDictionarySetValue(dict, CFSTR("PageNumberCount"), n);
+      CFRelease(n);
+      for (CFIndex i = 0; i < count && i < CFArrayGetCount(pages); ++i) {
+        CFStringRef key = CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%@_%d"), kPageNumberKey,
+                                                   static_cast<int>(i + 1));
+        CFTypeRef page = CFArrayGetValueAtIndex(pages, i);
+        SInt32 number = page && CFGetTypeID(page) == CFStringGetTypeID()
+                            ? CFStringGetIntValue(static_cast<CFStringRef>(page))
+                            : 0;
+        CFStringRef value = CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%d"), static_cast<int>(number));
+        CFDictionarySetValue(dict, key, value);
+        CFRelease(value);
+        CFRelease(key);
+      }
+    }
+    CFRelease(longForm);
+  }
+  if (pages) CFRelease(pages);
+  return 0;
+}
+
+OSStatus Chapter1MDlgLoadData(void *data, WindowRef, CFMutableDictionaryRef dict, SInt32 kind) {
+  Chapter1MDlgData *d = D(data);
+  if (!d || !dict) return 0;
+  CFTypeRef stored = CFDictionaryGetValue(dict, kPageNumberKey);
+  if (PageNumList list = ParseStored(d, stored)) {
+    CFStringRef shortForm = PageNumListCreatePackagedString(list);
+    PageNumListRelease(list);
+    if (shortForm) {
+      ShowInField(d, shortForm);
+      CFRelease(shortForm);
+    }
+  }
+  bool empty = !stored || CFGetTypeID(stored) != CFStringGetTypeID() ||
+               CFStringGetLength(static_cast<CFStringRef>(stored)) == 0;
+  if (kind == 1 && empty && d->pageNumber.enabled) PDEControlDataSetDefaultSetting(&d->pageNumber);
+  Chapter1MDlgLoadPlist(d, false);
+  return 0;
+}
+
+OSStatus Chapter1MDlgGetTitle(void *, CFStringRef *title) {
+  if (!title) return -50;
+  *title = CopyLocalized(CFSTR("Chapter1M_Title"));
+  return 0;
+}
+
+OSStatus Chapter1MDlgGetSummary(void *data, CFMutableArrayRef titles, CFMutableArrayRef values, SInt32 mode) {
+  Chapter1MDlgData *d = D(data);
+  if (!d || !titles || !values) return 0;
+  CFStringRef text = CopyLocalized(CFSTR("Chapter1M_PageNumber"));
+  CFStringRef title = mode == 2 ? (text ? CFStringCreateCopy(kCFAllocatorDefault, text) : nullptr)
+                                : MyCopyCFStringWithIndent(text, mode == 0 ? 4 : 0, false);
+  if (text) CFRelease(text);
+  CFStringRef value = nullptr;
+  CFStringRef stored = nullptr;  // not owned
+  PDECustomGetJobTicketPPDDict(d->session, kPageNumberKey, &stored);
+  CFStringRef decoded = stored ? MyCreateCopyKeyValueArgument(kPageNumberKey, stored, d->session) : nullptr;
+  if (PageNumList list = Parse(d, decoded, nullptr)) {
+    value = PageNumListCreatePackagedString(list);
+    PageNumListRelease(list);
+    if (value && CFStringGetLength(value) == 0) {
+      CFRelease(value);
+      value = nullptr;
+    }
+  }
+  if (decoded) CFRelease(decoded);
+  if (!value) value = CopyLocalized(CFSTR("NoSetting"));
+  if (title && value) {
+    CFArrayAppendValue(titles, title);
+    CFArrayAppendValue(values, value);
+  }
+  if (title) CFRelease(title);
+  if (value) CFRelease(value);
+  return 0;
+}
+
+Boolean Chapter1MDlgIsSaved(void *data) {
+  Chapter1MDlgData *d = D(data);
+  return d && d->dontShow.value == 1;
+}
+
+const DialogCallbackTable kChapter1MVTable = {
+    Chapter1MDlgCreateDataArgument, Chapter1MDlgDeleteData, Chapter1MDlgOpen,     Chapter1MDlgClose,
+    Chapter1MDlgUpdate,             Chapter1MDlgOnOK,       Chapter1MDlgReset,    nullptr,
+    Chapter1MDlgSaveData,           Chapter1MDlgLoadData,   Chapter1MDlgGetTitle, Chapter1MDlgGetSummary,
+    Chapter1MDlgIsSaved,            nullptr,
+};
+
+const DialogCallbackTable *Chapter1MDlgQueryInterface(void) { return &kChapter1MVTable; }
+
+}  // extern "C"

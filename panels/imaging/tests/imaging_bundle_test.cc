@@ -1,0 +1,230 @@
+// The shipped Imaging bundle in a print dialog (pdehost's library), for the
+// sample queues and for customization lists that pick each pane.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cf.h"
+#include "pde_host.h"
+#include "support/private_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pdehost::PrintDialog;
+using tessaro::testsupport::PrivateMachine;
+using tessaro::testsupport::PrivateMachineOptions;
+
+enum : OSType { kImagingCreator = TESSARO_FOURCC('T', 'S', 'I', 'q') };
+
+PrivateMachineOptions MachineOptions() {
+  PrivateMachineOptions o;
+  o.name = "imaging-bundle";
+  o.modelSource = IMAGING_MODEL_DIR;
+  o.copyFromModel = {"Plist/PDECustomize.plist", "Plist/PDECustomize.CST.plist", "Plist/PDECustomize.UICST.plist",
+                     "Plist/PDECustomize.EXT.plist", "Plist/CipherKeys.plist", "Plist/FilterCustomize.plist"};
+  o.linkFromModel = {"Pict", "Icons"};
+  return o;
+}
+
+class ImagingBundle : public ::testing::Test {
+ protected:
+  // Rewrites the "Imaging" section of the private customization list.
+  void EditSection(const std::function<void(CFMutableDictionaryRef)> &edit) {
+    std::string path = machine_.package() + "/Plist/PDECustomize.plist";
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CFDataRef data = CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bytes.data()),
+                                  static_cast<CFIndex>(bytes.size()));
+    CFPropertyListRef root = CFPropertyListCreateWithData(
+        kCFAllocatorDefault, data, kCFPropertyListMutableContainersAndLeaves, nullptr, nullptr);
+    CFRelease(data);
+    ASSERT_NE(root, nullptr);
+    auto section = (CFMutableDictionaryRef)CFDictionaryGetValue((CFDictionaryRef)root, CFSTR("Imaging"));
+    ASSERT_NE(section, nullptr);
+    edit(section);
+    CFDataRef out = CFPropertyListCreateData(kCFAllocatorDefault, root, kCFPropertyListXMLFormat_v1_0, 0, nullptr);
+    CFRelease(root);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char *>(CFDataGetBytePtr(out)), CFDataGetLength(out));
+    CFRelease(out);
+  }
+  void SetMainType(const char *type) {
+    EditSection([&](CFMutableDictionaryRef section) {
+      auto main = (CFMutableDictionaryRef)CFDictionaryGetValue(section, CFSTR("Main"));
+      CFStringRef s = CFStringCreateWithCString(kCFAllocatorDefault, type, kCFStringEncodingUTF8);
+      CFDictionarySetValue(main, CFSTR("DialogType"), s);
+      CFRelease(s);
+    });
+  }
+
+  std::unique_ptr<PrintDialog> Dialog(const char *ppd) {
+    std::unique_ptr<PrintDialog> dialog;
+    EXPECT_EQ(PrintDialog::Create({"Office", std::string(IMAGING_MODEL_DIR) + "/" + ppd, "lpd://127.0.0.1/q"},
+                                  &dialog),
+              0);
+    if (dialog) EXPECT_EQ(dialog->LoadPanel(IMAGING_BUNDLE), 0);
+    return dialog;
+  }
+
+  static std::map<std::string, std::string> Options(const PrintDialog &d) {
+    std::map<std::string, std::string> out;
+    for (const auto &[name, value] : d.CupsOptions()) out[name] = value;
+    return out;
+  }
+  static std::vector<std::string> SummaryTitles(const PrintDialog &d) {
+    std::vector<std::string> out;
+    for (const auto &[title, value] : d.summary()) out.push_back(title);
+    return out;
+  }
+  static bool HasControl(PrintDialog &d, SInt32 id) {
+    ControlID cid = {kImagingCreator, id};
+    ControlRef control = nullptr;
+    return GetControlByID(d.window(), &cid, &control) == 0 && control;
+  }
+  static ControlRef Control(PrintDialog &d, SInt32 id) {
+    ControlID cid = {kImagingCreator, id};
+    ControlRef control = nullptr;
+    GetControlByID(d.window(), &cid, &control);
+    return control;
+  }
+
+  PrivateMachine machine_{MachineOptions()};
+};
+
+// Each sample model starts the shipped bundle with the pane its list names.
+TEST_F(ImagingBundle, EachSampleModelShowsItsPane) {
+  struct Case {
+    const char *ppd;
+    SInt32 only;  // a control only that pane has
+    const char *firstSummary;
+  } cases[] = {
+      {"TESSARO_veltra_V380.ppd", 1110, "Color Mode"},  // 4M: its quality button
+      {"TESSARO_veltra_V320.ppd", 1015, "Color Mode"},  // 3M: black overprint
+      {"TESSARO_veltra_V320s.ppd", 1005, "Smoothing"},  // 2M: draft print
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.ppd);
+    auto dialog = Dialog(c.ppd);
+    ASSERT_TRUE(dialog);
+    OSStatus status = dialog->Run([&](PrintDialog &d) {
+      for (SInt32 id : {1110, 1015, 1005}) EXPECT_EQ(HasControl(d, id), id == c.only) << id;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dialog->creator(), kImagingCreator);
+    EXPECT_EQ(dialog->title(), "Image Quality");
+    ASSERT_FALSE(dialog->summary().empty());
+    EXPECT_EQ(dialog->summary().front().first, c.firstSummary);
+  }
+}
+
+// The type key picks the pane ignoring case; "None", an unknown key and a
+// conditional list with no holding item refuse the panel.
+TEST_F(ImagingBundle, MainTypeKeyChoosesThePaneOrRefuses) {
+  struct Case {
+    const char *type;
+    OSStatus initialize;
+    SInt32 control;  // present when the pane is made
+  } cases[] = {
+      {"1MP", 0, 1006}, {"2M", 0, 1005}, {"3M", 0, 1015}, {"4m", 0, 1110}, {"None", -9530, 0}, {"5M", -9530, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.type);
+    SetMainType(c.type);
+    auto dialog = Dialog("TESSARO_veltra_V380.ppd");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->Prologue(), 0);
+    EXPECT_EQ(dialog->Initialize(), c.initialize);
+    if (c.initialize == 0) {
+      EXPECT_EQ(dialog->Open(), 0);
+      EXPECT_TRUE(HasControl(*dialog, c.control));
+      EXPECT_EQ(dialog->Close(), 0);
+    }
+    EXPECT_EQ(dialog->Terminate(), 0);
+  }
+}
+
+TEST_F(ImagingBundle, ConditionalListWithoutHoldingItemRefuses) {
+  EditSection([](CFMutableDictionaryRef section) {
+    auto main = (CFMutableDictionaryRef)CFDictionaryGetValue(section, CFSTR("Main"));
+    auto items = (CFMutableArrayRef)CFDictionaryGetValue(main, CFSTR("DialogType"));
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(CFGetTypeID(items), CFArrayGetTypeID());
+    // Only the V320s item is left, so the V380 queue has no holding item.
+    while (CFArrayGetCount(items) > 1) CFArrayRemoveValueAtIndex(items, 0);
+  });
+  auto dialog = Dialog("TESSARO_veltra_V380.ppd");
+  ASSERT_TRUE(dialog);
+  ASSERT_EQ(dialog->Prologue(), 0);
+  EXPECT_EQ(dialog->Initialize(), -9530);
+  EXPECT_EQ(dialog->Terminate(), 0);
+}
+
+// A choice made in a pane reaches the ticket, the summary and the CUPS
+// options; a check box writes True.
+TEST_F(ImagingBundle, ChoicesReachTheJobOptions) {
+  struct Case {
+    const char *type;
+    SInt32 popup, item;
+    SInt32 box;
+    const char *boxKey;
+  } cases[] = {{"1MP", 1001, 3, 0, nullptr}, {"2M", 1003, 3, 1004, "TonerSave"}, {"3M", 1001, 3, 1011, "Point4Character"},
+               {"4M", 1102, 3, 0, nullptr}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.type);
+    SetMainType(c.type);
+    auto dialog = Dialog("TESSARO_veltra_V380.ppd");
+    ASSERT_TRUE(dialog);
+    OSStatus status = dialog->Run([&](PrintDialog &d) {
+      ASSERT_EQ(TessaroChooseItem(Control(d, c.popup), c.item), 0);
+      if (c.box) ASSERT_EQ(TessaroClickControl(Control(d, c.box)), 0);
+    });
+    EXPECT_EQ(status, 0);
+    auto options = Options(*dialog);
+    if (std::string(c.type) == "2M") {
+      EXPECT_EQ(options["PrintDensity"], "Dark");
+    } else {
+      EXPECT_EQ(options["SelectColor"], "Grayscale");
+      bool shown = false;
+      for (const auto &[title, value] : dialog->summary()) shown = shown || (title == "Color Mode" && value == "Grayscale");
+      EXPECT_TRUE(shown);
+    }
+    if (c.boxKey) EXPECT_EQ(options[c.boxKey], "True");
+  }
+}
+
+// A setting the customization list switches off is hidden, neither saved
+// nor summarised, and its label goes with it.
+TEST_F(ImagingBundle, DisabledSettingIsHiddenUnsavedAndUnsummarised) {
+  SetMainType("2M");
+  EditSection([](CFMutableDictionaryRef section) {
+    auto main = (CFMutableDictionaryRef)CFDictionaryGetValue(section, CFSTR("Main"));
+    CFMutableDictionaryRef smoothing = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                                 &kCFTypeDictionaryValueCallBacks);
+    CFDictionarySetValue(smoothing, CFSTR("Enable"), kCFBooleanFalse);
+    CFDictionarySetValue(main, CFSTR("Smoothing"), smoothing);
+    CFRelease(smoothing);
+  });
+  auto dialog = Dialog("TESSARO_veltra_V380.ppd");
+  ASSERT_TRUE(dialog);
+  OSStatus status = dialog->Run([&](PrintDialog &d) {
+    EXPECT_FALSE(IsControlVisible(Control(d, 1001)));
+    EXPECT_FALSE(IsControlVisible(Control(d, 1000)));
+    EXPECT_TRUE(IsControlVisible(Control(d, 1003)));
+  });
+  EXPECT_EQ(status, 0);
+  auto titles = SummaryTitles(*dialog);
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "Smoothing"), 0);
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "Print Density"), 1);
+  EXPECT_EQ(Options(*dialog).count("Smoothing"), 0u);
+}
+
+}  // namespace
