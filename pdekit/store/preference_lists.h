@@ -38,7 +38,11 @@ extern "C" {
 enum PDEDictionaryKind {
   kPDEContainerTicket = 1,     // the ticket's PPD dictionary (or a dialog's snapshot)
   kPDEContainerUserPList = 2,  // the queue's user preference list
-  kPDEContainerAdminPList = 3  // the administrator's preference list
+  kPDEContainerAdminPList = 3,  // the administrator's preference list
+  // The same kinds under the names the panels' SaveData and LoadData use.
+  kPDEDictKindTicket = kPDEContainerTicket,
+  kPDEDictKindUserList = kPDEContainerUserPList,
+  kPDEDictKindAdminList = kPDEContainerAdminPList
 };
 enum { kPDEConvertedValue = 1, kPDEConvertedReplaceName = 2 };
 
