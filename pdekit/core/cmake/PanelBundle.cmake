@@ -30,6 +30,8 @@ function(pdekit_add_panel_bundle target)
     LIBRARY_OUTPUT_DIRECTORY ${contents}
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${target} PRIVATE pdekit_core ${ARG_LIBRARIES})
+  # A symbol no library defines is a link error, not a bundle that fails to load.
+  target_link_options(${target} PRIVATE "LINKER:--no-undefined")
 
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.map)
   list(JOIN ARG_EXPORTS "; " symbols)
@@ -48,4 +50,9 @@ function(pdekit_add_panel_bundle target)
     ${copy_resources}
     VERBATIM)
   set_target_properties(${target} PROPERTIES PDEKIT_BUNDLE_DIR ${ARG_OUTPUT_DIRECTORY}/${ARG_NAME}.plugin)
+  # Bundles made under a tests/ folder are test fixtures; the others ship.
+  file(RELATIVE_PATH folder ${TESSARO_SOURCE_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT folder MATCHES "(^|/)tests(/|$)")
+    set_property(GLOBAL APPEND PROPERTY PDEKIT_SHIPPED_BUNDLES ${target})
+  endif()
 endfunction()
