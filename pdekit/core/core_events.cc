@@ -1,29 +1,11 @@
 // The core's event handling while the print dialog is open: the view switch,
-// the reset and device buttons, the panel refresh when the pane is shown,
+// the reset button, the panel refresh when the pane is shown,
 // arrow scrolling of data browsers, and the check before print or preview.
 #include "core_events.h"
 
 #include "store/preference_lists.h"
 #include "store/store_context.h"
 #include "store/ticket_access.h"
-
-// The toolbox's data-browser scrolling calls. Weak until the toolbox has a
-// data browser; without them no arrow key is taken.
-OSStatus GetDataBrowserScrollPosition(ControlRef browser, UInt32 *top, UInt32 *left)
-    __attribute__((weak));
-OSStatus SetDataBrowserScrollPosition(ControlRef browser, UInt32 top, UInt32 left)
-    __attribute__((weak));
-OSStatus GetDataBrowserHasScrollBars(ControlRef browser, Boolean *horizontal, Boolean *vertical)
-    __attribute__((weak));
-OSStatus GetDataBrowserScrollBarInset(ControlRef browser, Rect *inset) __attribute__((weak));
-OSStatus GetDataBrowserTableViewColumnWidth(ControlRef browser, UInt16 *width)
-    __attribute__((weak));
-OSStatus GetDataBrowserTableViewRowHeight(ControlRef browser, UInt16 *height)
-    __attribute__((weak));
-OSStatus GetDataBrowserListViewHeaderBtnHeight(ControlRef browser, UInt16 *height)
-    __attribute__((weak));
-OSStatus GetDataBrowserItemCount(ControlRef browser, UInt32 container, Boolean recurse,
-                                 UInt32 state, ItemCount *count) __attribute__((weak));
 
 namespace {
 
@@ -311,11 +293,6 @@ SInt32 PDECoreDataBrowserScrollStep(SInt32 position, SInt32 maximum, Boolean tow
 OSStatus PDECoreDataBrowserKeybordEvent(ControlRef browser, char key) {
   const UInt8 code = static_cast<UInt8>(key);
   if (!browser || code < kLeftArrowCharCode || code > kDownArrowCharCode) return eventNotHandledErr;
-  if (!GetDataBrowserScrollPosition || !SetDataBrowserScrollPosition ||
-      !GetDataBrowserHasScrollBars || !GetDataBrowserScrollBarInset ||
-      !GetDataBrowserTableViewColumnWidth || !GetDataBrowserTableViewRowHeight ||
-      !GetDataBrowserListViewHeaderBtnHeight || !GetDataBrowserItemCount)
-    return eventNotHandledErr;
 
   Rect bounds = {0, 0, 0, 0};
   GetControlBounds(browser, &bounds);
