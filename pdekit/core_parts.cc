@@ -7,8 +7,8 @@
 #include "device/wake.h"
 #include "dialogs/wait_dialog.h"
 #include "preview/paper_view.h"
-#include "rules/rule_tables.h"
 #include "ruleeval/ppd_constraints.h"
+#include "rules/rule_tables.h"
 
 extern "C" {
 

@@ -19,9 +19,7 @@ struct DevicePart {
   EventHandlerRef keyHandler;      // the print dialog window
 };
 
-DevicePart *PartOf(PDECoreContext *c) {
-  return static_cast<DevicePart *>(PDECoreGetPartRecord(c, kPDECorePartDevice));
-}
+DevicePart *PartOf(PDECoreContext *c) { return static_cast<DevicePart *>(PDECoreGetPartRecord(c, kPDECorePartDevice)); }
 
 DeviceView *OpenView(DevicePart *part) { return part && part->view && part->view->window ? part->view : nullptr; }
 
@@ -54,10 +52,8 @@ OSStatus HandleKey(DevicePart *part, EventRef event) {
     case kEnterCharCode:
       view->closeAsOK = true;  // the print button then only closes the device window
       return eventNotHandledErr;
-    case kEscapeCharCode:
-      return 0;
-    default:
-      return eventNotHandledErr;
+    case kEscapeCharCode: return 0;
+    default: return eventNotHandledErr;
   }
 }
 
@@ -91,12 +87,10 @@ OSStatus DeviceEventHandler(EventHandlerCallRef, EventRef event, void *userData)
   DevicePart *part = PartOf(c);
   if (!part || !event) return eventNotHandledErr;
   switch (GetEventClass(event)) {
-    case kEventClassKeyboard:
-      return HandleKey(part, event);
+    case kEventClassKeyboard: return HandleKey(part, event);
     case kEventClassControl:
       return GetEventKind(event) == kEventControlHit ? HandleHit(c, part, event) : eventNotHandledErr;
-    default:
-      return eventNotHandledErr;
+    default: return eventNotHandledErr;
   }
 }
 
@@ -122,8 +116,7 @@ OSStatus DeviceEmbed(PDECoreContext *c, void *record) {
   InstallHit(c, part, c->defaultButton, &part->defaultHandler);
   InstallHit(c, part, c->cancelButton, &part->cancelHandler);
   static const EventTypeSpec kKeys[] = {{kEventClassKeyboard, kEventRawKeyDown}};
-  if (c->window && !part->keyHandler)
-    InstallWindowEventHandler(c->window, part->upp, 1, kKeys, c, &part->keyHandler);
+  if (c->window && !part->keyHandler) InstallWindowEventHandler(c->window, part->upp, 1, kKeys, c, &part->keyHandler);
   return 0;
 }
 
@@ -171,7 +164,7 @@ void DeviceViewForget(PMPrintSession session) {
   CloseView(static_cast<DevicePart *>(PDECoreGetPartRecordArgument(session, kPDECorePartDevice)));
 }
 
-const PDECorePartOps kDeviceViewPart = {"device", DeviceInitialize, DeviceEmbed, DeviceUpdate, DeviceForget,
-                                        DeviceFinalize};
+const PDECorePartOps kDeviceViewPart = {"device",     DeviceInitialize, DeviceEmbed,
+                                        DeviceUpdate, DeviceForget,     DeviceFinalize};
 
 }  // extern "C"

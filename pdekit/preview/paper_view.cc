@@ -411,6 +411,5 @@ void PreviewFinalize(PDECoreContext *, void *record) {
 
 }  // namespace
 
-extern "C" const PDECorePartOps kPaperViewPart = {"preview", PreviewInitialize, PreviewEmbed,
-                                                 PreviewUpdate, nullptr, PreviewFinalize};
-
+extern "C" const PDECorePartOps kPaperViewPart = {"preview",     PreviewInitialize, PreviewEmbed,
+                                                  PreviewUpdate, nullptr,           PreviewFinalize};

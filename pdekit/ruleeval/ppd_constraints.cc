@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/pde_core.h"
 #include "ruleeval_internal.h"
 #include "store/preference_lists.h"
-#include "core/pde_core.h"
 #include "store/store_context.h"
 #include "store/ticket_access.h"
 
@@ -149,8 +149,8 @@ OSStatus UIConstraintsPPDInitializeArgument(UIConstraintsPPDCopy *copy, PMPrintS
 OSStatus UIConstraintsPPDFinalize(UIConstraintsPPDCopy *copy) {
   if (copy == nullptr) return 0;
   for (SInt32 i = 0; i < kPDECoreContextMax; ++i) {
-    auto *entry = static_cast<ContextConstraints *>(
-        PDECoreGetPartRecord(PDECoreGetContextByIndex(i), kPDECorePartConstraints));
+    auto *entry =
+        static_cast<ContextConstraints *>(PDECoreGetPartRecord(PDECoreGetContextByIndex(i), kPDECorePartConstraints));
     if (entry != nullptr && entry->copy == copy) entry->copy = nullptr;
   }
   std::free(copy->constraints);
@@ -385,5 +385,5 @@ void ConstraintsFinalize(PDECoreContext *, void *record) {
 
 }  // namespace
 
-extern "C" const PDECorePartOps kUIConstraintsPart = {"constraints", ConstraintsInitialize, ConstraintsEmbed,
-                                                     nullptr, nullptr, ConstraintsFinalize};
+extern "C" const PDECorePartOps kUIConstraintsPart = {"constraints", ConstraintsInitialize, ConstraintsEmbed, nullptr,
+                                                      nullptr,       ConstraintsFinalize};

@@ -1,9 +1,9 @@
 // Loading the model's rule lists into a context's CST and UICST tables.
 #include "rule_tables.h"
 
+#include "core/core_parts.h"
 #include "paths.h"
 #include "plist_file.h"
-#include "core/core_parts.h"
 #include "store_context.h"
 #include "util.h"
 
@@ -12,7 +12,6 @@
 #include <string>
 
 namespace {
-
 
 // The expression of an end rule that points nowhere in the table.
 const SInt32 kEndExpression[1] = {IDENT_NONE};
@@ -399,5 +398,4 @@ OSStatus PDECoreDeleteCSTHelpTableArgument(PMPrintSession session) {
   return 0;
 }
 
-extern "C" const PDECorePartOps kRuleTablesPart = {"rules", RulesInitialize, nullptr, nullptr, nullptr,
-                                                  RulesFinalize};
+extern "C" const PDECorePartOps kRuleTablesPart = {"rules", RulesInitialize, nullptr, nullptr, nullptr, RulesFinalize};

@@ -36,8 +36,8 @@ extern "C" {
 // The three kinds of settings dictionary, one enum for all: what a panel's
 // SaveData and LoadData are given, and what the store's writers take.
 enum PDEDictionaryKind {
-  kPDEContainerTicket = 1,     // the ticket's PPD dictionary (or a dialog's snapshot)
-  kPDEContainerUserPList = 2,  // the queue's user preference list
+  kPDEContainerTicket = 1,      // the ticket's PPD dictionary (or a dialog's snapshot)
+  kPDEContainerUserPList = 2,   // the queue's user preference list
   kPDEContainerAdminPList = 3,  // the administrator's preference list
   // The same kinds under the names the panels' SaveData and LoadData use.
   kPDEDictKindTicket = kPDEContainerTicket,

@@ -9,8 +9,8 @@
 #include "core/nib_helpers.h"
 #include "core/pde_core.h"
 #include "core_test_support.h"
-#include "preview/paper_view.h"
 #include "inprocess_bundle.h"
+#include "preview/paper_view.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/pde_core.h"
 #include "ruleeval/ppd_constraints.h"
 #include "ruleeval/rule_actions.h"
 #include "ruleeval/rule_eval.h"
 #include "scripted_user.h"
-#include "core/pde_core.h"
 #include "store/store_context.h"
 
 namespace ruleevaltest {
@@ -95,7 +95,7 @@ class Machine : public ::testing::Test {
 
   std::string root_;
   PMPrintSession session_ = nullptr;
-  PDECoreContext *core_ = nullptr;  // owns the rule tables and the constraint copy
+  PDECoreContext *core_ = nullptr;        // owns the rule tables and the constraint copy
   PDECoreStoreContext *store_ = nullptr;  // core_'s store record
 };
 

@@ -3,8 +3,8 @@
 // panel, and small writers of rule-list property lists.
 #pragma once
 
-#include "rule_tables.h"
 #include "core/pde_core.h"
+#include "rule_tables.h"
 #include "store_context.h"
 
 #include <gtest/gtest.h>
