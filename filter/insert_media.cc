@@ -21,7 +21,7 @@ const TrayPosition kTrayPositions[] = {
 };
 
 bool SwitchOn(int numOptions, cups_option_t *options, const char *name) {
-  return bTrueTest(cupsGetOption(name, numOptions, options));
+  return bTrueTest(JobOrPpdChoice(name, numOptions, options));
 }
 
 bool IsLandscape(int numOptions, cups_option_t *options) {
@@ -48,7 +48,7 @@ void WritePS_MediaPosition_BottomHalf(FILE *out, int numOptions, cups_option_t *
   }
   const char *tray = nullptr;
   if (switchOption == nullptr || SwitchOn(numOptions, options, switchOption)) {
-    tray = cupsGetOption(trayOption, numOptions, options);
+    tray = JobOrPpdChoice(trayOption, numOptions, options);
   }
   if (tray != nullptr) {
     for (const TrayPosition &row : kTrayPositions) {

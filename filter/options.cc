@@ -14,6 +14,18 @@ const char *Get(const char *name, int numOptions, cups_option_t *options) {
   return cupsGetOption(name, numOptions, options);
 }
 
+// The PPD choice's own code says the side it turns on: "/Tumble true" is
+// the short edge.
+bool BindingTurnsOnShortEdge(const char *binding) {
+  if (gPpdFileT != nullptr) {
+    ppd_choice_t *choice = ppdFindChoice(ppdFindOption(gPpdFileT, "Binding"), binding);
+    if (choice != nullptr && choice->code != nullptr) {
+      return strstr(choice->code, "/Tumble true") != nullptr;
+    }
+  }
+  return strncmp(binding, "Long", 4) != 0;
+}
+
 bool HasPrefix(const char *value, const char *keyword) {
   return strncmp(value, keyword, strlen(keyword)) == 0;
 }
@@ -29,8 +41,8 @@ int32_t Number(const char *name, int numOptions, cups_option_t *options, int32_t
 
 int32_t CoverKindOf(const char *switchName, const char *optionName, int numOptions,
                     cups_option_t *options, bool allowDouble) {
-  if (!TrueOption(switchName, numOptions, options)) return kCoverNone;
-  const char *value = Get(optionName, numOptions, options);
+  if (!bTrueTest(JobOrPpdChoice(switchName, numOptions, options))) return kCoverNone;
+  const char *value = JobOrPpdChoice(optionName, numOptions, options);
   if (value == nullptr) return kCoverNone;
   if (HasPrefix(value, "Off")) return kCoverNone;
   if (HasPrefix(value, "BlankPrinter")) return kCoverBlank;
@@ -106,6 +118,13 @@ bool bFalseTsFilter(const char *text) {
   return strcmp(text, "FALSE") == 0 || strcmp(text, "False") == 0 || strcmp(text, "false") == 0;
 }
 
+const char *JobOrPpdChoice(const char *name, int numOptions, cups_option_t *options) {
+  if (const char *value = Get(name, numOptions, options)) return value;
+  if (gPpdFileT == nullptr) return nullptr;
+  ppd_choice_t *marked = ppdFindMarkedChoice(gPpdFileT, name);
+  return marked != nullptr ? marked->choice : nullptr;
+}
+
 bool bGetRotate180(int n, cups_option_t *o) { return TrueOption("Rotate180", n, o); }
 bool bGetTSCollate(int n, cups_option_t *o) { return TrueOption("TSCollate", n, o); }
 bool bGetLayoutNup(int n, cups_option_t *o) {
@@ -145,7 +164,7 @@ int32_t iGetOrient(int n, cups_option_t *o) {
 }
 
 int32_t iGetBooklet(int n, cups_option_t *o) {
-  const char *value = Get("TSDuplex", n, o);
+  const char *value = JobOrPpdChoice("TSDuplex", n, o);
   if (value == nullptr) return kBookletNone;
   if (HasPrefix(value, "BookletL")) return kBookletL;
   if (HasPrefix(value, "BookletR")) return kBookletR;
@@ -185,12 +204,12 @@ int32_t iGetPMBorderLine(int n, cups_option_t *o) {
 }
 
 int32_t iGetDuplex(int n, cups_option_t *o) {
-  const char *duplex = Get("TSDuplex", n, o);
-  const char *binding = Get("Binding", n, o);
+  const char *duplex = JobOrPpdChoice("TSDuplex", n, o);
+  const char *binding = JobOrPpdChoice("Binding", n, o);
   if (duplex == nullptr || binding == nullptr || HasPrefix(duplex, "Single")) {
     return kDuplexOneSided;
   }
-  return HasPrefix(binding, "Long") ? kDuplexLongEdge : kDuplexShortEdge;
+  return BindingTurnsOnShortEdge(binding) ? kDuplexShortEdge : kDuplexLongEdge;
 }
 
 int32_t iGetBeginPages(int n, cups_option_t *o) {

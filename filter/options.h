@@ -67,6 +67,10 @@ bool bTrueTest(const char *text);
 bool bTrueTsFilter(const char *text);
 bool bFalseTsFilter(const char *text);
 
+// The job's value of an option that decides the layout or the feed, else the
+// PPD's choice as marked for the job (its default), else nullptr.
+const char *JobOrPpdChoice(const char *name, int numOptions, cups_option_t *options);
+
 // ---- Argument reader -----------------------------------------------------------------
 // Names in the tables' encode, DES and AES lists.
 bool bEncodeType(const PsPjlTables *tables, const char *name);

@@ -61,6 +61,12 @@ TRAY_CHOICES = [(k, t, tray_code(p)) for k, t, p in TRAYS] + [
     ("Manual", "Manual Feed", "<</ManualFeed true /MediaPosition 3>>setpagedevice"),
 ]
 
+# The cover and interleave trays carry no code of their own: CUPS would write
+# every one of them into the job's setup after the body tray's code, and the
+# last would feed the body. The filter asks for these trays itself, around
+# the sheets they feed.
+INSERT_TRAY_CHOICES = [(k, t, "") for k, t, _ in TRAY_CHOICES]
+
 
 def opt(keyword, text, choices, default, ui="PickOne", order=30, section="AnySetup"):
     """One PPD option; choices are (keyword, text[, code]) tuples."""
@@ -212,6 +218,52 @@ CONSTRAINTS = [
     ("Tray3", "False", "TSInputSlot", "Tray3"),
 ]
 
+# ---- Tray panel: the options its panes and dialogs bind ---------------------
+# (media attributes of the trays, output, the supported paper size switch and
+# carbon copy). Custom media types are named by the printer; their "_2nd"
+# forms are the same media printed on the second side.
+TRAY_PANEL_OPTIONS = [
+    opt("TSMediaColor", "Paper Color", [
+        ("White", "White"), ("Yellow", "Yellow"), ("Blue", "Blue"), ("Pink", "Pink")],
+        "White", order=22),
+    boolean("Prepunched", "Prepunched Paper", order=22),
+    opt("TSMediaWeight", "Paper Weight", [
+        ("Normal", "Normal"), ("Heavy", "Heavy")], "Normal", order=22),
+    boolean("MediaPreprinted", "Second-Side Paper", order=22),
+    opt("OutputBin", "Output Tray", [
+        ("Upper", "Upper Tray"), ("Lower", "Lower Tray")], "Upper", order=23),
+    opt("OutputFaceup", "Output Face", [
+        ("FaceDown", "Face Down"), ("FaceUp", "Face Up")], "FaceDown", order=23),
+    boolean("PileMode", "Pile Mode", order=23),
+    boolean("Tandem", "Tandem Output", order=23),
+    boolean("PrintBackside", "Print on Back Side", order=23),
+    boolean("TrayChain", "Tray Chaining", order=23),
+    opt("SupportPageSize", "Supported Paper Size", [
+        ("Off", "Off"), ("OtherPSize", "Other Paper Size")], "Off", order=23),
+    boolean("CarbonCopySet", "Carbon Copy", order=24),
+] + [
+    boolean("CarbonCopyTray%d" % n, "Carbon Copy Tray %d" % n, order=24) for n in range(1, 7)
+] + [
+    opt("CarbonCopyOrder", "Carbon Copy Order", [
+        ("PageByPage", "Page by Page"), ("SetBySet", "Set by Set")], "PageByPage", order=24),
+]
+# The Cover panel's post inserter (the job filter does not read these).
+COVER_PANEL_OPTIONS = [
+    boolean("PIFrontCoverPage", "Inserter Front Cover"),
+    opt("PIFrontCoverTray", "Inserter Front Cover Tray", [
+        ("PITray1", "Inserter Tray 1"), ("PITray2", "Inserter Tray 2")], "PITray1"),
+    boolean("PIBackCoverPage", "Inserter Back Cover"),
+    opt("PIBackCoverTray", "Inserter Back Cover Tray", [
+        ("PITray1", "Inserter Tray 1"), ("PITray2", "Inserter Tray 2")], "PITray1"),
+]
+CUSTOM_MEDIA = [
+    ("Plain_2nd", "Plain Paper (Second Side)", "<</MediaType (plain2nd)>>setpagedevice"),
+    ("CustomMedia1", "Custom Paper 1", "<</MediaType (custom1)>>setpagedevice"),
+    ("CustomMedia1_2nd", "Custom Paper 1 (Second Side)", "<</MediaType (custom1_2nd)>>setpagedevice"),
+    ("CustomMedia2", "Custom Paper 2", "<</MediaType (custom2)>>setpagedevice"),
+    ("CustomMedia2_2nd", "Custom Paper 2 (Second Side)", "<</MediaType (custom2_2nd)>>setpagedevice"),
+]
+
 # PPD groups in order: (group keyword, text, options)
 GROUPS = [
     ("General", "General", [
@@ -238,6 +290,17 @@ GROUPS = [
         opt("CertServerNum", "Authentication Server", [
             ("1", "Server 1"), ("2", "Server 2"), ("3", "Server 3"), ("4", "Server 4"),
             ("5", "Server 5"), ("6", "Server 6")], "1", order=20),
+        # The administrator's name-server and secure-print policies, and the
+        # login's public-user and server-type choices.
+        opt("NameServerEnable", "Name Server", [
+            ("False", "Off"), ("True", "On"), ("NameServer", "Name Server"),
+            ("DeviceName", "Device Name"), ("None", "None")], "False", order=20),
+        boolean("NameServerPublic", "Public User", default="True", order=20),
+        opt("PopupSecureMode", "Secure Print Pop-up", [("ID", "ID"), ("IDPW", "ID and Password")],
+            "IDPW", order=20),
+        opt("NameCertServerType", "Name Server Type", [
+            ("Off", "Device"), ("LDAP", "LDAP"), ("NTLM", "NTLM"), ("Kerberos", "Kerberos")],
+            "Off", order=20),
     ]),
     ("Finishing", "Finishing", [
         opt("TSDuplex", "Print Type", [
@@ -283,25 +346,25 @@ GROUPS = [
             ("Thick1", "Thick 1", "<</MediaType (thick1)>>setpagedevice"),
             ("Thick2", "Thick 2", "<</MediaType (thick2)>>setpagedevice"),
             ("Transparency", "Transparency", "<</MediaType (transparency)>>setpagedevice"),
-        ], "Plain", order=22),
-    ]),
+        ] + CUSTOM_MEDIA, "Plain", order=22),
+    ] + TRAY_PANEL_OPTIONS),
     ("Cover", "Cover Sheets", [
         boolean("FrontCoverPage", "Front Cover"),
         opt("FrontCoverOption", "Front Cover Type", [
             ("Off", "Off"), ("BlankPrinter", "Blank"), ("PrintedSingle", "Printed, 1-Sided"),
             ("PrintedDouble", "Printed, 2-Sided")], "BlankPrinter"),
-        opt("FrontCoverTray", "Front Cover Tray", TRAY_CHOICES, "Tray2"),
+        opt("FrontCoverTray", "Front Cover Tray", INSERT_TRAY_CHOICES, "Tray2"),
         boolean("BackCoverPage", "Back Cover"),
         opt("BackCoverOption", "Back Cover Type", [
             ("Off", "Off"), ("BlankPrinter", "Blank"), ("PrintedSingle", "Printed, 1-Sided"),
             ("PrintedDouble", "Printed, 2-Sided")], "BlankPrinter"),
-        opt("BackCoverTray", "Back Cover Tray", TRAY_CHOICES, "Tray2"),
+        opt("BackCoverTray", "Back Cover Tray", INSERT_TRAY_CHOICES, "Tray2"),
         boolean("OHPInterleave", "Transparency Interleave"),
         opt("OHPInterOption", "Interleave Sheet", [
             ("Off", "Off"), ("BlankPrinter", "Blank"), ("PrintedSingle", "Printed")],
             "BlankPrinter"),
-        opt("OHPOpTray", "Interleave Sheet Tray", TRAY_CHOICES, "Tray5"),
-    ]),
+        opt("OHPOpTray", "Interleave Sheet Tray", INSERT_TRAY_CHOICES, "Tray5"),
+    ] + COVER_PANEL_OPTIONS),
     ("ImageQuality", "Image Quality", IMAGING_OPTIONS),
     ("PerPage", "Per Page Setting", [
         boolean("PP-Enable_%02d" % i, "Per Page Setting %d" % i, order=35) for i in range(1, 31)
@@ -433,6 +496,7 @@ PJL_ITEMS = {
         ]),
         ("CertServerType", 24, single("TSAUTHSERVERTYPE", "CertServerType")),
         ("CertServerNum", 25, single("TSAUTHSERVERNUM", "CertServerNum")),
+        ("NameServerEnable", 26, ON_OFF("TSQUORSET")),
     ],
     "Finishing": [
         ("ImageShift", 30, ON_OFF("TSIMAGESHIFT")),
@@ -451,6 +515,14 @@ PJL_ITEMS = {
     ],
     "Stamp": [],
 }
+
+# The carbon copy trays' texts reach the job header as one PJL value.
+PJL_ITEMS["Tray"] = [
+    ("CarbonCopySet", 26, [
+        (T, '@PJL SET TSCARBONCOPY = ON\\n@PJL SET TSCARBONCOPYTRAY = "%1"\\n', ["CarbonCopyTrayPJL"]),
+        (F, "", []),
+    ]),
+]
 
 STAMP_WORDS = [
     ("CopyProtectSet", None), ("DateTimeSet", "TSDATETIME"),
@@ -481,8 +553,13 @@ PS_ITEMS = {
 # Texts the panels store as hexadecimal, and the enciphered ones among them.
 ENCODE_TYPE = ["JobName", "SecureName", "SecureKey", "BoxName", "BoxNumber", "EmailAddress",
                "UserName", "UserKey", "SectionName", "SectionKey"]
-DES_TYPE = ["SecureKey"]
-AES_TYPE = ["UserKey", "SectionKey"]
+# All three models encipher with AES; no text is a DES value.
+DES_TYPE = []
+AES_TYPE = ["SecureKey", "UserKey", "SectionKey"]
+
+# The panels' items the header is written from, in panel order. The built-in
+# rows of the filter lack the name-server switch, so the table names them.
+RESERVE_PANELS = ["GENERAL", "Output", "Finishing", "PerPage", "Stamp"]
 
 
 def build_stamp_items():
@@ -543,8 +620,11 @@ def table_file():
         for option, serial, keyword, entries in items:
             d[option] = {"PDL_Type": "PS", "Serial": serial, "PS_DSC": keyword,
                          "Syntax": [syntax_entry(e) for e in entries]}
+    reserve = {"PDEName": RESERVE_PANELS,
+               "JobTicketName": {panel: list(components[panel]) for panel in RESERVE_PANELS}}
     return {
         "PDL_Compornents": components,
+        "Reserve": reserve,
         "JobTicketEncodeType": ENCODE_TYPE,
         "JobTicketDesType": DES_TYPE,
         "JobTicketAesType": AES_TYPE,

@@ -774,10 +774,11 @@ PDEControlData *ImageMainGetRecord(ImageMainData *d, SInt32 controlID) {
 
 Boolean ImageMainGetConstraintsArgument(PMPrintSession session, PPDUIConstraint **list, SInt32 *count,
                                         const _KEYTABLE_UICST_PPD **keys, SInt32 *keyCount) {
-  ImagePluginContext *c = ImagePluginGetContextArgument(session);
   SInt32 slot = Slot(session);
-  if (!c || slot < 0) return false;
-  const ImagePaneSpec *spec = c->mainId == kImageMain4M ? &kPane4M : &kPane3M;
+  if (slot < 0) return false;
+  // Pane 3M's when it has built its list in this print dialog, else 4M's.
+  const ImagePaneSpec *spec = g3M.working[slot] ? &kPane3M : g4M.working[slot] ? &kPane4M : nullptr;
+  if (!spec) return false;
   if (list) *list = spec->slots->constraints[slot];
   if (count) *count = spec->slots->constraintCount[slot];
   if (keys) *keys = KeysOf(spec).rows.data();

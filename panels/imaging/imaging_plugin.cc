@@ -8,6 +8,7 @@
 #include "core/core_events.h"
 #include "core/nib_helpers.h"
 #include "profile_store.h"
+#include "quality_adjustment.h"
 #include "store/customization_lists.h"
 #include "store/store_context.h"
 
@@ -22,16 +23,20 @@ const MainKeyTableRow kImageMainKeyTable[5] = {
     {0, nullptr, nullptr},
 };
 
-// reserved[0] holds the row's salvage function (ImageSalvageProc). The
-// dialogs' own tables join as the dialogs are built; until then a chosen row
-// runs the empty table.
+// reserved[0] holds the row's salvage function (ImageSalvageProc).
+#define SALVAGE(f) {reinterpret_cast<const void *>(f), nullptr, nullptr}
 const DialogKeyTableRow kQualityAdjustmentKeyTable[5] = {
-    {1, CFSTR("1M"), CFSTR("Imaging"), CFSTR("QualitySet1M"), nullptr, {}},
-    {2, CFSTR("2M"), CFSTR("Imaging"), CFSTR("QualitySet2M"), nullptr, {}},
-    {3, CFSTR("3M"), CFSTR("Imaging"), CFSTR("QualitySet3M"), nullptr, {}},
-    {4, CFSTR("4M"), CFSTR("Imaging"), CFSTR("QualitySet4M"), nullptr, {}},
+    {1, CFSTR("1M"), CFSTR("Imaging"), CFSTR("QualitySet1M"), QualityAdjustment1MDlgQueryInterface,
+     SALVAGE(QualityAdjustment1MDlgSalvageDataFromJobTicketArgument)},
+    {2, CFSTR("2M"), CFSTR("Imaging"), CFSTR("QualitySet2M"), QualityAdjustment2MDlgQueryInterface,
+     SALVAGE(QualityAdjustment2MDlgSalvageDataFromJobTicketArgument)},
+    {3, CFSTR("3M"), CFSTR("Imaging"), CFSTR("QualitySet3M"), QualityAdjustment3MDlgQueryInterface,
+     SALVAGE(QualityAdjustment3MDlgSalvageDataFromJobTicketArgument)},
+    {4, CFSTR("4M"), CFSTR("Imaging"), CFSTR("QualitySet4M"), QualityAdjustment4MDlgQueryInterface,
+     SALVAGE(QualityAdjustment4MDlgSalvageDataFromJobTicketArgument)},
     {0, CFSTR("None"), nullptr, nullptr, nullptr, {}},
 };
+#undef SALVAGE
 const DialogKeyTableRow kManageProfileKeyTable[2] = {
     {5, CFSTR("1M"), CFSTR("Imaging"), CFSTR("ProfileManage1M"), nullptr, {}},
     {0, CFSTR("None"), nullptr, nullptr, nullptr, {}},

@@ -14,19 +14,11 @@
 #include "store/customization_lists.h"
 #include "store/ticket_access.h"
 #include "util.h"
+#include "cf_ref.h"
 
 namespace {
 
 constexpr OSStatus kNoChoice = -1;
-
-std::string Utf8(CFStringRef s) {
-  if (s == nullptr) return std::string();
-  std::vector<char> buffer(static_cast<size_t>(CFStringGetMaximumSizeForEncoding(CFStringGetLength(s),
-                                                                                 kCFStringEncodingUTF8)) + 1);
-  if (!CFStringGetCString(s, buffer.data(), static_cast<CFIndex>(buffer.size()), kCFStringEncodingUTF8))
-    return std::string();
-  return std::string(buffer.data());
-}
 
 bool SameString(CFStringRef a, CFStringRef b) {
   return a != nullptr && b != nullptr && CFStringCompare(a, b, 0) == kCFCompareEqualTo;
@@ -45,7 +37,7 @@ enum class Source { kNone, kTicket, kDefault };
 Source CurrentChoice(PMPrintSession session, CFStringRef keyword, bool withDefault, std::string *choice) {
   CFStringRef value = nullptr;
   if (PDECustomGetJobTicketPPDDict(session, keyword, &value) == 0 && value != nullptr) {
-    *choice = Utf8(value);
+    *choice = tessaro::ToUTF8(value);
     return Source::kTicket;
   }
   if (!withDefault) return Source::kNone;
@@ -53,7 +45,7 @@ Source CurrentChoice(PMPrintSession session, CFStringRef keyword, bool withDefau
   if (ppd == nullptr) return Source::kNone;
   CFStringRef fallback = PDECustomGetPPDDefaultItem(keyword, ppd, session);
   if (fallback == nullptr) return Source::kNone;
-  *choice = Utf8(fallback);
+  *choice = tessaro::ToUTF8(fallback);
   CFRelease(fallback);
   return Source::kDefault;
 }
@@ -270,7 +262,7 @@ OSStatus GetSelectColor(PMPrintSession session, SInt32 *code) {
   *code = 2;
   if (ppd_file_t *ppd = SessionPPD(session)) {
     if (CFStringRef fallback = PDECustomGetPPDDefaultItem(CFSTR("SelectColor"), ppd, session)) {
-      Lookup(kColors, Utf8(fallback), code);
+      Lookup(kColors, tessaro::ToUTF8(fallback), code);
       CFRelease(fallback);
     }
   }
@@ -323,7 +315,7 @@ OSStatus IsWidePaper(PMPrintSession session, CFStringRef paper, const PMRect *, 
   PPDUIOption *option = CreatePPDUIOption(ppd, "PageSize", session);
   if (option == nullptr) return 0;
   if (VisibleItem(option, paper) >= 0) {
-    const std::string name = Utf8(paper);
+    const std::string name = tessaro::ToUTF8(paper);
     for (const char *const *p = Zel2WidePapers; *p != nullptr; ++p) {
       if (strcasecmp(name.c_str(), *p) == 0) {
         if (wide != nullptr) *wide = true;

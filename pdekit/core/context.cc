@@ -178,6 +178,10 @@ Boolean PDECoreIsPrintedArgument(PMPrintSession session) {
   return c ? c->printed : false;
 }
 
+void PDECoreSetPrintedArgument(PMPrintSession session, Boolean printed) {
+  if (PDECoreContext *c = Find(session)) c->printed = printed;
+}
+
 Boolean PDECoreIsPresetCustomArgument(PMPrintSession session) {
   PDECoreContext *c = Find(session);
   return c ? c->presetCustom : false;

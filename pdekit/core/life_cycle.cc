@@ -348,4 +348,21 @@ OSStatus PDECoreCompactDictionary(PMPrintSession session) {
   return status;
 }
 
+// The 64-bit panel's context: bound to the session at once, with the model,
+// printer and encryption targets recorded, and no pane or event handler.
+PDECoreContext *PDECoreCreateSessionContext(CFStringRef pluginName, PMPrintSession session) {
+  if (!session || PDECoreGetContextArgument(session)) return nullptr;
+  PDECoreContext *c = PDECoreCreateContext(pluginName, nullptr);
+  if (!c) return nullptr;
+  c->session = session;
+  PDECoreStoreContextSetSession(c->store, session);
+  if (!PanelTakesPart(c)) {
+    PDECoreReleaseContext(c);
+    return nullptr;
+  }
+  RecordPrinterAndTargets(c);
+  c->initialized = true;
+  return c;
+}
+
 }  // extern "C"

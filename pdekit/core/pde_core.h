@@ -224,6 +224,15 @@ Boolean PDECoreIsEmbededArgument(PMPrintSession session);
 Boolean PDECoreIsOpenPDEArgument(PMPrintSession session);
 Boolean PDECoreIsPrintedArgument(PMPrintSession session);
 Boolean PDECoreIsPresetCustomArgument(PMPrintSession session);
+// The printed flag, as OK or Preview sets it; the 64-bit panel sets it for its
+// print-time sequence.
+void PDECoreSetPrintedArgument(PMPrintSession session, Boolean printed);
+// For the 64-bit panel, which has no pane of the print dialog: a context bound
+// to the session (model, printer and encryption targets recorded), NULL when
+// the model package does not enable the panel for the session's PPD, the
+// session has a context already, or all ten slots are taken. Released with
+// PDECoreReleaseContext.
+PDECoreContext *PDECoreCreateSessionContext(CFStringRef pluginName, PMPrintSession session);
 
 // ---- Model package paths (new strings; caller releases) ------------------------------------
 CFStringRef PDECoreCopyDriverRootPathString(void);

@@ -17,6 +17,7 @@
 #include "store/preference_lists.h"
 #include "store/ticket_access.h"
 #include "util/util.h"
+#include "cf_ref.h"
 
 namespace {
 
@@ -97,16 +98,6 @@ bool PostCoreText(WaitDialog *dialog, CFStringRef key) {
   return true;
 }
 
-std::string Utf8(CFStringRef s) {
-  if (s == nullptr) return std::string();
-  CFIndex length = CFStringGetLength(s);
-  CFIndex size = CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingUTF8) + 1;
-  std::string out(static_cast<size_t>(size), '\0');
-  if (!CFStringGetCString(s, out.data(), size, kCFStringEncodingUTF8)) return std::string();
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-
 struct SleepItem {
   std::string oid;
   MibValueType type;
@@ -116,7 +107,7 @@ struct SleepItem {
 
 SleepItem ReadSleepItem(const SnmpSleepModeItem *item) {
   SleepItem s;
-  s.oid = Utf8(item->OID);
+  s.oid = tessaro::ToUTF8(item->OID);
   s.type = kMibValueInteger;
   if (item->ValueType != nullptr) {
     if (CFStringEqualTo(item->ValueType, CFSTR("STRING"), false))
@@ -124,7 +115,7 @@ SleepItem ReadSleepItem(const SnmpSleepModeItem *item) {
     else if (CFStringEqualTo(item->ValueType, CFSTR("OID"), false))
       s.type = kMibValueObjectIdentifier;
   }
-  s.value = Utf8(item->Value);
+  s.value = tessaro::ToUTF8(item->Value);
   s.number = item->number;
   return s;
 }

@@ -77,8 +77,7 @@ const PanelTemplateTables *PanelTemplateGetTables(void);
 // The type key of the main pane: "Main"/"DialogType" of the section, not
 // owned. A string is returned unchanged (no case folding); a conditional
 // array gives the "STRING" of its first holding item, "None" when no item
-// holds (for now every array gives "None": conditional items are not yet
-// evaluated). NULL for a NULL section, a missing "Main" dictionary or "DialogType",
+// holds. NULL for a NULL section, a missing "Main" dictionary or "DialogType",
 // or a "DialogType" that is neither a string nor an array.
 CFStringRef CustomDictGetPluginTypeKey(CFDictionaryRef panelSection, PMPrintSession session);
 // The type key of a sub-dialog group, resolved as above from the "DialogType"

@@ -48,8 +48,8 @@ bool ItemHolds(CFDictionaryRef item, PMPrintSession session) {
       if (!IsType(entry, CFDictionaryGetTypeID())) continue;
       CFDictionaryRef c = static_cast<CFDictionaryRef>(entry);
       std::string name, item;
-      if (!Utf8(StringOf(c, "Name"), &name)) continue;
-      Utf8(StringOf(c, "STRING"), &item);
+      if (!tessaro::ToUTF8(StringOf(c, "Name"), &name)) continue;
+      tessaro::ToUTF8(StringOf(c, "STRING"), &item);
       SInt32 value = -1;
       NumberOf(c, "Value", &value);
       SInt32 op = 0;
@@ -70,7 +70,7 @@ bool ItemHolds(CFDictionaryRef item, PMPrintSession session) {
     for (CFIndex i = 0; i < n && length < kCSTMaxTokens; ++i) {
       CFTypeRef token = CFArrayGetValueAtIndex(array, i);
       std::string text;
-      if (!IsType(token, CFStringGetTypeID()) || !Utf8(static_cast<CFStringRef>(token), &text)) break;
+      if (!IsType(token, CFStringGetTypeID()) || !tessaro::ToUTF8(static_cast<CFStringRef>(token), &text)) break;
       SInt32 code = CSTGetIdentifierCode(text.c_str(), false);
       tokens[length++] = code >= 0 ? code : str2num(text.c_str());
     }
@@ -85,8 +85,8 @@ bool PPDTies(PMPrintSession session, const CSTLimitedPair &condition, const CSTL
   GetPPDReference(session, &ppd);
   if (ppd == nullptr) return false;
   std::string o1, c1, o2, c2;
-  if (!Utf8(condition.option, &o1) || !Utf8(condition.choice, &c1) || !Utf8(target.option, &o2) ||
-      !Utf8(target.choice, &c2))
+  if (!tessaro::ToUTF8(condition.option, &o1) || !tessaro::ToUTF8(condition.choice, &c1) || !tessaro::ToUTF8(target.option, &o2) ||
+      !tessaro::ToUTF8(target.choice, &c2))
     return false;
   for (int i = 0; i < ppd->num_consts; ++i) {
     const ppd_const_t &k = ppd->consts[i];
@@ -165,7 +165,7 @@ Boolean bUIConstLimitedCond1(const CSTFeature *condition, const CSTLimitedPair *
     compared = std::to_string(condition->FeatureValue);
   }
   std::string choice;
-  if (!Utf8(pair->choice, &choice)) return false;
+  if (!tessaro::ToUTF8(pair->choice, &choice)) return false;
   // Equal as text (the choice against the condition's item or number), ordered as numbers.
   return ConditionOperatorHolds(condition->wNextOp, str2num(choice.c_str()), condition->FeatureValue,
                                 choice == compared);

@@ -272,7 +272,7 @@ CFStringRef cfGetPpdSelection(PMPrintSession session, CFStringRef keyword) {
   if (session == nullptr || keyword == nullptr) return nullptr;
   GetPPDReference(session, &ppd);
   std::string key;
-  if (ppd == nullptr || !Utf8(keyword, &key) || key.empty() || key.size() > 41) return nullptr;
+  if (ppd == nullptr || !tessaro::ToUTF8(keyword, &key) || key.empty() || key.size() > 41) return nullptr;
   ppd_option_t *option = ppdFindOption(ppd, key.c_str());
   if (option == nullptr) return nullptr;
   ppd_choice_t *marked = ppdFindMarkedChoice(ppd, key.c_str());

@@ -32,23 +32,13 @@ CFStringRef NewString(const char *utf8) {
   return utf8 ? CFStringCreateWithCString(kCFAllocatorDefault, utf8, kCFStringEncodingUTF8) : nullptr;
 }
 
-bool Utf8(CFStringRef text, std::string *out) {
-  if (text == nullptr) return false;
-  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(text), kCFStringEncodingUTF8) + 1;
-  std::string buffer(static_cast<size_t>(size), '\0');
-  if (!CFStringGetCString(text, buffer.data(), size, kCFStringEncodingUTF8)) return false;
-  buffer.resize(std::strlen(buffer.c_str()));
-  *out = buffer;
-  return true;
-}
-
 bool SameKeyword(const char *keyword, const char *name) {
   return keyword != nullptr && name != nullptr && std::strcmp(keyword, name) == 0;
 }
 
 bool SameKeyword(CFStringRef keyword, const char *name) {
   std::string text;
-  return name != nullptr && Utf8(keyword, &text) && text == name;
+  return name != nullptr && tessaro::ToUTF8(keyword, &text) && text == name;
 }
 
 bool ConditionOperatorHolds(SInt32 op, SInt32 current, SInt32 v, bool same) {

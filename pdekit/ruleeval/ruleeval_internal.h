@@ -7,6 +7,7 @@
 #include "ppd_constraints.h"
 #include "rule_actions.h"
 #include "rule_eval.h"
+#include "cf_ref.h"
 
 namespace ruleeval {
 
@@ -20,8 +21,6 @@ OSType KindOf(ControlRef control);
 
 // New CF string of UTF-8 text; NULL for NULL.
 CFStringRef NewString(const char *utf8);
-// UTF-8 of a string; false for NULL or text that does not convert.
-bool Utf8(CFStringRef text, std::string *out);
 // Same length and same bytes.
 bool SameKeyword(const char *keyword, const char *name);
 bool SameKeyword(CFStringRef keyword, const char *name);

@@ -51,7 +51,7 @@ struct CipherKeys {
 
 bool HexBytes(CFStringRef text, size_t expected, std::vector<UInt8> *out) {
   std::string hex;
-  if (!storeimpl::UTF8FromCFString(text, &hex) || hex.size() != expected * 2) return false;
+  if (!tessaro::ToUTF8(text, &hex) || hex.size() != expected * 2) return false;
   for (char c : hex)
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
   out->resize(expected);
@@ -114,7 +114,7 @@ std::optional<CipherKeys> LoadCipherKeys() {
     CipherKeys k;
     CFTypeRef word = CFDictionaryGetValue(root, CFSTR("DefaultKeyWord"));
     bool ok = word != nullptr && CFGetTypeID(word) == CFStringGetTypeID() &&
-              storeimpl::UTF8FromCFString(static_cast<CFStringRef>(word), &k.defaultWord) &&
+              tessaro::ToUTF8(static_cast<CFStringRef>(word), &k.defaultWord) &&
               k.defaultWord.size() == kTSKeyWordLength;
     ok = ok && ReadRows(root, CFSTR("AESKeyTable"), kTSKeyWordLength, &k.aes) &&
          ReadPositions(root, CFSTR("AESPositionTable"), kTSKeyWordLength, &k.aesPositions) &&

@@ -59,7 +59,7 @@ bool BooleanValue(CFTypeRef parent, CFStringRef key, Boolean *out) {
 // A decimal integer from a string: the leading part, 0 when none.
 SInt32 StringInteger(CFStringRef s) {
   std::string text;
-  if (!storeimpl::UTF8FromCFString(s, &text)) return 0;
+  if (!tessaro::ToUTF8(s, &text)) return 0;
   return str2num(text.c_str());
 }
 

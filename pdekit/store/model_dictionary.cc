@@ -15,7 +15,6 @@
 #include <vector>
 
 using storeimpl::CFStringFromUTF8;
-using storeimpl::UTF8FromCFString;
 
 extern "C" {
 
@@ -46,7 +45,7 @@ OSStatus MyTicketGetTrayMediaType(PMPrintSession session, CFStringRef keyword, C
 OSStatus MyTicketSetDivideValueArgumet(CFMutableDictionaryRef dict, CFStringRef key, CFStringRef value) {
   if (dict == nullptr || key == nullptr || value == nullptr) return 0;
   std::string bytes;
-  if (!UTF8FromCFString(value, &bytes)) return 0;
+  if (!tessaro::ToUTF8(value, &bytes)) return 0;
   size_t n = bytes.size();
   if (n < kPDEDivideThreshold || n > kPDEDivideMaxBytes) return 0;
   int number = 1;

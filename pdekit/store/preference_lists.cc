@@ -21,7 +21,6 @@
 
 using storeimpl::CFStringFromPath;
 using storeimpl::CFStringFromUTF8;
-using storeimpl::UTF8FromCFString;
 
 namespace {
 
@@ -50,7 +49,7 @@ bool ValidNameText(CFStringRef name, std::string *utf8) {
     if (c == '/' || c == 0) return false;
   }
   if (CFStringGetCharacterAtIndex(name, 0) == '.') return false;
-  return UTF8FromCFString(name, utf8);
+  return tessaro::ToUTF8(name, utf8);
 }
 
 std::string UserPreferencesFolder() {
@@ -231,7 +230,7 @@ CFMutableDictionaryRef MyPListCreateDictionaryMutableFromPath(CFStringRef path) 
 
 Boolean WriteDictionaryToPlistFileWithMode(CFDictionaryRef dict, CFStringRef path, mode_t mode) {
   std::string target;
-  if (dict == nullptr || !UTF8FromCFString(path, &target) || target.empty()) return false;
+  if (dict == nullptr || !tessaro::ToUTF8(path, &target) || target.empty()) return false;
   CFDataRef data = CFPropertyListCreateData(kCFAllocatorDefault, dict, kCFPropertyListXMLFormat_v1_0, 0, nullptr);
   if (data == nullptr) return false;
   bool ok = AtomicWrite(target, data, mode);
@@ -241,7 +240,7 @@ Boolean WriteDictionaryToPlistFileWithMode(CFDictionaryRef dict, CFStringRef pat
 
 Boolean WriteDictionaryToPlistFile(CFDictionaryRef dict, CFStringRef path) {
   std::string target;
-  if (dict == nullptr || !UTF8FromCFString(path, &target) || target.empty()) return false;
+  if (dict == nullptr || !tessaro::ToUTF8(path, &target) || target.empty()) return false;
   mode_t mode = 0600;
   struct stat st;
   if (lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
@@ -469,14 +468,14 @@ void CleanPreferenceFolder(const PrintQueueList *queues, const char *prefix) {
 
 SInt32 CleanJobticketAndPlistArgument(CFStringRef jobTicketKey, PMPrintSession session) {
   std::string key;
-  if (!UTF8FromCFString(jobTicketKey, &key)) return 0;
+  if (!tessaro::ToUTF8(jobTicketKey, &key)) return 0;
   PrintQueueList *queues = CreatePrintQueueList();
   if (queues == nullptr) return 1;
   // An empty list, or one without our own queue, says more about the folder
   // than about the queues: remove nothing then.
   std::string current;
   CFStringRef currentQueue = PDECoreGetPrintQueueNameArgument(session);
-  if (queues->count > 0 && UTF8FromCFString(currentQueue, &current) &&
+  if (queues->count > 0 && tessaro::ToUTF8(currentQueue, &current) &&
       PrintQueueListContains(queues, current.c_str())) {
     std::string prefix = std::string(kListPrefix) + "." + key;
     CleanPreferenceFolder(queues, prefix.c_str());

@@ -9,16 +9,6 @@ CFStringRef CFStringFromUTF8(const char *text) {
   return CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8);
 }
 
-bool UTF8FromCFString(CFStringRef s, std::string *out) {
-  if (s == nullptr || CFGetTypeID(s) != CFStringGetTypeID()) return false;
-  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
-  std::string buffer(static_cast<size_t>(size), '\0');
-  if (!CFStringGetCString(s, buffer.data(), size, kCFStringEncodingUTF8)) return false;
-  buffer.resize(std::strlen(buffer.c_str()));
-  *out = std::move(buffer);
-  return true;
-}
-
 CFMutableDictionaryRef NewMutableDictionary() {
   return CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                    &kCFTypeDictionaryValueCallBacks);

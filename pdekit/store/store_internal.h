@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cf.h"
+#include "cf_ref.h"
 
 #include <string>
 
@@ -9,8 +10,6 @@ namespace storeimpl {
 
 // New string from UTF-8 text; NULL for NULL or text that is no UTF-8.
 CFStringRef CFStringFromUTF8(const char *text);
-// The string as UTF-8; false for NULL or a string that does not convert.
-bool UTF8FromCFString(CFStringRef s, std::string *out);
 // New empty mutable dictionary with CF callbacks.
 CFMutableDictionaryRef NewMutableDictionary();
 // A CF string from a std::string path.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "util_internal.h"
+#include "cf_ref.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ constexpr uint16_t kWakeOnLanPort = 9;
 
 // UTF-8 of a string, or false when it does not fit maxBytes (without the 0).
 bool ToUTF8(CFStringRef str, size_t maxBytes, std::string *out) {
-  std::vector<char> buf(maxBytes + 1);
-  if (!CFStringGetCString(str, buf.data(), static_cast<CFIndex>(buf.size()), kCFStringEncodingUTF8)) return false;
-  out->assign(buf.data());
+  std::string text;
+  if (!tessaro::ToUTF8(str, &text) || text.size() > maxBytes) return false;
+  *out = std::move(text);
   return true;
 }
 

@@ -96,6 +96,13 @@ class Object {
   bool IsKindOfClass(const std::string &name) const;
   // A short text for debugging; never holds a secret.
   virtual std::string Description() const { return "<" + ClassName() + ">"; }
+  // The object as the named protocol (an abstract interface the caller
+  // knows by that name), NULL when it does not conform. Across loaded
+  // bundles this stands where a cast could not reach.
+  virtual void *QueryProtocol(const std::string &name) {
+    (void)name;
+    return nullptr;
+  }
 
  protected:
   virtual const std::string &BaseName() const;

@@ -2,8 +2,10 @@
 // (frames, titles, texts, states), dimmed when disabled, nothing when hidden.
 // Texts use fontconfig's DejaVu Sans, so pictures are the same everywhere.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,7 +25,17 @@ struct ContextDeleter {
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
+// Cairo and fontconfig keep their font caches for the life of the process;
+// they are given back at exit, once fonts were used, so a leak check sees
+// only real leaks.
+void ReleaseFontCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 void SelectFont(cairo_t *cr, const Font &font) {
+  static const bool registered = std::atexit(ReleaseFontCaches) == 0;
+  (void)registered;
   cairo_select_font_face(cr, font.family.c_str(), CAIRO_FONT_SLANT_NORMAL,
                          font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, font.size);

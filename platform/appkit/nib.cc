@@ -8,6 +8,7 @@
 #include <set>
 
 #include "appkit.h"
+#include "cf_ref.h"
 
 namespace appkit {
 
@@ -19,23 +20,13 @@ bool IsString(CFTypeRef v) { return v && CFGetTypeID(v) == CFStringGetTypeID(); 
 bool IsNumber(CFTypeRef v) { return v && CFGetTypeID(v) == CFNumberGetTypeID(); }
 bool IsBool(CFTypeRef v) { return v && CFGetTypeID(v) == CFBooleanGetTypeID(); }
 
-std::string Text(CFTypeRef v) {
-  if (!IsString(v)) return std::string();
-  CFStringRef s = static_cast<CFStringRef>(v);
-  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
-  std::string out(static_cast<size_t>(size), '\0');
-  if (!CFStringGetCString(s, &out[0], size, kCFStringEncodingUTF8)) return std::string();
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
-}
-
 // Keys of a dictionary, each as UTF-8, with the value.
 std::vector<std::pair<std::string, CFTypeRef>> Entries(CFDictionaryRef d) {
   CFIndex n = CFDictionaryGetCount(d);
   std::vector<const void *> keys(n), values(n);
   if (n > 0) CFDictionaryGetKeysAndValues(d, keys.data(), values.data());
   std::vector<std::pair<std::string, CFTypeRef>> out;
-  for (CFIndex i = 0; i < n; ++i) out.emplace_back(Text(keys[i]), values[i]);
+  for (CFIndex i = 0; i < n; ++i) out.emplace_back(tessaro::ToUTF8(keys[i]), values[i]);
   return out;
 }
 
@@ -66,7 +57,7 @@ class Reader {
       return std::string();
     }
     if (!IsString(v)) Fail(what + ": \"" + key + "\" is no string");
-    return Text(v);
+    return tessaro::ToUTF8(v);
   }
   bool Has(CFDictionaryRef d, const char *key) const { return Get(d, key) != nullptr; }
   long Integer(CFDictionaryRef d, const char *key, const std::string &what, long fallback) const {
@@ -106,7 +97,7 @@ class Reader {
     for (CFIndex i = 0; i < CFArrayGetCount(a); ++i) {
       CFTypeRef e = CFArrayGetValueAtIndex(a, i);
       if (!IsString(e)) Fail(what + ": \"" + key + "\" holds a non-string");
-      out.push_back(Text(e));
+      out.push_back(tessaro::ToUTF8(e));
     }
     return out;
   }
@@ -150,9 +141,9 @@ std::unique_ptr<View> BuildView(const Reader &r, CFTypeRef value, const std::str
     double size = 0;
     if (n < 2 || n > 3 || !IsString(CFArrayGetValueAtIndex(a, 0)) || !IsNumber(CFArrayGetValueAtIndex(a, 1)) ||
         !CFNumberGetValue(static_cast<CFNumberRef>(CFArrayGetValueAtIndex(a, 1)), kCFNumberDoubleType, &size) ||
-        size <= 0 || (n == 3 && Text(CFArrayGetValueAtIndex(a, 2)) != "bold"))
+        size <= 0 || (n == 3 && tessaro::ToUTF8(CFArrayGetValueAtIndex(a, 2)) != "bold"))
       r.Fail(what + ": \"Font\" is not [family, size] or [family, size, \"bold\"]");
-    view->SetFont(Font{Text(CFArrayGetValueAtIndex(a, 0)), size, n == 3});
+    view->SetFont(Font{tessaro::ToUTF8(CFArrayGetValueAtIndex(a, 0)), size, n == 3});
   }
   Control *control = dynamic_cast<Control *>(view);
   if (control) control->SetEnabled(r.Boolean(d, "Enabled", what, true));
@@ -401,7 +392,7 @@ bool LoadNibFromPath(const std::string &path, NibOwner *owner, NibContents *out,
     if (CFTypeRef ownerOutlets = Reader::Get(root, "Owner")) {
       if (!IsDict(ownerOutlets)) r.Fail("\"Owner\" is no dictionary");
       for (auto &[outlet, value] : Entries(static_cast<CFDictionaryRef>(ownerOutlets))) {
-        std::string target = Text(value);
+        std::string target = tessaro::ToUTF8(value);
         if (!IsString(value) || !byName.count(target))
           r.Fail("the owner's outlet \"" + outlet + "\" names no object of the nib");
         links["File's Owner"].emplace_back(outlet, byName[target]);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "carbon_internal.h"
+#include "cf_ref.h"
 
 struct OpaqueDialogPtr : tcarbon::Alert {};
 
@@ -171,7 +172,7 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filter, DialogItemInde
   SelectWindow(window);
   LoopEntry entry;
   entry.window = a->window;
-  std::string what = "alert \"" + Utf8(a->message) + "\"";
+  std::string what = "alert \"" + tessaro::ToUTF8(a->message) + "\"";
   bool ok = RunModalSession(a->window, 2, &entry, what);
   a->running = false;
   DialogItemIndex hit = ok ? a->hit : 0;

@@ -180,7 +180,6 @@ OSStatus ControlStandardHandler(Control *c, EventRef event);
 OSStatus WindowStandardHandler(Window *w, EventRef event);
 
 // Strings.
-std::string Utf8(CFStringRef s);
 CFStringRef CopyOrEmpty(CFStringRef s);  // a new reference; "" for NULL
 void Replace(CFStringRef *slot, CFStringRef value);  // copies value (NULL keeps NULL)
 bool IsTextKind(OSType kind);

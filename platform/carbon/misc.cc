@@ -16,16 +16,6 @@ void CheckMainThread(const char *call) {
   if (pid_t(syscall(SYS_gettid)) != getpid()) TSStrictViolation(call, "toolbox call off the main thread");
 }
 
-std::string Utf8(CFStringRef s) {
-  if (!s) return std::string();
-  CFIndex len = CFStringGetLength(s);
-  CFIndex max = CFStringGetMaximumSizeForEncoding(len, kCFStringEncodingUTF8) + 1;
-  std::vector<char> buf(size_t(max) + 1);
-  if (!CFStringGetCString(s, buf.data(), CFIndex(buf.size()), kCFStringEncodingUTF8))
-    return std::string();
-  return std::string(buf.data());
-}
-
 CFStringRef CopyOrEmpty(CFStringRef s) {
   return CFStringCreateCopy(nullptr, s ? s : CFSTR(""));
 }

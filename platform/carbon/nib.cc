@@ -9,6 +9,7 @@
 #include <string>
 
 #include "carbon_internal.h"
+#include "cf_ref.h"
 
 struct OpaqueIBNibRef {
   CFDictionaryRef root = nullptr;  // retained
@@ -17,7 +18,6 @@ struct OpaqueIBNibRef {
 
 namespace {
 
-using tcarbon::Utf8;
 
 bool IsDict(CFTypeRef v) { return v && CFGetTypeID(v) == CFDictionaryGetTypeID(); }
 bool IsArray(CFTypeRef v) { return v && CFGetTypeID(v) == CFArrayGetTypeID(); }
@@ -74,7 +74,7 @@ struct Checker {
     CFDictionaryGetKeysAndValues(d, keys.data(), values.data());
     for (const void *k : keys) {
       if (!IsString(k)) return Fail(where, "key that is not a string");
-      std::string name = Utf8(static_cast<CFStringRef>(k));
+      std::string name = tessaro::ToUTF8(static_cast<CFStringRef>(k));
       if (!allowed.count(name)) return Fail(where, "unknown key \"" + name + "\"");
     }
     return true;
@@ -143,7 +143,7 @@ struct Checker {
       if (!Type(d, k, IsBool, "a Boolean", where)) return false;
     if (CFTypeRef m = Get(d, "Menu")) {
       if (!menus || !CFDictionaryGetValue(menus, m))
-        return Fail(where, "menu \"" + Utf8(static_cast<CFStringRef>(m)) + "\" is not in \"Menus\"");
+        return Fail(where, "menu \"" + tessaro::ToUTF8(static_cast<CFStringRef>(m)) + "\" is not in \"Menus\"");
     }
     if (!Type(d, "Columns", IsArray, "an array", where)) return false;
     if (CFTypeRef cols = Get(d, "Columns")) {
@@ -192,7 +192,7 @@ struct Checker {
       static const std::set<std::string> classes = {"document", "movable-modal", "modal", "alert",
                                                     "movable-alert", "floating", "utility", "sheet",
                                                     "plain"};
-      if (!classes.count(Utf8(static_cast<CFStringRef>(c)))) return Fail(where, "unknown \"Class\"");
+      if (!classes.count(tessaro::ToUTF8(static_cast<CFStringRef>(c)))) return Fail(where, "unknown \"Class\"");
     }
     if (CFTypeRef kids = Get(d, "Controls")) {
       auto a = static_cast<CFArrayRef>(kids);
@@ -215,7 +215,7 @@ struct Checker {
       std::vector<const void *> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
       CFDictionaryGetKeysAndValues(menus, keys.data(), values.data());
       for (CFIndex i = 0; i < n; ++i)
-        if (!Menu(values[size_t(i)], "menu \"" + Utf8(static_cast<CFStringRef>(keys[size_t(i)])) + "\""))
+        if (!Menu(values[size_t(i)], "menu \"" + tessaro::ToUTF8(static_cast<CFStringRef>(keys[size_t(i)])) + "\""))
           return false;
     }
     if (auto windows = static_cast<CFDictionaryRef>(Get(d, "Windows"))) {
@@ -223,7 +223,7 @@ struct Checker {
       std::vector<const void *> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
       CFDictionaryGetKeysAndValues(windows, keys.data(), values.data());
       for (CFIndex i = 0; i < n; ++i)
-        if (!Window(values[size_t(i)], "window \"" + Utf8(static_cast<CFStringRef>(keys[size_t(i)])) + "\""))
+        if (!Window(values[size_t(i)], "window \"" + tessaro::ToUTF8(static_cast<CFStringRef>(keys[size_t(i)])) + "\""))
           return false;
     }
     return true;
@@ -368,7 +368,7 @@ void CollectControls(CFArrayRef a, std::vector<TessaroNibControlInfo> *out) {
 WindowClass ClassOf(CFDictionaryRef d) {
   CFTypeRef c = Get(d, "Class");
   if (!c) return kDocumentWindowClass;
-  std::string s = Utf8(static_cast<CFStringRef>(c));
+  std::string s = tessaro::ToUTF8(static_cast<CFStringRef>(c));
   if (s == "movable-modal") return kMovableModalWindowClass;
   if (s == "modal") return kModalWindowClass;
   if (s == "alert") return kAlertWindowClass;

@@ -2,6 +2,7 @@
 // queued them, and reports a modal time-out or an unused answer as a test
 // failure.
 #include "scripted_user.h"
+#include "cf_ref.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,10 @@ void Walk(ControlRef c, const std::function<void(ControlRef)> &f) {
 }
 
 std::string WindowName(WindowRef w) {
-  if (CFStringRef n = TessaroWindowGetNibName(w)) return ScriptedUser::Utf8(n);
+  if (CFStringRef n = TessaroWindowGetNibName(w)) return tessaro::ToUTF8(n);
   CFStringRef t = nullptr;
   CopyWindowTitleAsCFString(w, &t);
-  std::string s = ScriptedUser::Utf8(t);
+  std::string s = tessaro::ToUTF8(t);
   if (t) CFRelease(t);
   return s;
 }
@@ -64,14 +65,6 @@ void Expect(OSStatus err, const char *what, WindowRef w = nullptr) {
 }
 
 }  // namespace
-
-std::string ScriptedUser::Utf8(CFStringRef s) {
-  if (!s) return std::string();
-  CFIndex len = CFStringGetLength(s);
-  std::vector<char> buf(size_t(CFStringGetMaximumSizeForEncoding(len, kCFStringEncodingUTF8)) + 2);
-  if (!CFStringGetCString(s, buf.data(), CFIndex(buf.size()), kCFStringEncodingUTF8)) return {};
-  return buf.data();
-}
 
 // ---- Strict-mode reports -----------------------------------------------------------
 
@@ -202,7 +195,7 @@ std::string Window::CellText(SInt32 id, DataBrowserItemID item, DataBrowserPrope
   if (!c) return {};
   CFStringRef text = nullptr;
   Expect(TessaroDataBrowserCopyCellText(c, item, property, &text), "reading a cell", GetControlOwner(c));
-  std::string s = ScriptedUser::Utf8(text);
+  std::string s = tessaro::ToUTF8(text);
   if (text) CFRelease(text);
   return s;
 }
@@ -216,7 +209,7 @@ std::string Window::Text(SInt32 id) const {
   if (!c) return {};
   CFStringRef s = nullptr;
   if (GetControlData(c, 0, kControlEditTextCFStringTag, sizeof s, &s, nullptr) != noErr) return {};
-  std::string out = ScriptedUser::Utf8(s);
+  std::string out = tessaro::ToUTF8(s);
   if (s) CFRelease(s);
   return out;
 }
@@ -225,7 +218,7 @@ std::string Window::Title(SInt32 id) const {
   if (!c) return {};
   CFStringRef s = nullptr;
   CopyControlTitleAsCFString(c, &s);
-  std::string out = ScriptedUser::Utf8(s);
+  std::string out = tessaro::ToUTF8(s);
   if (s) CFRelease(s);
   return out;
 }
@@ -241,14 +234,14 @@ bool Window::Visible(SInt32 id) const {
 // ---- Alert ---------------------------------------------------------------------------
 
 AlertType Alert::Type() const { return TessaroAlertGetType(alert_); }
-std::string Alert::Message() const { return ScriptedUser::Utf8(TessaroAlertGetMessage(alert_)); }
-std::string Alert::Explanation() const { return ScriptedUser::Utf8(TessaroAlertGetExplanation(alert_)); }
+std::string Alert::Message() const { return tessaro::ToUTF8(TessaroAlertGetMessage(alert_)); }
+std::string Alert::Explanation() const { return tessaro::ToUTF8(TessaroAlertGetExplanation(alert_)); }
 std::string Alert::ButtonText(DialogItemIndex item) const {
   ControlRef c = nullptr;
   if (GetDialogItemAsControl(alert_, item, &c) != noErr) return {};
   CFStringRef s = nullptr;
   CopyControlTitleAsCFString(c, &s);
-  std::string out = ScriptedUser::Utf8(s);
+  std::string out = tessaro::ToUTF8(s);
   if (s) CFRelease(s);
   return out;
 }
@@ -313,7 +306,7 @@ Boolean ScriptedUser::Hook(UInt32 kind, WindowRef window, void *context) {
                     self->seen_windows_.end();
   if (first_time) {
     self->seen_windows_.push_back(target);
-    if (is_alert) self->alerts_seen_.push_back(Utf8(TessaroAlertGetMessage(GetDialogFromWindow(window))));
+    if (is_alert) self->alerts_seen_.push_back(tessaro::ToUTF8(TessaroAlertGetMessage(GetDialogFromWindow(window))));
     else self->windows_seen_.push_back(WindowName(window));
   }
   if (self->next_ >= self->answers_.size()) return false;

@@ -146,9 +146,6 @@ class ScriptedUser {
   // Names (nib window name or title) of every modal window seen, in order.
   const std::vector<std::string> &WindowsSeen() const { return windows_seen_; }
 
-  // UTF-8 of a CF string ("" for NULL).
-  static std::string Utf8(CFStringRef s);
-
  private:
   struct Answer {
     bool alert = false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "carbon_internal.h"
+#include "cf_ref.h"
 #include "strict.h"
 
 namespace tcarbon {
@@ -625,7 +626,7 @@ bool RunModalSession(Window *w, UInt32 kind, LoopEntry *entry, const std::string
 }
 
 std::string Describe(Window *w) {
-  std::string name = w->nib_name ? Utf8(w->nib_name) : Utf8(w->title);
+  std::string name = w->nib_name ? tessaro::ToUTF8(w->nib_name) : tessaro::ToUTF8(w->title);
   return "modal window \"" + name + "\"";
 }
 

@@ -34,23 +34,6 @@ enum BuiltinType : CFTypeID {
   kTypeFirstDynamic = 64
 };
 
-// Wraps the owned reference in a scope-bound holder.
-class Ref {
- public:
-  Ref() = default;
-  explicit Ref(CFTypeRef owned) : p_(owned) {}
-  Ref(const Ref &) = delete;
-  Ref &operator=(const Ref &) = delete;
-  Ref(Ref &&o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  ~Ref() { if (p_) CFRelease(p_); }
-  CFTypeRef get() const { return p_; }
-  CFTypeRef release() { CFTypeRef p = p_; p_ = nullptr; return p; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  CFTypeRef p_ = nullptr;
-};
-
 }  // namespace cfimpl
 
 struct __CFString : cfimpl::Object {

@@ -1,6 +1,7 @@
 // The ticket as the job's CUPS options, as the printing system hands them to
 // the filter.
 #include "printing_internal.h"
+#include "cf_ref.h"
 
 #include <cctype>
 #include <cstdio>
@@ -9,14 +10,6 @@
 #include <string>
 
 namespace {
-
-std::string UTF8(CFStringRef s) {
-  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
-  std::string out(static_cast<size_t>(size), '\0');
-  if (!CFStringGetCString(s, out.data(), size, kCFStringEncodingUTF8)) return std::string();
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
 
 bool NumberText(CFNumberRef number, std::string *out) {
   char buf[64];
@@ -46,11 +39,11 @@ struct Collector {
 void AddPPDEntry(const void *key, const void *value, void *context) {
   auto *collector = static_cast<Collector *>(context);
   if (key == nullptr || CFGetTypeID(key) != CFStringGetTypeID()) return;
-  std::string name = UTF8(static_cast<CFStringRef>(key));
+  std::string name = tessaro::ToUTF8(static_cast<CFStringRef>(key));
   CFTypeID type = CFGetTypeID(value);
   std::string text;
   if (type == CFStringGetTypeID()) {
-    text = UTF8(static_cast<CFStringRef>(value));
+    text = tessaro::ToUTF8(static_cast<CFStringRef>(value));
   } else if (type == CFBooleanGetTypeID()) {
     text = CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "True" : "False";
   } else if (type == CFNumberGetTypeID()) {
@@ -70,7 +63,7 @@ struct ItemContext {
 void AddTicketItem(const void *key, const void *value, void *context) {
   auto *item = static_cast<ItemContext *>(context);
   if (key == nullptr || CFGetTypeID(key) != CFStringGetTypeID()) return;
-  std::string name = UTF8(static_cast<CFStringRef>(key));
+  std::string name = tessaro::ToUTF8(static_cast<CFStringRef>(key));
   if (name.rfind("com.apple.print.", 0) != 0) return;
   CFTypeID type = CFGetTypeID(value);
   std::string text;
@@ -81,7 +74,7 @@ void AddTicketItem(const void *key, const void *value, void *context) {
     item->collector->Add(item->prefix + name + "..b.",
                          CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "true" : "false");
   } else if (type == CFStringGetTypeID()) {
-    item->collector->Add(item->prefix + name + "..s.", UTF8(static_cast<CFStringRef>(value)));
+    item->collector->Add(item->prefix + name + "..s.", tessaro::ToUTF8(static_cast<CFStringRef>(value)));
   }
 }
 

@@ -1,6 +1,7 @@
 // Print sessions with their named data, the current printer and the queue's
 // PPD, and the registry of live objects behind PMRetain / PMRelease.
 #include "printing_internal.h"
+#include "cf_ref.h"
 
 #include <string>
 #include <unordered_map>
@@ -17,15 +18,6 @@ std::unordered_map<const void *, Kind> &Registry() {
 CFMutableDictionaryRef NewDictionary() {
   return CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                    &kCFTypeDictionaryValueCallBacks);
-}
-
-std::string UTF8(CFStringRef s) {
-  if (s == nullptr) return std::string();
-  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
-  std::string out(static_cast<size_t>(size), '\0');
-  if (!CFStringGetCString(s, out.data(), size, kCFStringEncodingUTF8)) return std::string();
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
 }
 
 }  // namespace
@@ -234,7 +226,7 @@ OSStatus PMSessionCreateForQueue(CFStringRef queueName, CFStringRef ppdPath, CFS
   *session = nullptr;
   pmimpl::PPDFile ppd;
   if (ppdPath != nullptr) {
-    std::string path = pmimpl::UTF8(ppdPath);
+    std::string path = tessaro::ToUTF8(ppdPath);
     if (path.empty()) return kPMNoPPD;
     ppd.reset(ppdOpenFile(path.c_str()));
     if (!ppd) return kPMNoPPD;

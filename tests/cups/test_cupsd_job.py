@@ -40,7 +40,7 @@ JOB_CASES = [
         '@PJL SET TSDOCNAME = "budget report.ps"',
         "@PJL SET TSOUTPUT = SECURE",
         '@PJL SET TSSECUREID = "Desk 7"',
-        '@PJL SET TSSECUREPASS = "KEY1"',
+        '@PJL SET TSSECUREPASS = "4B455931"',  # AES: upper-case hexadecimal
         "@PJL SET TSSECUREHIDE = ON",
     ], False),
     ("spooled booklet job", "V380", {

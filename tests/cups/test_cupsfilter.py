@@ -54,7 +54,7 @@ HEADER_CASES = [
     }, [
         "@PJL SET TSOUTPUT = SECURE",
         '@PJL SET TSSECUREID = "Sec1"',
-        '@PJL SET TSSECUREPASS = "ABCD"',      # DES: the raw bytes
+        '@PJL SET TSSECUREPASS = "41424344"',  # AES: upper-case hexadecimal
         "@PJL SET TSSECUREHIDE = ON",
         "@PJL SET TSAUTHUSER = USER",
         '@PJL SET TSAUTHNAME = "bob"',
@@ -74,7 +74,7 @@ HEADER_CASES = [
     }, [
         "@PJL SET TSOUTPUT = SECURE",
         '@PJL SET TSSECUREID = "Sec2"',
-        '@PJL SET TSSECUREPASS = "ZZ"',
+        '@PJL SET TSSECUREPASS = "5A5A"',
         "@PJL SET TSAUTHUSER = PUBLIC",
         "@PJL SET TSCHAPTER = ON",
         '@PJL SET TSCHAPTERPAGES = "1,5-7,12"',
@@ -83,6 +83,17 @@ HEADER_CASES = [
         "@PJL SET TSDATETIMECOLOR = Red",
         "@PJL SET TSHFSTARTNUMBER = 100",
     ], ["@PJL SET TSSECUREHIDE = ON", "TSMAILADDRESS", "TSPERPAGE06"]),
+    ("the name-server block", {
+        "NameServerEnable": "True", "NameServerType": "Dynamic", "NameServerPublic": "false",
+        "NameServerScreenID": "S1", "NameServerItemCount": "1",
+        "NameServerItemID_1": "ID1", "NameServerItemNumber_1": "1=616263",
+    }, [
+        "@PJL SET TSQUORSET = ON",
+        '@PJL SET TSQUORSETSCREENID = "S1"',
+        "@PJL SET TSQUORSETCONTNUM = 1",
+        '@PJL SET TSQUORSETCONTID1 = "ID1"',
+        '@PJL SET TSQUORSETSTING1 = "616263"',
+    ], []),
     ("a missing argument writes nothing for its entry", {
         "SendEMail": "True", "TSCollate": "False",
     }, ["@PJL SET TSCOLLATE = OFF"], ["TSMAILADDRESS"]),

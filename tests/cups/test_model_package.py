@@ -97,15 +97,30 @@ class ModelPackageTest(unittest.TestCase):
                     self.assertIn(option, options, "option %s missing" % option)
                     missing = [c for c in choices if c not in options[option]]
                     self.assertEqual(missing, [], "choices of %s missing" % option)
-                tray_group = open(harness.ppd_path(model), encoding="latin-1").read()
-                self.assertIn("*OpenGroup: Tray/", tray_group)
+                text = open(harness.ppd_path(model), encoding="latin-1").read()
+                self.assertIn("*OpenGroup: Tray/", text)
+                # CUPS writes every option's code into the setup: only the
+                # body tray may carry tray-selection code.
+                for option in ("FrontCoverTray", "BackCoverTray", "OHPOpTray"):
+                    for line in text.splitlines():
+                        if line.startswith("*%s " % option):
+                            self.assertTrue(line.endswith(': ""'), line)
 
     def test_table_file_has_an_item_for_every_built_in_option(self):
         path = os.path.join(harness.model_dir(), "Plist", "FilterCustomize.plist")
         with open(path, "rb") as f:
             tables = plistlib.load(f)
-        self.assertNotIn("Reserve", tables, "the sample relies on the built-in rows")
         components = tables["PDL_Compornents"]
+        # The table's own rows: the built-in ones and the name-server switch.
+        reserve = tables["Reserve"]
+        for panel, names in BUILT_IN_ROWS.items():
+            with self.subTest(reserve=panel):
+                self.assertIn(panel, reserve["PDEName"])
+                self.assertEqual(reserve["JobTicketName"][panel][:len(names)], names)
+        self.assertIn("NameServerEnable", reserve["JobTicketName"]["Output"])
+        for panel in reserve["PDEName"]:
+            for name in reserve["JobTicketName"][panel]:
+                self.assertIn(name, components.get(panel, {}), "row item without an entry")
         for panel, names in BUILT_IN_ROWS.items():
             for name in names:
                 with self.subTest(panel=panel, option=name):
@@ -113,8 +128,12 @@ class ModelPackageTest(unittest.TestCase):
                     self.assertIsNotNone(item, "no item")
                     self.assertIn(item.get("PDL_Type"), ("PJL", "PS"))
                     self.assertTrue(item.get("Syntax"), "no entries")
-        for key in ("JobTicketEncodeType", "JobTicketDesType", "JobTicketAesType"):
+        for key in ("JobTicketEncodeType", "JobTicketAesType"):
             self.assertTrue(tables.get(key), key)
+        # The models encipher every secret with AES.
+        self.assertEqual(tables["JobTicketDesType"], [])
+        for name in ("SecureKey", "UserKey", "SectionKey"):
+            self.assertIn(name, tables["JobTicketAesType"])
         for key in ("JobTicketDesType", "JobTicketAesType"):
             self.assertTrue(set(tables[key]) <= set(tables["JobTicketEncodeType"]),
                             key + " names an option that is not encoded")

@@ -116,6 +116,9 @@ std::string NupName(const NupCase &c) {
          (c.landscape ? "_landscape" : "_portrait") + (c.rotate180 ? "_rotate180" : "");
 }
 
+// Cases print by name, not as raw bytes.
+void PrintTo(const NupCase &c, std::ostream *os) { *os << NupName(c); }
+
 class NupRender : public ::testing::TestWithParam<NupCase> {};
 
 // N + 1 pages behind a blank front cover: a blank side, a full side, and a
@@ -213,6 +216,8 @@ std::vector<int> ExpectedPositions(int front, int back, int c) {
   return pages;
 }
 
+void PrintTo(const BookletCase &c, std::ostream *os) { *os << std::string("front") + kCoverName[c.front] + "_back" + kCoverName[c.back]; }
+
 class BookletRender : public ::testing::TestWithParam<BookletCase> {};
 
 TEST_P(BookletRender, FoldedStackReadsInOrder) {
@@ -283,6 +288,8 @@ struct PosterCase {
   int columns, rows;
   bool landscape = false;
 };
+
+void PrintTo(const PosterCase &c, std::ostream *os) { *os << std::string("poster_") + c.combination + (c.landscape ? "_landscape" : ""); }
 
 class PosterRender : public ::testing::TestWithParam<PosterCase> {};
 
@@ -360,6 +367,8 @@ struct RealCase {
   const char *generator;
   const char *layout;  // "4up", "booklet" or "poster"
 };
+
+void PrintTo(const RealCase &c, std::ostream *os) { *os << std::string(c.generator) + "_" + c.layout; }
 
 class RealDocumentRender : public ::testing::TestWithParam<RealCase> {};
 
@@ -482,6 +491,38 @@ TEST(InsertedSheetsRender, TrayMediaAndDuplexRequestsAroundCoversAndInterleave) 
       }
       EXPECT_EQ(found, c.sides[s]) << "side " << s;
     }
+  }
+}
+
+// ---- The PPD's defaults stand in for options the job leaves out ------------------
+// After a printed cover the body returns to the job's duplex: every binding
+// choice whose own code turns on the long edge stays long edge, and a job
+// without a binding, duplex or cover tray takes the PPD's default choice.
+TEST(PpdDefaultsRender, BindingDuplexAndCoverTrayAfterAPrintedCover) {
+  struct Case {
+    std::string options;  // besides the printed front cover
+    std::string log;
+  };
+  const std::string cover = "MediaPosition=38 MediaType=plain Duplex=false Tumble=false S ";
+  const std::vector<Case> cases = {
+      {"TSDuplex=Double Binding=Long FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=true Tumble=false S "},
+      {"TSDuplex=Double Binding=LeftBinding FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=true Tumble=false S "},
+      {"TSDuplex=Double Binding=RightBinding FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=true Tumble=false S "},
+      {"TSDuplex=Double Binding=Short FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=true Tumble=true S "},
+      {"TSDuplex=Double Binding=TopBinding FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=true Tumble=true S "},
+      // The PPD's defaults: Binding Long, TSDuplex Single, FrontCoverTray Tray2.
+      {"TSDuplex=Double FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=true Tumble=false S "},
+      {"Binding=Long FrontCoverTray=Tray5", cover + "MediaPosition=null Duplex=false Tumble=false S "},
+      {"TSDuplex=Double Binding=Long",
+       "MediaPosition=0 MediaType=plain Duplex=false Tumble=false S MediaPosition=null Duplex=true Tumble=false S "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.options);
+    Workspace ws;
+    Rendered r = RenderJob(ws, MarkedDocument(2, kW, kH, "pstops"),
+                           "FrontCoverPage=True FrontCoverOption=PrintedSingle " + c.options, kDpi);
+    ASSERT_TRUE(r.error.empty()) << Describe(r);
+    EXPECT_EQ(LogTrace(r), c.log);
   }
 }
 

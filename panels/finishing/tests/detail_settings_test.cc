@@ -19,6 +19,8 @@
 #include "pde.h"
 #include "scripted_user.h"
 #include "store/store_context.h"
+#include "cf_ref.h"
+#include "support/core_panel.h"
 
 namespace fs = std::filesystem;
 using tessaro::carbon::ScriptedUser;
@@ -27,7 +29,7 @@ namespace {
 
 constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
 
-std::string Utf8(CFStringRef s) { return s ? ScriptedUser::Utf8(s) : "<NULL>"; }
+std::string Utf8(CFStringRef s) { return s ? tessaro::ToUTF8(s) : "<NULL>"; }
 
 CFStringRef NewString(const std::string &utf8) {
   return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
@@ -46,34 +48,16 @@ class BundleEnvironment : public ::testing::Environment {
   void SetUp() override {
     root_ = MakeTempDir("detail-settings-bundle");
     ASSERT_FALSE(root_.empty());
-    const std::string bundle = root_ + "/Finishing.plugin";
-    const std::string factory = "5B1F0C8E-2A47-4D3B-8E61-9C0A7D2F4B15";
-    std::error_code ec;
-    fs::create_directories(bundle + "/Contents/Resources", ec);
-    fs::copy(DETAIL_CORE_RESOURCES, bundle + "/Contents/Resources",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    fs::copy(DETAIL_PANEL_NIB, bundle + "/Contents/Resources/Finishing.nib.plist", ec);
-    ASSERT_FALSE(ec) << ec.message();
-    fs::copy(DETAIL_TEST_NIB, bundle + "/Contents/Resources/DetailTest.nib.plist", ec);
-    ASSERT_FALSE(ec) << ec.message();
-    std::ofstream(bundle + "/Contents/Info.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-        << "<key>CFBundleIdentifier</key><string>jp.tessaro.test.Detail</string>"
-        << "<key>CFBundleExecutable</key><string>Finishing</string>"
-        << "<key>CFPlugInFactories</key><dict><key>" << factory << "</key><string>DetailFactory</string></dict>"
-        << "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr "</key><array><string>" << factory
-        << "</string></array></dict></dict></plist>\n";
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()), CFIndex(bundle.size()), true);
-    bundle_ = CFBundleCreate(kCFAllocatorDefault, url);
-    CFRelease(url);
+    tessaro::testsupport::StandInBundle bundle;
+    bundle.name = "Finishing";
+    bundle.identifier = "jp.tessaro.test.Detail";
+    bundle.factory = "5B1F0C8E-2A47-4D3B-8E61-9C0A7D2F4B15";
+    bundle.factoryFunction = "DetailFactory";
+    bundle.resourcesFrom = DETAIL_CORE_RESOURCES;
+    bundle.copies = {{"Finishing.nib.plist", DETAIL_PANEL_NIB}, {"DetailTest.nib.plist", DETAIL_TEST_NIB}};
+    bundle_ = bundle.Create(root_);
     ASSERT_NE(bundle_, nullptr);
-    CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
-    static const PanelCallbackTable kNoPanel = {};
-    instance_ = static_cast<IUnknownVTbl **>(
-        CorePluginFactory(kCFAllocatorDefault, type, CFSTR("Finishing"), CFSTR("jp.tessaro.test.Detail"), &kNoPanel));
-    CFRelease(type);
+    instance_ = tessaro::testsupport::CorePanelInstance("Finishing", bundle.Identifier());
     ASSERT_NE(instance_, nullptr);
     ASSERT_NE(PDECoreGetBundle(), nullptr);
   }

@@ -16,6 +16,7 @@
 
 #include "cf.h"
 #include "pde_host.h"
+#include "cf_ref.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ std::string ControlText(PrintDialog &d, OSType signature, SInt32 id) {
   if (GetControlByID(d.window(), &cid, &control) != 0) return "";
   CFStringRef text = nullptr;
   GetControlData(control, 0, kControlEditTextCFStringTag, sizeof text, &text, nullptr);
-  std::string out = pdehost::Utf8(text);
+  std::string out = tessaro::ToUTF8(text);
   if (text) CFRelease(text);
   return out;
 }
@@ -251,7 +252,7 @@ struct ChapterScript {
 
 Boolean ChapterHook(UInt32 kind, WindowRef window, void *context) {
   auto *script = static_cast<ChapterScript *>(context);
-  if (kind != 1 || pdehost::Utf8(TessaroWindowGetNibName(window)) != "Chapter1M") return false;
+  if (kind != 1 || tessaro::ToUTF8(TessaroWindowGetNibName(window)) != "Chapter1M") return false;
   ++script->shown;
   ControlID field = {kFinishingCreator, 6002}, button = {kFinishingCreator, script->button};
   ControlRef control = nullptr;

@@ -18,14 +18,16 @@
 #include "pde.h"
 #include "scripted_user.h"
 #include "store/ticket_access.h"
+#include "support/core_panel.h"
 #include "support/private_machine.h"
+#include "cf_ref.h"
 
 namespace {
 
 constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
 constexpr SInt32 kFieldID = 5103;
 
-std::string Utf8(CFStringRef s) { return s ? tessaro::carbon::ScriptedUser::Utf8(s) : "<NULL>"; }
+std::string Utf8(CFStringRef s) { return s ? tessaro::ToUTF8(s) : "<NULL>"; }
 
 template <typename T>
 class Owned {
@@ -62,23 +64,12 @@ CFDictionaryRef NewDictionary(const std::string &body) {
 
 // HOME, TESSARO_SYSROOT and TMPDIR in a private folder, and a stand-in panel
 // bundle whose table "Core" is the core's own plus the range messages.
-class StandInBundle {
+class FinishingBundle {
  public:
   static void Ready(tessaro::testsupport::PrivateMachine &machine) { MakeBundle(machine.root()); }
 
  private:
   static void MakeBundle(const std::string &root) {
-    const std::string bundle = root + "/Finishing.plugin";
-    const std::string factory = "3E9A61C4-7B2D-4F08-9C5E-A1D47F2B8E63";
-    std::filesystem::create_directories(bundle + "/Contents/Resources/English.lproj");
-    std::ofstream(bundle + "/Contents/Info.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-        << "<key>CFBundleIdentifier</key><string>jp.tessaro.test.Finishing</string>"
-        << "<key>CFBundleExecutable</key><string>Finishing</string>"
-        << "<key>CFPlugInFactories</key><dict><key>" << factory << "</key><string>FinishingTestFactory</string></dict>"
-        << "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr "</key><array><string>" << factory
-        << "</string></array></dict></dict></plist>\n";
-
     // The core's translations, so the test shows that they fit the arguments
     // the check gives; the range messages are the panel's own.
     std::ifstream in(std::string(FINISHING_CORE_STRINGS));
@@ -94,28 +85,19 @@ class StandInBundle {
     Owned<CFDataRef> xml(CFPropertyListCreateData(kCFAllocatorDefault, strings, kCFPropertyListXMLFormat_v1_0, 0,
                                                   nullptr));
     ASSERT_NE(xml.get(), nullptr);
-    std::ofstream(bundle + "/Contents/Resources/English.lproj/Core.strings")
-        .write(reinterpret_cast<const char *>(CFDataGetBytePtr(xml)), CFDataGetLength(xml));
 
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()), CFIndex(bundle.size()), true);
-    plugIn_ = CFPlugInCreate(kCFAllocatorDefault, url);
-    CFRelease(url);
-    ASSERT_NE(plugIn_, nullptr);
-    CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
-    static const PanelCallbackTable kNoOperations = {};
-    auto **instance = static_cast<IUnknownVTbl **>(CorePluginFactory(
-        kCFAllocatorDefault, type, CFSTR("Finishing"), CFSTR("jp.tessaro.test.Finishing"), &kNoOperations));
-    CFRelease(type);
-    ASSERT_NE(instance, nullptr);
-    (*instance)->Release(instance);
-    ASSERT_NE(PDECoreGetBundle(), nullptr);
+    tessaro::testsupport::StandInBundle bundle;
+    bundle.name = "Finishing";
+    bundle.factory = "3E9A61C4-7B2D-4F08-9C5E-A1D47F2B8E63";
+    bundle.factoryFunction = "FinishingTestFactory";
+    bundle.files = {{"English.lproj/Core.strings",
+                     std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(xml)), CFDataGetLength(xml))}};
+    tessaro::testsupport::UseBundleWithCore(bundle, root, "Finishing");
   }
-  static inline CFPlugInRef plugIn_ = nullptr;  // kept for the program's life
 };
 
 const ::testing::Environment *const kMachine =
-    tessaro::testsupport::RegisterPrivateMachine({.name = "finishing-test"}, StandInBundle::Ready);
+    tessaro::testsupport::RegisterPrivateMachine({.name = "finishing-test"}, FinishingBundle::Ready);
 
 // A print session without PPD; its ticket's PPD dictionary is writable.
 class Session {

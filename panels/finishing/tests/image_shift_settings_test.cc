@@ -291,6 +291,9 @@ const SwitchCase kSwitchCases[] = {
      "", 0, 0, 0},
 };
 
+// Cases print by name, not as raw bytes.
+void PrintTo(const SwitchCase &c, std::ostream *os) { *os << c.name; }
+
 class Switches : public ImageShift, public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(Switches, FromUserListOrCustomizationDefault) {
@@ -375,6 +378,8 @@ const DistanceCase kDistances[] = {
     {"empty is zero", true, kImageShiftBackLRValue, kImageShiftBackLRShift, "", "Left", "0", "0", "0.0", "0.00"},
 };
 
+void PrintTo(const DistanceCase &c, std::ostream *os) { *os << c.name; }
+
 class Distances : public ImageShift, public ::testing::WithParamInterface<DistanceCase> {};
 
 TEST_P(Distances, StoredCompanionAndReadBack) {
@@ -455,6 +460,8 @@ const BackCase kBackCases[] = {
     {"no reverse setting repeats the front", false, "True", "TopBinding", "-25", "-10"},
     {"back side of its own", true, "False", "TopBinding", "30", "0"},
 };
+
+void PrintTo(const BackCase &c, std::ostream *os) { *os << c.name; }
 
 class BackSide : public ImageShift, public ::testing::WithParamInterface<BackCase> {};
 
@@ -559,6 +566,8 @@ const BadCase kBadCases[] = {
      "<key>FrontUDValue</key><string>XYZ</string><key>FrontUDShift</key><string>Sideways</string>", "0.0", "Down",
      "0.0", "Down"},
 };
+
+void PrintTo(const BadCase &c, std::ostream *os) { *os << c.name; }
 
 class BadInput : public ImageShift, public ::testing::WithParamInterface<BadCase> {};
 

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "cf.h"
+#include "cf_ref.h"
 #include "pde_host.h"
+#include "scripted_user.h"
 #include "support/private_machine.h"
 
 namespace {
@@ -22,6 +24,8 @@ namespace fs = std::filesystem;
 using pdehost::PrintDialog;
 using tessaro::testsupport::PrivateMachine;
 using tessaro::testsupport::PrivateMachineOptions;
+using tessaro::carbon::ScriptedUser;
+using UserWindow = tessaro::carbon::Window;
 
 enum : OSType { kImagingCreator = TESSARO_FOURCC('T', 'S', 'I', 'q') };
 
@@ -225,6 +229,121 @@ TEST_F(ImagingBundle, DisabledSettingIsHiddenUnsavedAndUnsummarised) {
   EXPECT_EQ(std::count(titles.begin(), titles.end(), "Smoothing"), 0);
   EXPECT_EQ(std::count(titles.begin(), titles.end(), "Print Density"), 1);
   EXPECT_EQ(Options(*dialog).count("Smoothing"), 0u);
+}
+
+// The user preference list of the test queue, NULL when none was written.
+CFDictionaryRef ReadUserList(const PrivateMachine &m) {
+  std::string path = m.home() + "/Library/Preferences/jp.tessaro.printers.V380.Office.plist";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CFDataRef data = CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bytes.data()),
+                                static_cast<CFIndex>(bytes.size()));
+  auto list = (CFDictionaryRef)CFPropertyListCreateWithData(kCFAllocatorDefault, data, 0, nullptr, nullptr);
+  CFRelease(data);
+  return list;
+}
+
+// The quality-adjustment dialog of the V380 queue (3M, opened from pane 4M's
+// button): OK keeps a choice in the ticket and, with the save box ticked, in
+// the user list; Cancel puts the ticket back as it was.
+TEST_F(ImagingBundle, QualityAdjustmentOkKeepsAndCancelRestores) {
+  struct Case {
+    const char *what;
+    SInt32 endButton;  // 6801 OK, 6802 Cancel
+    bool save;
+    const char *ticket;
+    const char *userList;  // "" when the key is not kept there
+  } cases[] = {{"OK saving", 6801, true, "Detail", "Detail"},
+               {"OK without saving", 6801, false, "Detail", ""},
+               // The print dialog's own save still keeps the restored choice.
+               {"Cancel", 6802, true, "Auto", "Auto"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(machine_.home() + "/Library/Preferences/jp.tessaro.printers.V380.Office.plist");
+    auto dialog = Dialog("TESSARO_veltra_V380.ppd");
+    ASSERT_TRUE(dialog);
+    ScriptedUser user;
+    user.AnswerWindow("QualitySet3M", [&](UserWindow w) {
+      w.Signature(kImagingCreator);
+      EXPECT_EQ(w.Value(6702), 1);  // the model's default keeps the settings
+      w.Choose(6006, 2);            // text screen: Detail
+      if (!c.save) w.SetChecked(6702, false);
+      w.Press(c.endButton);
+    });
+    OSStatus status = dialog->Run([&](PrintDialog &d) {
+      ASSERT_EQ(TessaroClickControl(Control(d, 1110)), 0);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(user.Pending(), 0u);
+    EXPECT_EQ(Options(*dialog)["TextScreen"], c.ticket);
+    CFDictionaryRef list = ReadUserList(machine_);
+    if (c.endButton == 6801) {
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(CFDictionaryGetValue(list, CFSTR("QualityAdjSaveSettings")), c.save ? kCFBooleanTrue : kCFBooleanFalse);
+    }
+    auto kept = list ? (CFStringRef)CFDictionaryGetValue(list, CFSTR("TextScreen")) : nullptr;
+    EXPECT_EQ(tessaro::ToUTF8(kept), c.userList);
+    if (list) CFRelease(list);
+  }
+}
+
+// A radio group of dialog 2M (the V320 queue's, behind pane 3M's button)
+// writes its choice into the ticket at once, before OK.
+TEST_F(ImagingBundle, QualityAdjustmentRadioGroupWritesAtOnce) {
+  auto dialog = Dialog("TESSARO_veltra_V320.ppd");
+  ASSERT_TRUE(dialog);
+  ScriptedUser user;
+  std::string during;
+  user.AnswerWindow("QualitySet2M", [&](UserWindow w) {
+    w.Signature(kImagingCreator);
+    w.Choose(4202, 2);  // graphics colour: Vivid
+    for (const std::string &line : dialog->TicketEntries())
+      if (line.rfind("GraphicColorSetting=", 0) == 0) during = line.substr(20);
+    w.Press(4802);  // Cancel
+  });
+  OSStatus status = dialog->Run([&](PrintDialog &d) { ASSERT_EQ(TessaroClickControl(Control(d, 1202)), 0); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(during, "Vivid");
+  EXPECT_EQ(Options(*dialog)["GraphicColorSetting"], "Auto");
+}
+
+// A registered profile file is offered in the profile pop-ups; at print time
+// the ticket names the PPD's default in its place, with the file under
+// "%@_2" and "True" under "%@_MIB", while a PPD choice is named as it is.
+TEST_F(ImagingBundle, RegisteredProfileReachesTheJobAsItsCompanionKeys) {
+  {
+    std::string path = machine_.home() + "/Library/Preferences/jp.tessaro.printers.V380.Office.plist";
+    std::ofstream out(path);
+    out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>IQ-ProfileList</key><dict><key>IQ-Destination</key><dict>
+<key>IQ-kind</key><array><string>2</string></array>
+<key>IQ-FileName</key><array><string>Proof.icc</string></array>
+<key>IQ-ProfileName</key><array><string>Proof</string></array>
+<key>OQ-Location</key><array><string>Disk</string></array>
+</dict></dict></dict></plist>)";
+  }
+  auto dialog = Dialog("TESSARO_veltra_V380.ppd");
+  ASSERT_TRUE(dialog);
+  ScriptedUser user;
+  user.AnswerWindow("QualitySet3M", [&](UserWindow w) {
+    w.Signature(kImagingCreator);
+    w.Choose(6112, 4);  // the registered file after the PPD's three choices
+    w.Choose(6110, 2);  // photo source: sRGB, a PPD choice
+    w.Press(6801);
+  });
+  OSStatus status = dialog->Run([&](PrintDialog &d) {
+    ASSERT_EQ(TessaroClickControl(Control(d, 1110)), 0);
+    ASSERT_EQ(TessaroClickControl(d.printButton()), 0);
+  });
+  EXPECT_EQ(status, 0);
+  auto options = Options(*dialog);
+  EXPECT_EQ(options["PhotoDestinationProfile"], "Auto");
+  EXPECT_EQ(options["PhotoDestinationProfile_2"], "Proof.icc");
+  EXPECT_EQ(options["PhotoDestinationProfile_MIB"], "True");
+  EXPECT_EQ(options["PhotoSourceProfile"], "sRGB");
+  EXPECT_EQ(options["PhotoSourceProfile_2"], "sRGB");
+  EXPECT_EQ(options["PhotoSourceProfile_MIB"], "False");
 }
 
 }  // namespace

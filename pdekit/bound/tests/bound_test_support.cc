@@ -11,7 +11,9 @@
 #include "pde.h"
 #include "store/customization_lists.h"
 #include "store/ticket_access.h"
+#include "support/core_panel.h"
 #include "support/private_machine.h"
+#include "cf_ref.h"
 
 namespace boundtest {
 
@@ -34,7 +36,7 @@ CFDictionaryRef Dict(CFDictionaryRef parent, const char *key) {
 
 std::string Utf8(CFStringRef s) {
   if (s == nullptr) return "<NULL>";
-  return tessaro::carbon::ScriptedUser::Utf8(s);
+  return tessaro::ToUTF8(s);
 }
 
 CFStringRef NewString(const std::string &utf8) {
@@ -161,38 +163,19 @@ void UseCoreStrings() {
   static bool done = false;
   if (done) return;
   done = true;
-  const std::string bundle = Machine().root() + "/Bound.plugin";
-  const std::string factory = "5B0C2E7A-4D19-4E62-8F3B-1C7A9D2E6F40";
-  std::filesystem::create_directories(bundle + "/Contents/Resources/English.lproj");
-  std::ofstream(bundle + "/Contents/Info.plist")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-      << "<key>CFBundleIdentifier</key><string>jp.tessaro.test.Bound</string>"
-      << "<key>CFBundleExecutable</key><string>Bound</string>"
-      << "<key>CFPlugInFactories</key><dict><key>" << factory << "</key><string>BoundFactory</string></dict>"
-      << "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr "</key><array><string>" << factory
-      << "</string></array></dict></dict></plist>\n";
+  tessaro::testsupport::StandInBundle bundle;
+  bundle.name = "Bound";
+  bundle.factory = "5B0C2E7A-4D19-4E62-8F3B-1C7A9D2E6F40";
   // "TextMinLengthAlert" is left out on purpose, and "TextMaxLengthAlert"
   // has a translation whose conversions do not fit its arguments.
-  std::ofstream(bundle + "/Contents/Resources/English.lproj/Core.strings")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-      << "<key>TextLengthAlert</key><string>Enter the %@.</string>"
-      << "<key>TextMaxLengthAlert</key><string>The %@ may have at most %@ characters.</string>"
-      << "<key>InputRangeAlert</key><string>Enter a %@ from %d to %d.</string>"
-      << "<key>IllegalTextAlert</key><string>The %@ \"%@\" contains \"%@\", which cannot be used.</string>"
-      << "</dict></plist>\n";
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-      kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()), CFIndex(bundle.size()), true);
-  CFPlugInRef plugIn = CFPlugInCreate(kCFAllocatorDefault, url);  // kept for the program's life
-  CFRelease(url);
-  ASSERT_NE(plugIn, nullptr);
-  CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
-  static const PanelCallbackTable kNoOperations = {};
-  auto **instance = static_cast<IUnknownVTbl **>(CorePluginFactory(
-      kCFAllocatorDefault, type, CFSTR("Finishing"), CFSTR("jp.tessaro.test.Bound"), &kNoOperations));
-  CFRelease(type);
-  ASSERT_NE(instance, nullptr);
-  (*instance)->Release(instance);
-  ASSERT_NE(PDECoreGetBundle(), nullptr);
+  bundle.files = {{"English.lproj/Core.strings",
+                   tessaro::testsupport::PlistDocument(
+                       "<dict><key>TextLengthAlert</key><string>Enter the %@.</string>"
+                       "<key>TextMaxLengthAlert</key><string>The %@ may have at most %@ characters.</string>"
+                       "<key>InputRangeAlert</key><string>Enter a %@ from %d to %d.</string>"
+                       "<key>IllegalTextAlert</key><string>The %@ \"%@\" contains \"%@\", which cannot be "
+                       "used.</string></dict>")}};
+  tessaro::testsupport::UseBundleWithCore(bundle, Machine().root(), "Finishing");
 }
 
 }  // namespace boundtest

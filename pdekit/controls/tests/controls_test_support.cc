@@ -10,6 +10,7 @@
 #include "core/pde_core.h"
 #include "pde.h"
 #include "store/ticket_access.h"
+#include "support/core_panel.h"
 #include "support/private_machine.h"
 
 namespace controlstest {
@@ -104,32 +105,13 @@ void UseCoreStrings(const char *key, const char *value) {
   static bool done = false;
   if (done) return;
   done = true;
-  const std::string bundle = PrivateRoot() + "/Controls.plugin";
-  const std::string factory = "0E7C5A52-2B5D-4C8E-9D41-6A4F0B7C9E21";
-  std::filesystem::create_directories(bundle + "/Contents/Resources/English.lproj");
-  std::ofstream(bundle + "/Contents/Info.plist")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-      << "<key>CFBundleIdentifier</key><string>jp.tessaro.test.Controls</string>"
-      << "<key>CFBundleExecutable</key><string>Controls</string>"
-      << "<key>CFPlugInFactories</key><dict><key>" << factory << "</key><string>ControlsFactory</string></dict>"
-      << "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr "</key><array><string>" << factory
-      << "</string></array></dict></dict></plist>\n";
-  std::ofstream(bundle + "/Contents/Resources/English.lproj/Core.strings")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>" << key
-      << "</key><string>" << value << "</string></dict></plist>\n";
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-      kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()), CFIndex(bundle.size()), true);
-  CFPlugInRef plugIn = CFPlugInCreate(kCFAllocatorDefault, url);  // kept for the program's life
-  CFRelease(url);
-  ASSERT_NE(plugIn, nullptr);
-  CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
-  static const PanelCallbackTable kNoOperations = {};
-  auto **instance = static_cast<IUnknownVTbl **>(
-      CorePluginFactory(kCFAllocatorDefault, type, CFSTR("Controls"), CFSTR("jp.tessaro.test.Controls"), &kNoOperations));
-  CFRelease(type);
-  ASSERT_NE(instance, nullptr);
-  (*instance)->Release(instance);
-  ASSERT_NE(PDECoreGetBundle(), nullptr);
+  tessaro::testsupport::StandInBundle bundle;
+  bundle.name = "Controls";
+  bundle.factory = "0E7C5A52-2B5D-4C8E-9D41-6A4F0B7C9E21";
+  bundle.files = {{"English.lproj/Core.strings",
+                   tessaro::testsupport::PlistDocument(std::string("<dict><key>") + key + "</key><string>" + value +
+                                                       "</string></dict>")}};
+  tessaro::testsupport::UseBundleWithCore(bundle, PrivateRoot(), "Controls");
 }
 
 }  // namespace controlstest

@@ -31,6 +31,7 @@
 #include "util/util.h"
 
 // The folder's CMakeLists has no include path to tests/ yet.
+#include "support/core_panel.h"
 #include "support/private_machine.h"
 
 namespace waketest {
@@ -68,34 +69,14 @@ class CoreBundleEnvironment : public ::testing::Environment {
   void SetUp() override {
     root_ = MakeTempDir(name_ + "-bundle");
     ASSERT_FALSE(root_.empty());
-    const std::string bundle = root_ + "/" + name_ + ".plugin";
-    const std::string identifier = "jp.tessaro.test." + name_;
-    std::error_code ec;
-    fs::create_directories(bundle + "/Contents/Resources", ec);
-    fs::copy(PDEKIT_CORE_RESOURCES_DIR, bundle + "/Contents/Resources",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    WriteFile(bundle + "/Contents/Resources/English.lproj/Core.strings", Plist("<dict>" + coreStrings_ + "</dict>"));
-    WriteFile(bundle + "/Contents/Info.plist",
-              Plist("<dict><key>CFBundleIdentifier</key><string>" + identifier + "</string>"
-                    "<key>CFBundleExecutable</key><string>" + name_ + "</string>"
-                    "<key>CFPlugInFactories</key><dict><key>" + factory_ +
-                    "</key><string>" + name_ + "Factory</string></dict>"
-                    "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr "</key><array><string>" +
-                    factory_ + "</string></array></dict></dict>"));
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()), static_cast<CFIndex>(bundle.size()),
-        true);
-    bundle_ = CFBundleCreate(kCFAllocatorDefault, url);
-    CFRelease(url);
+    tessaro::testsupport::StandInBundle bundle;
+    bundle.name = name_;
+    bundle.factory = factory_;
+    bundle.resourcesFrom = PDEKIT_CORE_RESOURCES_DIR;
+    bundle.files = {{"English.lproj/Core.strings", Plist("<dict>" + coreStrings_ + "</dict>")}};
+    bundle_ = bundle.Create(root_);
     ASSERT_NE(bundle_, nullptr);
-    CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
-    CFStringRef id = CFStringCreateWithCString(kCFAllocatorDefault, identifier.c_str(), kCFStringEncodingUTF8);
-    static const PanelCallbackTable kNoPanel = {};
-    instance_ = static_cast<IUnknownVTbl **>(
-        CorePluginFactory(kCFAllocatorDefault, type, CFSTR("Fixture"), id, &kNoPanel));
-    CFRelease(id);
-    CFRelease(type);
+    instance_ = tessaro::testsupport::CorePanelInstance("Fixture", bundle.Identifier());
     ASSERT_NE(instance_, nullptr);
     ASSERT_NE(PDECoreGetBundle(), nullptr);
   }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "plugin.h"
+#include "support/core_panel.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +17,6 @@ namespace {
 #define kTestBundleID "jp.tessaro.test.Dialogs"
 #define kTestFactoryID "0C7C5C2A-5D1E-4B8E-9E43-6F1C2B9D7A21"
 
-const PanelCallbackTable kNoPanel = {};
 
 void WriteText(const std::string &path, const std::string &text) {
   fs::create_directories(fs::path(path).parent_path());
@@ -46,32 +46,15 @@ class BundleEnvironment : public ::testing::Environment {
   void SetUp() override {
     root_ = MakeTempDir("pdekit-dialogs-bundle");
     ASSERT_FALSE(root_.empty());
-    std::string bundle = root_ + "/Dialogs.plugin";
-    std::error_code ec;
-    fs::create_directories(bundle + "/Contents/Resources", ec);
-    fs::copy(PDEKIT_CORE_RESOURCES_DIR, bundle + "/Contents/Resources",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    fs::copy(PDEKIT_DIALOGS_TEST_DATA_DIR "/DialogsTest.nib.plist",
-             bundle + "/Contents/Resources/DialogsTest.nib.plist", ec);
-    ASSERT_FALSE(ec) << ec.message();
-    WriteText(bundle + "/Contents/Info.plist",
-              PlistXML("<dict><key>CFBundleIdentifier</key><string>" kTestBundleID
-                       "</string><key>CFBundleExecutable</key><string>Dialogs</string>"
-                       "<key>CFPlugInFactories</key><dict><key>" kTestFactoryID
-                       "</key><string>DialogsFactory</string></dict>"
-                       "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr
-                       "</key><array><string>" kTestFactoryID "</string></array></dict></dict>"));
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()),
-        static_cast<CFIndex>(bundle.size()), true);
-    bundle_ = CFBundleCreate(kCFAllocatorDefault, url);
-    CFRelease(url);
+    tessaro::testsupport::StandInBundle bundle;
+    bundle.name = "Dialogs";
+    bundle.identifier = kTestBundleID;
+    bundle.factory = kTestFactoryID;
+    bundle.resourcesFrom = PDEKIT_CORE_RESOURCES_DIR;
+    bundle.copies = {{"DialogsTest.nib.plist", PDEKIT_DIALOGS_TEST_DATA_DIR "/DialogsTest.nib.plist"}};
+    bundle_ = bundle.Create(root_);
     ASSERT_NE(bundle_, nullptr);
-    CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
-    instance_ = static_cast<IUnknownVTbl **>(CorePluginFactory(
-        kCFAllocatorDefault, type, CFSTR("Fixture"), CFSTR(kTestBundleID), &kNoPanel));
-    CFRelease(type);
+    instance_ = tessaro::testsupport::CorePanelInstance("Fixture", kTestBundleID);
     ASSERT_NE(instance_, nullptr);
     ASSERT_NE(PDECoreGetBundle(), nullptr);
   }

@@ -38,6 +38,9 @@ struct IconCase {
   OSType type;
 };
 
+// Cases print by name, not as raw bytes.
+void PrintTo(const IconCase &c, std::ostream *os) { *os << c.name; }
+
 class IconNamesTest : public ::testing::TestWithParam<IconCase> {};
 
 TEST_P(IconNamesTest, NameAndTypeForState) {
@@ -184,6 +187,8 @@ struct ControlsCase {
   std::vector<std::pair<int, const char *>> icons;  // shown slots and their files
   const char *nupText;                              // NULL: hidden
 };
+
+void PrintTo(const ControlsCase &c, std::ostream *os) { *os << c.name; }
 
 class IconControlsTest : public ::testing::TestWithParam<ControlsCase> {};
 

@@ -30,6 +30,9 @@ struct LayerCase {
   const char *staple;
 };
 
+// Cases print by name, not as raw bytes.
+void PrintTo(const LayerCase &c, std::ostream *os) { *os << c.name; }
+
 class LayerNamesTest : public ::testing::TestWithParam<LayerCase> {};
 
 TEST_P(LayerNamesTest, LayerFilesForTicketState) {

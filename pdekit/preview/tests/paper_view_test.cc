@@ -63,6 +63,9 @@ struct DrawCase {
   std::function<void(CGImageRef)> check;
 };
 
+// Cases print by name, not as raw bytes.
+void PrintTo(const DrawCase &c, std::ostream *os) { *os << c.name; }
+
 class DrawnPreviewTest : public ::testing::TestWithParam<DrawCase> {};
 
 TEST_P(DrawnPreviewTest, SampledPixels) {
@@ -346,6 +349,8 @@ struct PaperCase {
   const char *shown;
   const char *output;  // NULL: the control is hidden
 };
+
+void PrintTo(const PaperCase &c, std::ostream *os) { *os << c.name; }
 
 class PaperNamesTest : public ::testing::TestWithParam<PaperCase> {
  protected:

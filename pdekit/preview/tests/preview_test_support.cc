@@ -9,6 +9,7 @@
 #include "paths.h"
 #include "pde.h"
 #include "store/ticket_access.h"
+#include "support/core_panel.h"
 #include "support/private_machine.h"
 
 namespace previewtest {
@@ -19,35 +20,14 @@ std::string Root() { return tessaro::testsupport::PrivateMachineEnvironment::Cur
 
 // The core's strings table "Core" of the panel's bundle holds the N-up texts.
 void MakeBundle() {
-  const std::string bundle = Root() + "/Preview.plugin";
-  const std::string factory = "5B0F2C0E-7A61-4D7B-9C3E-1F2A3B4C5D6E";
-  std::filesystem::create_directories(bundle + "/Contents/Resources/English.lproj");
-  std::ofstream(bundle + "/Contents/Info.plist")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-      << "<key>CFBundleIdentifier</key><string>jp.tessaro.test.Preview</string>"
-      << "<key>CFBundleExecutable</key><string>Preview</string>"
-      << "<key>CFPlugInFactories</key><dict><key>" << factory << "</key><string>PreviewFactory</string></dict>"
-      << "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr "</key><array><string>" << factory
-      << "</string></array></dict></dict></plist>\n";
-  std::ofstream strings(bundle + "/Contents/Resources/English.lproj/Core.strings");
-  strings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+  tessaro::testsupport::StandInBundle bundle;
+  bundle.name = "Preview";
+  bundle.factory = "5B0F2C0E-7A61-4D7B-9C3E-1F2A3B4C5D6E";
+  std::string strings = "<dict>";
   for (int n : {2, 4, 6, 9, 16})
-    strings << "<key>icon" << n << "in1</key><string>" << n << " pages per sheet</string>";
-  strings << "</dict></plist>\n";
-  strings.close();
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-      kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()), CFIndex(bundle.size()), true);
-  CFPlugInRef plugIn = CFPlugInCreate(kCFAllocatorDefault, url);  // kept for the program's life
-  CFRelease(url);
-  ASSERT_NE(plugIn, nullptr);
-  CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
-  static const PanelCallbackTable kNoOperations = {};
-  auto **instance = static_cast<IUnknownVTbl **>(CorePluginFactory(
-      kCFAllocatorDefault, type, CFSTR("Preview"), CFSTR("jp.tessaro.test.Preview"), &kNoOperations));
-  CFRelease(type);
-  ASSERT_NE(instance, nullptr);
-  (*instance)->Release(instance);
-  ASSERT_NE(PDECoreGetBundle(), nullptr);
+    strings += "<key>icon" + std::to_string(n) + "in1</key><string>" + std::to_string(n) + " pages per sheet</string>";
+  bundle.files = {{"English.lproj/Core.strings", tessaro::testsupport::PlistDocument(strings + "</dict>")}};
+  tessaro::testsupport::UseBundleWithCore(bundle, Root(), "Preview");
 }
 
 // Every test program runs with its own HOME, TESSARO_SYSROOT and TMPDIR; the

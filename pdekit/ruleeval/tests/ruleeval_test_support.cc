@@ -11,6 +11,7 @@
 #include "core/pde_core.h"
 #include "graphics.h"
 #include "plugin.h"
+#include "support/core_panel.h"
 #include "store/model_dictionary.h"
 #include "store/ticket_access.h"
 
@@ -23,7 +24,6 @@ namespace {
 #define kTestBundleID "jp.tessaro.test.RuleEval"
 #define kTestFactoryID "4B1D7A0C-3E2F-4C6A-8B9D-0E1F2A3B4C5D"
 
-const PanelCallbackTable kNoPanel = {};
 
 std::string MakeTempDir(const std::string &name) {
   static const std::string outer = [] {
@@ -61,27 +61,16 @@ class BundleEnvironment : public ::testing::Environment {
   void SetUp() override {
     root_ = MakeTempDir("ruleeval-bundle");
     ASSERT_FALSE(root_.empty());
-    std::string bundle = root_ + "/Finishing.plugin";
     std::vector<std::pair<std::string, std::string>> strings;
     for (const auto &[k, v] : HintStrings()) strings.emplace_back(k, PlistString(v));
-    WriteText(bundle + "/Contents/Resources/English.lproj/Localizable.strings", PlistFile(PlistDict(strings)));
-    WriteText(bundle + "/Contents/Info.plist",
-              PlistFile("<dict><key>CFBundleIdentifier</key><string>" kTestBundleID
-                        "</string><key>CFBundleExecutable</key><string>Finishing</string>"
-                        "<key>CFPlugInFactories</key><dict><key>" kTestFactoryID
-                        "</key><string>FinishingFactory</string></dict>"
-                        "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr
-                        "</key><array><string>" kTestFactoryID "</string></array></dict></dict>"));
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bundle.c_str()), static_cast<CFIndex>(bundle.size()),
-        true);
-    bundle_ = CFBundleCreate(kCFAllocatorDefault, url);
-    CFRelease(url);
+    tessaro::testsupport::StandInBundle bundle;
+    bundle.name = "Finishing";
+    bundle.identifier = kTestBundleID;
+    bundle.factory = kTestFactoryID;
+    bundle.files = {{"English.lproj/Localizable.strings", PlistFile(PlistDict(strings))}};
+    bundle_ = bundle.Create(root_);
     ASSERT_NE(bundle_, nullptr);
-    CFUUIDRef type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
-    instance_ = static_cast<IUnknownVTbl **>(
-        CorePluginFactory(kCFAllocatorDefault, type, CFSTR("Finishing"), CFSTR(kTestBundleID), &kNoPanel));
-    CFRelease(type);
+    instance_ = tessaro::testsupport::CorePanelInstance("Finishing", kTestBundleID);
     ASSERT_NE(instance_, nullptr);
     ASSERT_NE(PDECoreGetBundle(), nullptr);
   }

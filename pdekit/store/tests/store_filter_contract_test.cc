@@ -141,14 +141,11 @@ TEST_F(ContractTest, StoredValueFormsReadBackInTheFilter) {
     EXPECT_EQ(CFStr(MyCFStringCreateCopyWithDecodeArgument(CFSTR("UserKey"), hexCF, nullptr, session)).utf8(),
               "user secret");
 
-    // The filter's DES list takes the value as raw enciphered bytes.
+    // The models encipher SecureKey with AES too: the filter's AES list
+    // passes it as the stored upper-case hexadecimal text.
     ASSERT_TRUE(Read(*o, "SecureKey", &v));
-    EXPECT_EQ(v.form, 2);
-    std::string stored = Stored("SecureKey");
-    ASSERT_EQ(static_cast<size_t>(v.length) * 2, stored.size());
-    std::vector<UInt8> bytes(stored.size() / 2 + 1);
-    TSCStringDecode(stored.c_str(), bytes.data(), static_cast<SInt32>(stored.size()));
-    EXPECT_EQ(std::memcmp(bytes.data(), v.bytes, v.length), 0);
+    EXPECT_EQ(v.form, 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(v.bytes), v.length), Stored("SecureKey"));
 
     ASSERT_TRUE(Read(*o, "BoxName", &v));
     EXPECT_EQ(v.length, 0);

@@ -66,6 +66,9 @@ const ParseCase kParseCases[] = {
      "Pages named twice: 500,501,502,503,504,...", nullptr, 0},
 };
 
+// Cases print by name, not as raw bytes.
+void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.name; }
+
 class PageNumParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(PageNumParse, GivesTheListOrAClearError) {

@@ -52,6 +52,9 @@ const DictionaryCase kDictionaryCases[] = {
      kTextTypeDefault, -32768, 32767, 32767, {}, {}},
 };
 
+// Cases print by name, not as raw bytes.
+void PrintTo(const DictionaryCase &c, std::ostream *os) { *os << c.name; }
+
 class TextInfoFromDictionary : public ::testing::TestWithParam<DictionaryCase> {};
 
 TEST_P(TextInfoFromDictionary, FillsEveryField) {

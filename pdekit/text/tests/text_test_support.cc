@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "core/pde_core.h"
+#include "support/panel_bundle.h"
+#include "support/private_machine.h"
 
 namespace texttest {
 
@@ -28,68 +30,28 @@ const char kCoreStrings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </plist>
 )";
 
-const char kInfoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-  <key>CFBundleIdentifier</key><string>jp.tessaro.test.TextRules</string>
-  <key>CFBundleExecutable</key><string>TextRules</string>
-</dict>
-</plist>
-)";
-
-std::string gRoot;
 CFBundleRef gBundle = nullptr;
 
-void WriteFile(const std::filesystem::path &path, const char *text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path) << text;
+// A private machine for the program, with the panel bundle in it.
+void MakeBundle(tessaro::testsupport::PrivateMachine &machine) {
+  tessaro::testsupport::StandInBundle bundle;
+  bundle.name = "TextRules";
+  bundle.files = {{"English.lproj/Core.strings", kCoreStrings}};
+  gBundle = bundle.Create(machine.root());  // kept for the program's life
+  ASSERT_NE(gBundle, nullptr);
+  // The factory records the panel's identity; without a dialog-extension
+  // type it makes no object.
+  EXPECT_EQ(CorePluginFactory(nullptr, nullptr, CFSTR("TextRules"), CFSTR("jp.tessaro.test.TextRules"), nullptr),
+            nullptr);
+  ASSERT_EQ(PDECoreGetBundle(), gBundle);
 }
 
-class TextEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char tmpl[] = "/tmp/pdekit-text-XXXXXX";
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pdekit-text-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char *dir = mkdtemp(buffer.data());
-    if (dir == nullptr) dir = mkdtemp(tmpl);
-    ASSERT_NE(dir, nullptr);
-    gRoot = dir;
-    for (const char *sub : {"home", "tmp", "sysroot"}) std::filesystem::create_directories(gRoot + "/" + sub);
-    setenv("HOME", (gRoot + "/home").c_str(), 1);
-    setenv("TMPDIR", (gRoot + "/tmp").c_str(), 1);
-    setenv("TESSARO_SYSROOT", (gRoot + "/sysroot").c_str(), 1);
-
-    const std::string bundle = gRoot + "/TextRules.plugin";
-    WriteFile(bundle + "/Contents/Info.plist", kInfoPlist);
-    WriteFile(bundle + "/Contents/Resources/English.lproj/Core.strings", kCoreStrings);
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        nullptr, reinterpret_cast<const UInt8 *>(bundle.c_str()), static_cast<CFIndex>(bundle.size()), true);
-    gBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
-    ASSERT_NE(gBundle, nullptr);
-    // The factory records the panel's identity; without a dialog-extension
-    // type it makes no object.
-    EXPECT_EQ(CorePluginFactory(nullptr, nullptr, CFSTR("TextRules"), CFSTR("jp.tessaro.test.TextRules"), nullptr),
-              nullptr);
-    ASSERT_EQ(PDECoreGetBundle(), gBundle);
-  }
-  void TearDown() override {
-    if (gBundle) CFRelease(gBundle);
-    gBundle = nullptr;
-    std::error_code ec;
-    std::filesystem::remove_all(gRoot, ec);
-  }
-};
-
-::testing::Environment *const kEnvironment = ::testing::AddGlobalTestEnvironment(new TextEnvironment);
+const ::testing::Environment *const kMachine =
+    tessaro::testsupport::RegisterPrivateMachine({.name = "pdekit-text"}, MakeBundle);
 
 }  // namespace
 
-const std::string &PrivateRoot() { return gRoot; }
+const std::string &PrivateRoot() { return tessaro::testsupport::PrivateMachineEnvironment::Current()->root(); }
 
 CFStringRef Str(const std::string &utf8) {
   return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8 *>(utf8.data()),

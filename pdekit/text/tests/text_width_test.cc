@@ -49,6 +49,9 @@ const WidthCase kWidthCases[] = {
     {"empty", "", 0},
 };
 
+// Cases print by name, not as raw bytes.
+void PrintTo(const WidthCase &c, std::ostream *os) { *os << c.name; }
+
 class DisplayBytes : public ::testing::TestWithParam<WidthCase> {};
 
 TEST_P(DisplayBytes, CountsComposedCharactersByTheirFirstCodePoint) {
@@ -140,6 +143,8 @@ const ValidateCase kValidateCases[] = {
     {"euro and Latin-1 are narrow", kTextTypeDefault, "\xe2\x82\xac\xc3\xa9\xce\xb1", 2, "\xe2\x82\xac\xc3\xa9", true},
     {"empty text is no change", kTextTypeDefault, "", 0, "", false},
 };
+
+void PrintTo(const ValidateCase &c, std::ostream *os) { *os << c.name; }
 
 class Validation : public ::testing::TestWithParam<ValidateCase> {};
 

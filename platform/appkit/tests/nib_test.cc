@@ -1,7 +1,5 @@
 // Nib files (objects by class name, windows, outlets wired by name, the
 // strict checks) and drawing a window to an image.
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -65,10 +63,6 @@ class RemoveTempDir : public ::testing::Environment {
   void TearDown() override {
     std::error_code ec;
     std::filesystem::remove_all(TempDir(), ec);
-    // Cairo and fontconfig keep their font caches until told; leak checks
-    // would count them.
-    cairo_debug_reset_static_data();
-    FcFini();
   }
 };
 ::testing::Environment *const kRemoveTempDir = ::testing::AddGlobalTestEnvironment(new RemoveTempDir);

@@ -9,6 +9,7 @@
 #include "carbon.h"
 #include "scripted_user.h"
 #include "test_env.h"
+#include "cf_ref.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ TEST_F(BrowserFixture, CellsAreAskedWhenRead) {
   asked.clear();
   CFStringRef text = nullptr;
   ASSERT_EQ(TessaroDataBrowserCopyCellText(browser, 2, 'name', &text), noErr);
-  EXPECT_EQ(tessaro::carbon::ScriptedUser::Utf8(text), "row 2");
+  EXPECT_EQ(tessaro::ToUTF8(text), "row 2");
   CFRelease(text);
   EXPECT_EQ(asked, (std::vector<DataBrowserPropertyID>{'name'}));
   // A property the callback does not support gives its status; a missing row

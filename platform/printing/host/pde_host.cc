@@ -1,6 +1,7 @@
 // The print dialog: one queue's session and dialog window, one panel bundle
 // loaded through its factory and driven through the dialog-extension steps.
 #include "pde_host.h"
+#include "cf_ref.h"
 
 #include <cups/cups.h>
 
@@ -30,21 +31,12 @@ std::string FactoryFunctionName(CFBundleRef bundle, CFUUIDRef factory) {
     CFUUIDRef id = CFUUIDCreateFromString(kCFAllocatorDefault, static_cast<CFStringRef>(keys[i]));
     bool same = id && CFEqual(id, factory);
     if (id) CFRelease(id);
-    if (same) return Utf8(values[i]);
+    if (same) return tessaro::ToUTF8(values[i]);
   }
   return "";
 }
 
 }  // namespace
-
-std::string Utf8(CFTypeRef string) {
-  if (!string || CFGetTypeID(string) != CFStringGetTypeID()) return "";
-  CFStringRef s = static_cast<CFStringRef>(string);
-  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
-  std::vector<char> buffer(size);
-  if (!CFStringGetCString(s, buffer.data(), size, kCFStringEncodingUTF8)) return "";
-  return buffer.data();
-}
 
 std::string FourCharText(OSType code) {
   if (!code) return "";
@@ -224,7 +216,7 @@ OSStatus PrintDialog::Prologue() {
                                                  &maxHeight_);
   if (status == 0) {
     prologueDone_ = true;
-    kind_ = Utf8(kind);
+    kind_ = tessaro::ToUTF8(kind);
   } else {
     context_ = nullptr;
     title_ = nullptr;
@@ -259,8 +251,8 @@ OSStatus PrintDialog::GetSummaryText(std::vector<std::pair<std::string, std::str
   if (status == 0 && titles && values) {
     CFIndex n = std::min(CFArrayGetCount(titles), CFArrayGetCount(values));
     for (CFIndex i = 0; i < n; ++i)
-      summary_.emplace_back(Utf8(CFArrayGetValueAtIndex(titles, i)),
-                            Utf8(CFArrayGetValueAtIndex(values, i)));
+      summary_.emplace_back(tessaro::ToUTF8(CFArrayGetValueAtIndex(titles, i)),
+                            tessaro::ToUTF8(CFArrayGetValueAtIndex(values, i)));
   }
   // The arrays are the dialog's now.
   if (titles) CFRelease(titles);
@@ -276,7 +268,7 @@ OSStatus PrintDialog::Close() {
 
 OSStatus PrintDialog::Terminate() {
   if (!prologueDone_) return Step("Terminate", kPDEHostBadState);
-  lastTitle_ = Utf8(title_);
+  lastTitle_ = tessaro::ToUTF8(title_);
   OSStatus status = interface_->vtable->Terminate(context_, 0);
   context_ = nullptr;
   title_ = nullptr;
@@ -305,13 +297,13 @@ OSStatus PrintDialog::Run(const std::function<void(PrintDialog &)> &user) {
   return first;
 }
 
-std::string PrintDialog::title() const { return title_ ? Utf8(title_) : lastTitle_; }
+std::string PrintDialog::title() const { return title_ ? tessaro::ToUTF8(title_) : lastTitle_; }
 
 std::vector<std::string> PrintDialog::CallLog() const {
   std::vector<std::string> lines;
   if (!log_) return lines;
   for (CFIndex i = 0; i < CFArrayGetCount(log_); ++i)
-    lines.push_back(Utf8(CFArrayGetValueAtIndex(log_, i)));
+    lines.push_back(tessaro::ToUTF8(CFArrayGetValueAtIndex(log_, i)));
   return lines;
 }
 
@@ -331,13 +323,13 @@ std::vector<std::string> PrintDialog::TicketEntries() const {
   for (CFIndex i = 0; i < n; ++i) {
     std::string value;
     if (values[i] && CFGetTypeID(values[i]) == CFStringGetTypeID()) {
-      value = Utf8(values[i]);
+      value = tessaro::ToUTF8(values[i]);
     } else if (values[i]) {
       CFStringRef d = CFCopyDescription(values[i]);
-      value = Utf8(d);
+      value = tessaro::ToUTF8(d);
       if (d) CFRelease(d);
     }
-    lines.push_back(Utf8(keys[i]) + "=" + value);
+    lines.push_back(tessaro::ToUTF8(keys[i]) + "=" + value);
   }
   std::sort(lines.begin(), lines.end());
   return lines;

@@ -122,8 +122,6 @@ class PrintDialog {
   std::vector<std::pair<std::string, std::string>> summary_;
 };
 
-// UTF-8 of a CF string ("" for NULL or another type).
-std::string Utf8(CFTypeRef string);
 // "TSFx" from 'TSFx' ("" for 0).
 std::string FourCharText(OSType code);
 

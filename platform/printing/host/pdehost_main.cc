@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pde_cocoa_host.h"
 #include "pde_host.h"
 
 namespace {
@@ -51,6 +52,9 @@ bool ParseAction(const char *text, bool check, Action *out) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A 64-bit bundle (one with a principal class) has its own family's host.
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--bundle") == 0 && pdehost::IsCocoaBundle(argv[i + 1])) return pdehost::CocoaMain(argc, argv);
   pdehost::Queue queue;
   std::string bundle;
   std::vector<Action> actions;
@@ -81,13 +85,8 @@ int main(int argc, char **argv) {
   }
 
   std::unique_ptr<pdehost::PrintDialog> dialog;
-  OSStatus status = pdehost::PrintDialog::Create(queue, &dialog);
-  if (status != 0) {
-    std::fprintf(stderr, "pdehost: cannot open the queue \"%s\" with PPD \"%s\": status %d\n",
-                 queue.name.c_str(), queue.ppdPath.c_str(), static_cast<int>(status));
-    return 2;
-  }
-  status = dialog->LoadPanel(bundle);
+  if (int exitStatus = pdehost::OpenPrintDialog(queue, &dialog)) return exitStatus;
+  OSStatus status = dialog->LoadPanel(bundle);
   if (status == 0) {
     OSStatus actionStatus = 0;
     status = dialog->Run([&](pdehost::PrintDialog &d) {

@@ -1,6 +1,7 @@
 // The Printing Manager stand-in: typed ticket items and their statuses, the
 // ticket handles, sessions for a queue, and the job's CUPS options.
 #include "printing.h"
+#include "cf_ref.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -18,12 +19,6 @@ struct CFStr {
   ~CFStr() { CFRelease(ref); }
   operator CFStringRef() const { return ref; }
 };
-
-std::string UTF8(CFStringRef s) {
-  char buf[1024] = {};
-  if (s == nullptr || !CFStringGetCString(s, buf, sizeof buf, kCFStringEncodingUTF8)) return "<none>";
-  return buf;
-}
 
 enum Kind { kInt, kBool, kDouble, kString, kRect, kDict };
 
@@ -85,7 +80,7 @@ TEST(PrintingTicket, TypedItemsReportMissingWrongTypeAndNoTicket) {
   CFTypeRef value = nullptr;
   CFStringRef client = nullptr;
   ASSERT_EQ(PMTicketGetItem(t, CFSTR("dict"), &value, &client), 0);
-  EXPECT_EQ(UTF8(client), "jp.tessaro");
+  EXPECT_EQ(tessaro::ToUTF8(client), "jp.tessaro");
   PMRect back{};
   ASSERT_EQ(PMTicketGetPMRect(t, CFSTR("rect"), &back), 0);
   EXPECT_EQ(back.top, 1);
@@ -135,7 +130,7 @@ TEST(PrintingTicket, SubTicketsAndThePPDDictionaryInPlace) {
   CFDictionarySetValue(d1, CFSTR("TSDuplex"), CFSTR("BookletL"));
   ASSERT_EQ(PMTicketGetPPDDict(t, &d2), 0);
   EXPECT_EQ(d1, d2);
-  EXPECT_EQ(UTF8(static_cast<CFStringRef>(CFDictionaryGetValue(d2, CFSTR("TSDuplex")))), "BookletL");
+  EXPECT_EQ(tessaro::ToUTF8(static_cast<CFStringRef>(CFDictionaryGetValue(d2, CFSTR("TSDuplex")))), "BookletL");
   PMTicketSetPPDDict(t, nullptr);
   EXPECT_EQ(PMTicketGetPPDDict(t, &d2), kPMKeyNotFound);
   EXPECT_EQ(d2, nullptr);
@@ -163,14 +158,14 @@ TEST(PrintingSession, SessionForAQueueCarriesTicketsPrinterAndPPD) {
 
   PMPrinter printer = nullptr;
   ASSERT_EQ(PMSessionGetCurrentPrinter(session, &printer), 0);
-  EXPECT_EQ(UTF8(PMPrinterGetID(printer)), "Office");
+  EXPECT_EQ(tessaro::ToUTF8(PMPrinterGetID(printer)), "Office");
   CFURLRef url = nullptr;
   ASSERT_EQ(PMPrinterCopyDeviceURI(printer, &url), 0);
-  EXPECT_EQ(UTF8(CFURLGetString(url)), "lpd://192.0.2.1/lp");
+  EXPECT_EQ(tessaro::ToUTF8(CFURLGetString(url)), "lpd://192.0.2.1/lp");
   CFRelease(url);
   ASSERT_EQ(PMPrinterCopyDescriptionURL(printer, kPMPPDDescriptionType, &url), 0);
   CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
-  EXPECT_EQ(UTF8(path), TESSARO_MODEL_DIR "/TESSARO_veltra_V380.ppd");
+  EXPECT_EQ(tessaro::ToUTF8(path), TESSARO_MODEL_DIR "/TESSARO_veltra_V380.ppd");
   CFRelease(path);
   CFRelease(url);
   EXPECT_EQ(PMPrinterCopyDescriptionURL(printer, CFSTR("Other"), &url), kPMParamErr);

@@ -13,6 +13,7 @@
 
 #include "core/nib_helpers.h"
 #include "core/pde_core.h"
+#include "cf_ref.h"
 
 namespace {
 
@@ -51,12 +52,6 @@ void Log(FixtureData *d, const std::string &line) {
     CFArrayAppendValue(d->log, s);
     CFRelease(s);
   }
-}
-
-std::string Utf8(CFStringRef s) {
-  if (!s) return "";
-  char buffer[256];
-  return CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : "";
 }
 
 // Reads what the person set in the controls.
@@ -187,13 +182,13 @@ OSStatus LoadData(void *panelData, CFMutableDictionaryRef dict, SInt32 kind) {
   auto *d = static_cast<FixtureData *>(panelData);
   CFTypeRef staple = CFDictionaryGetValue(dict, kStapleKey);
   if (staple && CFGetTypeID(staple) == CFStringGetTypeID()) {
-    std::string keyword = Utf8(static_cast<CFStringRef>(staple));
+    std::string keyword = tessaro::ToUTF8(static_cast<CFStringRef>(staple));
     for (int i = 0; i < kStapleCount; ++i)
       if (keyword == kStaples[i].keyword) d->staple = i;
   }
   CFTypeRef punch = CFDictionaryGetValue(dict, kPunchKey);
   if (punch && CFGetTypeID(punch) == CFStringGetTypeID())
-    d->punch = Utf8(static_cast<CFStringRef>(punch)) == "True";
+    d->punch = tessaro::ToUTF8(static_cast<CFStringRef>(punch)) == "True";
   ShowValues(d);
   Log(d, "LoadData " + std::to_string(kind) + " " + kStaples[d->staple].keyword +
              (d->punch ? " True" : " False"));

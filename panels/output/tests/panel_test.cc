@@ -1,0 +1,230 @@
+// The framework's show cycle as a person sees it, on a small dialog built on
+// the Output dialog pattern: the don't-show switch, OK, Cancel, Reset, the
+// edit checks, saving and loading the three containers, and secrets that
+// never show outside their field.
+#include <gtest/gtest.h>
+
+#include "appkit_user.h"
+#include "core/pde_core.h"
+#include "framework/ts_functions.h"
+#include "output_test_support.h"
+#include "store/store.h"
+#include "test_dialogs.h"
+
+using namespace output_test;
+using appkit_user::ScriptedUser;
+using appkit_user::WindowActor;
+
+namespace {
+
+// The test dialog's section of the customization list: the secret takes 4 to
+// 8 characters.
+void AddTestSection(const PrivateMachine &m) {
+  std::string path = m.package() + "/Plist/PDECustomize.plist";
+  CFDictionaryRef original = ReadList(path);
+  ASSERT_NE(original, nullptr);
+  CFMutableDictionaryRef root = CFDictionaryCreateMutableCopy(nullptr, 0, original);
+  CFMutableDictionaryRef output = CFDictionaryCreateMutableCopy(
+      nullptr, 0, static_cast<CFDictionaryRef>(CFDictionaryGetValue(original, CFSTR("Output"))));
+  int four = 4, eight = 8;
+  CFNumberRef min = CFNumberCreate(nullptr, kCFNumberIntType, &four), max = CFNumberCreate(nullptr, kCFNumberIntType, &eight);
+  const void *rk[] = {CFSTR("MinLength"), CFSTR("MaxLength")}, *rv[] = {min, max};
+  CFDictionaryRef rules = CFDictionaryCreate(nullptr, rk, rv, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  const void *ek[] = {CFSTR("TextInfo")}, *ev[] = {rules};
+  CFDictionaryRef entry = CFDictionaryCreate(nullptr, ek, ev, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  const void *sk[] = {CFSTR("SecureKey")}, *sv[] = {entry};
+  CFDictionaryRef section = CFDictionaryCreate(nullptr, sk, sv, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFDictionarySetValue(output, CFSTR("TestDialog"), section);
+  CFDictionarySetValue(root, CFSTR("Output"), output);
+  WriteList(path, root);
+  for (CFTypeRef o : {static_cast<CFTypeRef>(original), static_cast<CFTypeRef>(root), static_cast<CFTypeRef>(output),
+                      static_cast<CFTypeRef>(min), static_cast<CFTypeRef>(max), static_cast<CFTypeRef>(rules),
+                      static_cast<CFTypeRef>(entry), static_cast<CFTypeRef>(section)})
+    CFRelease(o);
+}
+
+class ShowCycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AddTestSection(machine);
+    core = PDECoreCreateSessionContext(CFSTR("Output"), s.session);
+    ASSERT_NE(core, nullptr);
+    context.TSSession = s.session;
+    dialog.Attach(s.session, nullptr, CFSTR("TestDialog"), CFSTR("1M"), kPaneTypeSubWindow);
+    dialog.CMMakeCTLtable();
+    dialog.CMInitialize(&context);
+  }
+  void TearDown() override { PDECoreReleaseContext(core); }
+
+  CFMutableDictionaryRef Ticket() { return GetPPDDict(s.session); }
+  std::string Decoded(CFDictionaryRef dict, CFStringRef key) {
+    CFTypeRef v = dict ? CFDictionaryGetValue(dict, key) : nullptr;
+    if (!v) return "<none>";
+    CFStringRef clear = MyCFStringCreateCopyWithDecodeArgument(key, static_cast<CFStringRef>(v), nullptr, s.session);
+    std::string text = Utf8(clear);
+    if (clear) CFRelease(clear);
+    return text;
+  }
+
+  PrivateMachine machine{MachineOptions()};
+  Session s;
+  PDECoreContext *core = nullptr;
+  OutputPluginContext context{};
+  TestDlg1M dialog;
+};
+
+TEST_F(ShowCycle, TheDontShowSwitchSkipsTheDialogOnlyWhenAsked) {
+  dialog.oDoNotShowDialogCheckBox->SetState(kStateOn);
+  ScriptedUser user;
+  EXPECT_EQ(dialog.willShow(nullptr, YES), kTSWillShowSkipped);
+  EXPECT_TRUE(user.WindowsSeen().empty());
+  user.AnswerWindow("Test1M", [](WindowActor w) { w.Press(7202); });
+  EXPECT_EQ(dialog.willShow(nullptr, NO), kTSWillShowCancelled) << "without useDontShow it shows";
+  EXPECT_EQ(user.WindowsSeen(), std::vector<std::string>{"Test1M"});
+}
+
+TEST_F(ShowCycle, OKWritesTheTicketAndTheUserListWhileSaving) {
+  struct Case {
+    const char *name;
+    bool save;
+  } cases[] = {{"saving", true}, {"not saving", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CFDictionarySetValue(Ticket(), CFSTR("BoxSaveConfig"), kCFBooleanTrue);  // a stray switch
+    ScriptedUser user;
+    user.AnswerWindow("Test1M", [&](WindowActor w) {
+      w.Retype(TestDlg1M::kName, "Box A");
+      w.Retype(TestDlg1M::kSecret, "pw123456");
+      w.SetChecked(TestDlg1M::kOffset, true);
+      w.SetChecked(TestDlg1M::kSave, c.save);
+      w.SetChecked(TestDlg1M::kDontShow, true);
+      w.Key("\r");
+    });
+    EXPECT_EQ(dialog.willShow(nullptr, NO), kTSWillShowOK);
+    EXPECT_EQ(context.onOKFlag, 1);
+    EXPECT_EQ(Utf8(CFDictionaryGetValue(Ticket(), CFSTR("Offset"))), "True") << "the PPD-bound control";
+    EXPECT_EQ(Decoded(Ticket(), CFSTR("BoxName")), "Box A");
+    EXPECT_EQ(Decoded(Ticket(), CFSTR("SecureKey")), "pw123456");
+    EXPECT_NE(Utf8(CFDictionaryGetValue(Ticket(), CFSTR("SecureKey"))), "pw123456") << "stored only encoded";
+    EXPECT_FALSE(CFDictionaryContainsKey(Ticket(), CFSTR("BoxSaveConfig"))) << "switches never stay in the ticket";
+    EXPECT_FALSE(CFDictionaryContainsKey(Ticket(), CFSTR("BoxDoNotShowDialog")));
+
+    CFDictionaryRef list = ReadList(UserListPath(machine));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ModeOf(UserListPath(machine)), 0600);
+    EXPECT_EQ(CFDictionaryGetValue(list, CFSTR("BoxSaveConfig")), c.save ? kCFBooleanTrue : kCFBooleanFalse);
+    EXPECT_EQ(CFDictionaryGetValue(list, CFSTR("BoxDoNotShowDialog")), kCFBooleanTrue);
+    EXPECT_EQ(Decoded(list, CFSTR("BoxName")), c.save ? "Box A" : "<none>");
+    CFRelease(list);
+    unlink(UserListPath(machine).c_str());
+  }
+}
+
+TEST_F(ShowCycle, CancelAndResetPutTheValuesBack) {
+  dialog.oNameEditText->SetStringValue("Keep");
+  dialog.oOffsetCheckBox->SetState(kStateOff);
+  ScriptedUser user;
+  user.AnswerWindow("Test1M", [](WindowActor w) {
+    w.Retype(TestDlg1M::kName, "Changed");
+    w.SetChecked(TestDlg1M::kOffset, true);
+    w.Key("\x1b");
+  });
+  EXPECT_EQ(dialog.willShow(nullptr, NO), kTSWillShowCancelled);
+  EXPECT_EQ(context.onOKFlag, 0);
+  EXPECT_EQ(dialog.oNameEditText->StringValue(), "Keep");
+  EXPECT_EQ(dialog.oOffsetCheckBox->State(), kStateOff);
+  EXPECT_FALSE(CFDictionaryContainsKey(Ticket(), CFSTR("BoxName"))) << "Cancel saves nothing";
+
+  // Reset gives every control its default; Help is not the dialog's.
+  user.AnswerWindow("Test1M", [](WindowActor w) {
+    w.Press(7203);
+    EXPECT_TRUE(w.window()->IsVisible());
+    w.Press(7204);
+    EXPECT_EQ(w.Text(TestDlg1M::kName), "");
+    EXPECT_EQ(w.Value(TestDlg1M::kOffset), 0) << "the PPD's default for Offset is False";
+    w.Press(7202);
+  });
+  dialog.willShow(nullptr, NO);
+}
+
+TEST_F(ShowCycle, ASecretNeverShowsInASummaryAnAlertALogOrADescription) {
+  testing::internal::CaptureStderr();
+  ScriptedUser user;
+  user.AnswerWindow("Test1M", [](WindowActor w) {
+    w.Retype(TestDlg1M::kName, "Box B");
+    w.Retype(TestDlg1M::kSecret, "zq7");  // too short: the check refuses OK
+    w.Press(7201);
+  });
+  user.AnswerAlert("OK");
+  user.AnswerWindow("Test1M", [](WindowActor w) {
+    EXPECT_EQ(w.window()->FirstResponder(), w.Find(TestDlg1M::kSecret)) << "the cursor is in the failing field";
+    w.Retype(TestDlg1M::kSecret, "zq7x9k");
+    w.Press(7201);
+  });
+  EXPECT_EQ(dialog.willShow(nullptr, NO), kTSWillShowOK);
+  std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(user.AlertsSeen().size(), 1u);
+  for (const std::string &seen : {user.AlertsSeen()[0], log, dialog.oPasswordEditText->Description()}) {
+    EXPECT_EQ(seen.find("zq7"), std::string::npos) << seen;
+  }
+  EXPECT_NE(user.AlertsSeen()[0].find("SecureKey"), std::string::npos) << "the alert names the field";
+
+  CFMutableArrayRef labels = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+  CFMutableArrayRef values = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+  dialog.summary(labels, values, NO);
+  ASSERT_EQ(CFArrayGetCount(values), 2);
+  EXPECT_EQ(Utf8(CFArrayGetValueAtIndex(values, 0)), "Box B");
+  EXPECT_EQ(Utf8(CFArrayGetValueAtIndex(values, 1)), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+  CFRelease(labels);
+  CFRelease(values);
+}
+
+// Loading follows the save switch: without it only the box is cleared.
+TEST_F(ShowCycle, LoadingTheUserListFollowsTheSaveSwitch) {
+  CFStringRef name = MyCFStringCreateCopyWithEncodeArgument(CFSTR("BoxName"), CFSTR("Stored"), nullptr, s.session);
+  CFStringRef secret = MyCFStringCreateCopyWithEncodeArgument(CFSTR("SecureKey"), CFSTR("s3cret"), nullptr, s.session);
+  struct Case {
+    const char *name;
+    CFTypeRef save;
+    bool popup;
+    long saveBox, dontShowBox;
+    const char *nameText, *secretText;
+  } cases[] = {
+      {"saved", kCFBooleanTrue, false, 1, 1, "Stored", "s3cret"},
+      {"save switch off", kCFBooleanFalse, false, 0, 0, "before", "before"},
+      {"save switch missing", nullptr, false, 0, 0, "before", "before"},
+      {"pop-up role", kCFBooleanTrue, true, 1, 1, "Stored", "before"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CFMutableDictionaryRef user = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                            &kCFTypeDictionaryValueCallBacks);
+    if (c.save) CFDictionarySetValue(user, CFSTR("BoxSaveConfig"), c.save);
+    CFDictionarySetValue(user, CFSTR("BoxDoNotShowDialog"), kCFBooleanTrue);
+    CFDictionarySetValue(user, CFSTR("BoxName"), name);
+    CFDictionarySetValue(user, CFSTR("SecureKey"), secret);
+    dialog.popup = c.popup;
+    dialog.oNameEditText->SetStringValue("before");
+    dialog.oPasswordEditText->SetStringValue("before");
+    dialog.oDoNotShowDialogCheckBox->SetState(kStateOff);
+    EXPECT_EQ(dialog.CMIsLoadPreference(user), c.save == kCFBooleanTrue);
+    dialog.CMLoadValues(user, kContainerUserList, NO);
+    EXPECT_EQ(dialog.oSaveConfigCheckBox->State(), c.saveBox);
+    EXPECT_EQ(dialog.oDoNotShowDialogCheckBox->State(), c.dontShowBox);
+    EXPECT_EQ(dialog.oNameEditText->StringValue(), c.nameText);
+    EXPECT_EQ(dialog.oPasswordEditText->Secret().Reveal(), c.secretText);
+    CFRelease(user);
+  }
+  // While printing, a dialog in its pop-up role saves nothing.
+  dialog.popup = true;
+  PDECoreSetPrintedArgument(s.session, true);
+  EXPECT_FALSE(dialog.CMPreSaveValues(kContainerTicket));
+  dialog.CMSaveValues(Ticket(), kContainerTicket);
+  EXPECT_FALSE(CFDictionaryContainsKey(Ticket(), CFSTR("BoxName")));
+  PDECoreSetPrintedArgument(s.session, false);
+  EXPECT_TRUE(dialog.CMPreSaveValues(kContainerTicket));
+  CFRelease(name);
+  CFRelease(secret);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The shipped Tray.plugin in a print dialog, driven through pdehost's library
+// for queues with the sample PPDs and the model package's lists, as a person
+// uses it: the pane each model names, the carbon copy dialog, the print-time
+// alerts.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cf.h"
+#include "coreservices.h"
+#include "pde_host.h"
+#include "scripted_user.h"
+#include "panel_bundle_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pdehost::PrintDialog;
+using tessaro::carbon::ScriptedUser;
+using tessaro::carbon::Window;
+using panelbundle::Entry;
+
+enum : OSType { kTray = TESSARO_FOURCC('T', 'S', 'T', 'r') };
+
+class TrayBundle : public panelbundle::PanelBundle {
+ protected:
+  void SetUp() override {
+    bundle_ = TRAY_BUNDLE;
+    section_ = CFSTR("Tray");
+    PanelBundle::SetUp();
+  }
+};
+
+// Every sample queue starts the panel with the pane its model names.
+TEST_F(TrayBundle, EachModelShowsItsPane) {
+  struct Case {
+    const char *model;
+    SInt32 present;  // a control only this pane has
+    SInt32 absent;
+  } cases[] = {
+      {"V380", 1015, 1006},  // 1M: carbon copy box
+      {"V320", 1003, 1100},  // 2M: paper type button
+      {"V320s", 1006, 1015}, // 1P: tray chaining
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.model);
+    auto dialog = Loaded(c.model);
+    ASSERT_TRUE(dialog);
+    bool seen = false;
+    OSStatus status = dialog->Run([&](PrintDialog &d) {
+      Window pane(d.window(), kTray);
+      EXPECT_NE(pane.FindQuietly(kTray, c.present), nullptr);
+      EXPECT_EQ(pane.FindQuietly(kTray, c.absent), nullptr);
+      EXPECT_TRUE(pane.Visible(1002));
+      seen = true;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(dialog->creator(), kTray);
+    EXPECT_EQ(dialog->title(), "Paper Tray");
+    bool slot = false;
+    for (const auto &line : dialog->summary()) slot = slot || line.first == "Paper Tray";
+    EXPECT_TRUE(slot);
+  }
+}
+
+// A PPD that does not open makes no dialog at all; a model package without
+// a usable main pane refuses the panel.
+TEST_F(TrayBundle, RefusesWithoutPaneOrPPD) {
+  std::unique_ptr<PrintDialog> none;
+  EXPECT_NE(PrintDialog::Create({"Office", machine_->root() + "/missing.ppd", ""}, &none), 0);
+  EditSection([](CFMutableDictionaryRef s) {
+    auto main = (CFMutableDictionaryRef)CFDictionaryGetValue(s, CFSTR("Main"));
+    CFDictionarySetValue(main, CFSTR("DialogType"), CFSTR("3M"));
+  });
+  auto dialog = Loaded("V380");
+  ASSERT_TRUE(dialog);
+  ASSERT_EQ(dialog->Prologue(), 0);
+  EXPECT_NE(dialog->Initialize(), 0);
+  EXPECT_EQ(dialog->Terminate(), 0);
+}
+
+// In 1M a fixed tray shows its own media type, greyed; "Auto" lets the
+// person choose and keeps the choice in the ticket.
+TEST_F(TrayBundle, MediaTypeFollowsTheTrayIn1M) {
+  auto dialog = Loaded("V380");
+  ASSERT_TRUE(dialog);
+  std::vector<std::string> afterFixed;
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) {
+    Window pane(d.window(), kTray);
+    pane.Choose(1002, 3);  // Tray 2: its own (default) media, greyed
+    EXPECT_FALSE(pane.Enabled(1004));
+    EXPECT_EQ(pane.Value(1004), 1);
+    afterFixed = d.TicketEntries();
+    pane.Choose(1002, 1);  // Auto: the person chooses
+    EXPECT_TRUE(pane.Enabled(1004));
+    pane.Choose(1004, 3);
+  }), 0);
+  EXPECT_EQ(Entry(afterFixed, "TSInputSlot"), "Tray2");
+  EXPECT_EQ(Entry(afterFixed, "MediaType"), "Plain");
+  auto ticket = dialog->TicketEntries();
+  EXPECT_EQ(Entry(ticket, "TSInputSlot"), "Auto");
+  EXPECT_EQ(Entry(ticket, "MediaType"), "Thick1");
+}
+
+// Carbon copy end to end in the dialog: ticking the box opens the dialog,
+// trays 1 and 3 with OK, Print: the ticket carries both PJL texts.
+TEST_F(TrayBundle, CarbonCopyTraysReachTheTicket) {
+  auto dialog = Loaded("V380");
+  ASSERT_TRUE(dialog);
+  ScriptedUser user;
+  user.AnswerWindow("CarbonCopy1M", [](Window w) {
+    w.Signature(kTray);
+    EXPECT_EQ(w.Text(4002), "Auto");  // the body tray is shown, not edited
+    EXPECT_FALSE(IsControlActive(w.Find(4002)));
+    w.SetChecked(4101, true);
+    w.SetChecked(4103, true);
+    w.PressCommand(kHICommandOK);
+  });
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) {
+    Window pane(d.window(), kTray);
+    pane.SetChecked(1015, true);
+    EXPECT_EQ(pane.Value(1015), 1);
+    Window::Click(d.printButton());
+  }), 0);
+  auto ticket = dialog->TicketEntries();
+  EXPECT_EQ(Entry(ticket, "CarbonCopySet"), "True");
+  EXPECT_EQ(Entry(ticket, "CarbonCopyTray1"), "True");
+  EXPECT_EQ(Entry(ticket, "CarbonCopyTray2"), "False");
+  EXPECT_EQ(Entry(ticket, "CarbonCopyTrayPJL"), "TRAY1,TRAY3");
+  std::string options = dialog->CupsOptionText();
+  EXPECT_NE(options.find("CarbonCopyTrayPJL=\"TRAY1,TRAY3\""), std::string::npos) << options;
+}
+
+// The dialog refuses OK while every enabled copy tray is off; Cancel
+// unticks the pane's box again.
+TEST_F(TrayBundle, CarbonCopyNeedsATrayAndCancelUnticks) {
+  auto dialog = Loaded("V380");
+  ASSERT_TRUE(dialog);
+  ScriptedUser user;
+  user.AnswerWindow("CarbonCopy1M", [](Window w) { w.PressCommand(kHICommandOK); });
+  user.AnswerAlert(kAlertStdAlertOKButton);
+  user.AnswerWindow("CarbonCopy1M", [](Window w) { w.PressCommand(kHICommandCancel); });
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) {
+    Window pane(d.window(), kTray);
+    pane.SetChecked(1015, true);
+    EXPECT_EQ(pane.Value(1015), 0);
+  }), 0);
+  ASSERT_EQ(user.AlertsSeen().size(), 1u);
+  EXPECT_EQ(user.AlertsSeen()[0], "Check at least one copy tray.");
+  EXPECT_EQ(Entry(dialog->TicketEntries(), "CarbonCopySet"), "False");
+}
+
+// Clearing the save box unticks and greys the do-not-show box.
+TEST_F(TrayBundle, SaveBoxGovernsDoNotShow) {
+  auto dialog = Loaded("V380");
+  ASSERT_TRUE(dialog);
+  ScriptedUser user;
+  user.AnswerWindow("CarbonCopy1M", [](Window w) {
+    w.Signature(kTray);
+    EXPECT_TRUE(w.Enabled(4303));
+    w.SetChecked(4303, true);
+    w.SetChecked(4301, false);
+    EXPECT_FALSE(w.Enabled(4303));
+    EXPECT_EQ(w.Value(4303), 0);
+    w.SetChecked(4301, true);
+    EXPECT_TRUE(w.Enabled(4303));
+    w.PressCommand(kHICommandCancel);
+  });
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) { Window(d.window(), kTray).SetChecked(1015, true); }), 0);
+}
+
+}  // namespace
