@@ -21,9 +21,11 @@ extern "C" {
 #endif
 
 // ---- Status codes ---------------------------------------------------------------
-// (Out of memory is memFullErr, an event left to others eventNotHandledErr.)
 enum {
-  kPDECoreRefused = -9530  // the panel does not take part in this print dialog
+  kPDECoreRefused = -9530,  // the panel does not take part in this print dialog
+  // The panels' names of two basic codes; the values have one home each.
+  kPDECoreOutOfMemory = memFullErr,
+  kPDECoreEventNotHandled = eventNotHandledErr
 };
 
 // ---- The panel's operations -------------------------------------------------------
