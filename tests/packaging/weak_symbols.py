@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 TOOLCHAIN = re.compile(
-    r"^(__gmon_start__|_ITM_\w+|__cxa_finalize(@.*)?|_Jv_RegisterClasses"
+    r"^(__gmon_start__|_ITM_\w+|__cxa_\w+(@.*)?|_Jv_RegisterClasses"
     r"|__(asan|lsan|ubsan|sanitizer|tsan|msan)_\w+|__libc_\w+|__pthread_\w+|pthread_\w+(@.*)?)$")
 
 
