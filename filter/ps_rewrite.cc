@@ -76,6 +76,12 @@ void WritePSOperator_After_BeginPageSetup(int numOptions, cups_option_t *options
                        (gFilterType == kFilterTypePictwpstops && iGetNupFaces(numOptions, options) == 1);
   if (!applies) return;
   int o = iGetOrient(numOptions, options);
+  // ps2write restores each page's saved state after its showpage, which
+  // brings back the previous page's turn: streamed, such a page starts from
+  // the default matrix, so the turn is never undone by the next one.
+  if (!gbSpoolJob && (gFilterType == kFilterTypePs2write || gFilterType == kFilterTypePoppler)) {
+    Write("matrix defaultmatrix setmatrix\n", false);
+  }
   char text[kWorkBufferSize];
   snprintf(text, sizeof text,
            (o == 1 || o == 3) ? "currentpagedevice /PageSize get aload pop translate %d rotate\n"
