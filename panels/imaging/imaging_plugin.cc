@@ -7,6 +7,7 @@
 
 #include "core/core_events.h"
 #include "core/nib_helpers.h"
+#include "profile_manager.h"
 #include "profile_store.h"
 #include "quality_adjustment.h"
 #include "store/customization_lists.h"
@@ -38,7 +39,7 @@ const DialogKeyTableRow kQualityAdjustmentKeyTable[5] = {
 };
 #undef SALVAGE
 const DialogKeyTableRow kManageProfileKeyTable[2] = {
-    {5, CFSTR("1M"), CFSTR("Imaging"), CFSTR("ProfileManage1M"), nullptr, {}},
+    {5, CFSTR("1M"), CFSTR("Imaging"), CFSTR("ProfileManage1M"), Profile1MDlgQueryInterface, {}},
     {0, CFSTR("None"), nullptr, nullptr, nullptr, {}},
 };
 

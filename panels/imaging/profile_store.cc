@@ -94,7 +94,10 @@ bool Equal(CFStringRef a, CFStringRef b) {
   return CFStringCompare(a, b, 0) == kCFCompareEqualTo;
 }
 
-bool HasFileName(const UserProfile &entry) { return entry.fileName && CFStringGetLength(entry.fileName) > 0; }
+// An entry in use holds a file-name string, empty while a new entry is being
+// filled in; a reset entry holds none.
+bool HasFileName(const UserProfile &entry) { return entry.fileName != nullptr; }
+bool HasNonEmptyFileName(const UserProfile &entry) { return entry.fileName && CFStringGetLength(entry.fileName) > 0; }
 
 SInt32 KindIndex(SInt32 kind) { return kind == kProfileKindDestination ? 1 : kind == kProfileKindSimulation ? 2 : 0; }
 
@@ -568,7 +571,7 @@ Boolean ProfileContextExtendPopupButtonArgument(ProfileContext *store, SInt32 ki
   SInt32 n = 0;
   for (SInt32 i = 0; i < count; ++i) {
     const UserProfile &e = table->items[i];
-    if (!HasFileName(e)) continue;
+    if (!HasNonEmptyFileName(e)) continue;
     keys[n] = e.fileName;
     titles[n] = ProfileContextCreateAliasArgument(store, e.fileName, e.profileName, e.location);
     if (!titles[n]) continue;

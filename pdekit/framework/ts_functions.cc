@@ -195,6 +195,39 @@ void CCControlSetIcon(View *control, CGImageRef image) {
   else if (auto *b = dynamic_cast<Button *>(control)) b->SetImage(image);
 }
 
+// ---- 64-bit forms of core services -------------------------------------------------------
+
+struct TSWaitHandle {
+  appkit::WaitWindow *window;
+  appkit::Button *ok;
+  bool okWasEnabled;
+};
+
+TSWaitRef WaitMessageStart(TSView *dialog, appkit::WaitWindow *waitWindow, int flag, appkit::Button *okButton) {
+  (void)flag;
+  if (!waitWindow) return nullptr;
+  auto *h = new TSWaitHandle{waitWindow, okButton, okButton && okButton->IsEnabled()};
+  if (okButton) okButton->SetEnabled(false);
+  CFBundleRef bundle = tsfw::PanelBundle();
+  CFStringRef message =
+      bundle ? CFBundleCopyLocalizedString(bundle, CFSTR("WaitMessage"), CFSTR("WaitMessage"), CFSTR("Localizable")) : nullptr;
+  waitWindow->Start(dialog ? dialog->GetWindow() : nullptr, message ? tsfw::Utf8(message) : "WaitMessage");
+  if (message) CFRelease(message);
+  return h;
+}
+
+void WaitMessageEnd(TSWaitRef h) {
+  if (!h) return;
+  h->window->End();
+  if (h->ok) h->ok->SetEnabled(h->okWasEnabled);
+  delete h;
+}
+
+CFDictionaryRef MyPListCreateCustomInfoDictionary(CFStringRef jobTicketKey, CFStringRef rootKey, TSSessionRef session) {
+  (void)session;
+  return MyPListCreateCustomInfoDictionary(jobTicketKey, rootKey);
+}
+
 // ---- Helpers ----------------------------------------------------------------------------
 
 std::string TSCopyUTF8(CFStringRef text) {

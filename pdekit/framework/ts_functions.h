@@ -65,6 +65,17 @@ void TSMoveControl(appkit::View *control, int reserved, double dx, double dy);
 void TSStaticTextSetEnable(appkit::TextField *label, BOOL enabled);
 void CCControlSetIcon(appkit::View *control, CGImageRef image);
 
+// ---- The 64-bit forms of core services ----
+// The wait window over the dialog while a device request runs (flag 1: the
+// administrator dialog 2M is shown, 0: its device requests); the dialog's OK
+// button is dimmed meanwhile. The handle goes to WaitMessageEnd.
+typedef struct TSWaitHandle *TSWaitRef;
+TSWaitRef WaitMessageStart(TSView *dialog, appkit::WaitWindow *waitWindow, int flag, appkit::Button *okButton);
+void WaitMessageEnd(TSWaitRef handle);
+// The customization list's dictionary under the root key (retained), as the
+// 32-bit call gives it; the session is the 64-bit call's third argument.
+CFDictionaryRef MyPListCreateCustomInfoDictionary(CFStringRef jobTicketKey, CFStringRef rootKey, TSSessionRef session);
+
 // ---- Summaries and small helpers ----
 // UTF-8 of a CF string ("" for NULL or another type).
 std::string TSCopyUTF8(CFStringRef text);

@@ -9,6 +9,7 @@
 #include "framework/ts_functions.h"
 #include "framework/ts_internal.h"
 #include "store/store.h"
+#include "strict.h"
 
 namespace {
 
@@ -157,6 +158,10 @@ TSControlTableRef TSView::SpInitControls(const CTLTableEntry *table, int enterKe
       if (v && CFGetTypeID(v) == CFDictionaryGetTypeID()) entry = static_cast<CFDictionaryRef>(v);
     }
     bool bound = e->kind == kCheckBox || e->kind == kPopUp || e->kind == kRadioGroup || e->kind == kEditText;
+    // Every secret (an enciphered key of the model) is typed into a masked field.
+    if (e->kind == kEditText && e->key && session_ && PDECoreIsEncryptionTargetArgument(e->key, session_) &&
+        e->control && !dynamic_cast<SecureTextField *>(e->control))
+      TSStrictViolation("SpInitControls", "a secret bound to a text field that is not secure");
     PDEControlDataInitialize(&row->data, e->kind, bound ? e->key : nullptr, bound ? ppd : nullptr, entry, session_);
     if (e->kind == kPopUp) FillPopUp(row.get());
     TSControlData *raw = row.get();
@@ -345,6 +350,9 @@ int TSSubWindow::willShow(Window *parent, BOOL useDontShow) {
       saved.push_back({row->data.value, row->data.text ? CFStringCreateCopy(kCFAllocatorDefault, row->data.text) : nullptr});
 
   CMWillShow();
+  CMPreUIUpdate();
+  CMUIUpdate(0);
+  CMPostUIUpdate();
   ModalResponse code = Application::Shared().RunModalForWindow(GetWindow());
   int result = code == kTSWillShowOK ? kTSWillShowOK : kTSWillShowCancelled;
   TSControlTableRef t = ControlTable();

@@ -43,6 +43,16 @@ OSStatus SendKey(Window *w, const UniChar *chars, CFIndex n, UInt32 modifiers) {
   EventTargetRef target = w->focus ? TargetRef(w->focus->target) : TargetRef(w->target);
   OSStatus result = SendEventToEventTarget(e, target);
   ReleaseEvent(e);
+  // A person's key comes up again, where the focus is then.
+  if (IsLiveWindow(Ref(w))) {
+    EventRef up = nullptr;
+    CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyUp, 0, 0, &up);
+    SetEventParameter(up, kEventParamKeyMacCharCodes, typeChar, 1, &mac);
+    SetEventParameter(up, kEventParamKeyCode, typeUInt32, sizeof code, &code);
+    SetEventParameter(up, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
+    SendEventToEventTarget(up, w->focus ? TargetRef(w->focus->target) : TargetRef(w->target));
+    ReleaseEvent(up);
+  }
   return result;
 }
 
@@ -149,6 +159,16 @@ OSStatus TessaroChooseItem(ControlRef ref, SInt32 item) {
     if (!SendClick(c)) return noErr;
     c->value = item;
     SendHit(c, kControlRadioGroupPart);
+    return noErr;
+  }
+  if (c->kind == kControlKindTabs) {
+    if (item < 1 || item > c->maximum) return paramErr;
+    if (!TabEnabled(c, item)) return errControlHiddenOrDisabled;
+    if (!SendClick(c)) return noErr;
+    c->value = item;
+    c->draws++;
+    if (c->action) c->action(ref, ControlPartCode(item));
+    if (!c->disposed) SendHit(c, ControlPartCode(item));
     return noErr;
   }
   if (c->kind != kControlKindPopupButton) return paramErr;

@@ -346,4 +346,57 @@ TEST_F(ImagingBundle, RegisteredProfileReachesTheJobAsItsCompanionKeys) {
   EXPECT_EQ(options["PhotoSourceProfile_MIB"], "False");
 }
 
+// The profile manager from the quality-adjustment dialog, on a queue whose
+// printer has no network address (so nothing is read from it): a new entry
+// is held by the model's rules until it has a file name, OK keeps it in the
+// user list, Cancel keeps nothing.
+TEST_F(ImagingBundle, ProfileManagerAddsAnEntryOnlyWithOK) {
+  for (bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    std::filesystem::remove(machine_.home() + "/Library/Preferences/jp.tessaro.printers.V380.Office.plist");
+    std::unique_ptr<PrintDialog> dialog;
+    ASSERT_EQ(PrintDialog::Create({"Office", std::string(IMAGING_MODEL_DIR) + "/TESSARO_veltra_V380.ppd",
+                                   "usb://TESSARO/V380"},
+                                  &dialog),
+              0);
+    ASSERT_EQ(dialog->LoadPanel(IMAGING_BUNDLE), 0);
+    ScriptedUser user;
+    std::string heldHint;
+    bool okWhileEmpty = true;
+    user.AnswerWindow("QualitySet3M", [&](UserWindow w) {
+      w.Signature(kImagingCreator);
+      w.Press(6502);
+      w.Press(ok ? 6801 : 6802);
+    });
+    user.AnswerWindow("ProfileManage1M", [&](UserWindow w) {
+      w.Signature(kImagingCreator);
+      EXPECT_FALSE(w.Enabled(5004));  // no address: no read
+      w.Press(5102);                  // new entry, still without a file name
+      heldHint = w.Text(5204);
+      okWhileEmpty = w.Enabled(5404);
+      w.Type(5302, "Mine.icc");
+      w.Type(5305, "Mine");
+      EXPECT_TRUE(w.Enabled(5404));
+      w.Press(ok ? 5404 : 5403);
+    });
+    OSStatus status = dialog->Run([&](PrintDialog &d) { ASSERT_EQ(TessaroClickControl(Control(d, 1110)), 0); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(user.Pending(), 0u);
+    EXPECT_FALSE(okWhileEmpty);
+    EXPECT_EQ(heldHint, "The file name must be 1 to 31 characters long.");
+    CFDictionaryRef list = ReadUserList(machine_);
+    auto profiles = list ? (CFDictionaryRef)CFDictionaryGetValue(list, CFSTR("IQ-ProfileList")) : nullptr;
+    auto rgb = profiles ? (CFDictionaryRef)CFDictionaryGetValue(profiles, CFSTR("IQ-RGBColor")) : nullptr;
+    auto files = rgb ? (CFArrayRef)CFDictionaryGetValue(rgb, CFSTR("IQ-FileName")) : nullptr;
+    if (ok) {
+      ASSERT_NE(files, nullptr);
+      ASSERT_EQ(CFArrayGetCount(files), 1);
+      EXPECT_EQ(tessaro::ToUTF8(CFArrayGetValueAtIndex(files, 0)), "Mine.icc");
+    } else {
+      EXPECT_TRUE(files == nullptr || CFArrayGetCount(files) == 0);
+    }
+    if (list) CFRelease(list);
+  }
+}
+
 }  // namespace

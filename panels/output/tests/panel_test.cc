@@ -9,6 +9,7 @@
 #include "framework/ts_functions.h"
 #include "output_test_support.h"
 #include "store/store.h"
+#include "strict.h"
 #include "test_dialogs.h"
 
 using namespace output_test;
@@ -50,9 +51,7 @@ class ShowCycle : public ::testing::Test {
     core = PDECoreCreateSessionContext(CFSTR("Output"), s.session);
     ASSERT_NE(core, nullptr);
     context.TSSession = s.session;
-    dialog.Attach(s.session, nullptr, CFSTR("TestDialog"), CFSTR("1M"), kPaneTypeSubWindow);
-    dialog.CMMakeCTLtable();
-    dialog.CMInitialize(&context);
+    BringUp(dialog, s.session, &context, CFSTR("TestDialog"), CFSTR("1M"));
   }
   void TearDown() override { PDECoreReleaseContext(core); }
 
@@ -225,6 +224,137 @@ TEST_F(ShowCycle, LoadingTheUserListFollowsTheSaveSwitch) {
   EXPECT_TRUE(dialog.CMPreSaveValues(kContainerTicket));
   CFRelease(name);
   CFRelease(secret);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gViolations;
+void CatchViolation(const char *call, const char *what) { gViolations.push_back(std::string(call) + ": " + what); }
+
+// A dialog that binds a secret to a plain text field: a fault the framework
+// refuses to let pass in tests.
+class PlainSecretDlg : public output_test::StandInDlg {
+ public:
+  PlainSecretDlg() : StandInDlg("Plain") {
+    auto f = std::make_unique<TextField>(NSMakeRect(0, 0, 100, 22));
+    f->SetTag(1), f->SetEditable(true);
+    field = GetWindow()->ContentView()->Add(std::move(f));
+  }
+  void CMMakeCTLtable() override {
+    const CTLTableEntry table[] = {{1, field, 'eutx', CFSTR("UserKey")}, {0, nullptr, 0, nullptr}};
+    mCTLtableRef = SpInitControls(table);
+  }
+  TextField *field = nullptr;
+};
+
+TEST_F(ShowCycle, EverySecretIsTypedIntoASecureField) {
+  gViolations.clear();
+  TSStrictModeSet(true);
+  TSStrictHandler old = TSStrictSetHandler(CatchViolation);
+  PlainSecretDlg plain;
+  plain.Attach(s.session, nullptr, CFSTR("Plain"), nullptr, kPaneTypeSubWindow);
+  plain.CMMakeCTLtable();
+  TestDlg1M secure;  // its secret is in a secure field
+  secure.Attach(s.session, nullptr, CFSTR("TestDialog"), CFSTR("1M"), kPaneTypeSubWindow);
+  secure.CMMakeCTLtable();
+  TSStrictSetHandler(old);
+  EXPECT_EQ(gViolations, std::vector<std::string>{"SpInitControls: a secret bound to a text field that is not secure"});
+}
+
+TEST_F(ShowCycle, TheWaitWindowDimsOKWhileARequestRuns) {
+  WaitWindow wait;
+  TSWaitRef handle = WaitMessageStart(&dialog, &wait, 0, dialog.oOKButton);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_TRUE(wait.IsShown());
+  EXPECT_FALSE(dialog.oOKButton->IsEnabled());
+  WaitMessageEnd(handle);
+  EXPECT_FALSE(wait.IsShown());
+  EXPECT_TRUE(dialog.oOKButton->IsEnabled());
+  EXPECT_EQ(WaitMessageStart(&dialog, nullptr, 0, nullptr), nullptr) << "no wait window, no handle";
+  WaitMessageEnd(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The overview's owner: may refuse to open a row's dialog.
+class OverviewOwner : public output_test::StandInDlg, public TSDoubleActionOwner {
+ public:
+  OverviewOwner() : StandInDlg("Overview") {}
+  BOOL CMPerformDoubleAction(TSSubWindow *) override { return allow ? YES : NO; }
+  bool allow = true;
+};
+
+TEST_F(ShowCycle, TheOverviewOutlineShowsEachDialogsSummaryAndOpensIt) {
+  dialog.oNameEditText->SetStringValue("Box C");
+  dialog.oPasswordEditText->SetStringValue("hush");
+  OutlineView outline(NSMakeRect(0, 0, 400, 300));
+  outline.AddColumn({"label", "Setting", 200});
+  outline.AddColumn({"value", "Value", 200});
+  OverviewOwner owner;
+  TSSubWindow *windows[] = {&dialog};
+  TSOutlineView overview;
+  overview.initialize(&outline, &owner, windows, 1);
+  EXPECT_EQ(outline.NumberOfRows(), 1);
+  EXPECT_EQ(outline.CellText(0, 0), "TestDialog");
+  overview.allExpandItem();
+  ASSERT_EQ(outline.NumberOfRows(), 3);
+  EXPECT_EQ(outline.CellText(1, 1), "Box C");
+  EXPECT_EQ(outline.CellText(1, 2), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2") << "a secret shows masked";
+  overview.allCollapseItem();
+  EXPECT_EQ(outline.NumberOfRows(), 1);
+
+  outline.SelectRow(0);
+  owner.allow = false;
+  ScriptedUser user;
+  overview.DoubleAction(YES);
+  EXPECT_TRUE(user.WindowsSeen().empty()) << "the owner refused";
+  owner.allow = true;
+  user.AnswerWindow("Test1M", [](WindowActor w) {
+    w.Retype(TestDlg1M::kName, "Box D");
+    w.Retype(TestDlg1M::kSecret, "hush2");
+    w.Press(7201);
+  });
+  overview.DoubleAction(YES);
+  overview.allExpandItem();
+  EXPECT_EQ(outline.CellText(1, 1), "Box D") << "the summary follows the dialog";
+  overview.terminate();
+  EXPECT_EQ(outline.GetOutlineDataSource(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The order in which the framework calls a dialog when it shows it.
+class RecordingDlg : public output_test::StandInDlg {
+ public:
+  RecordingDlg() : StandInDlg("Recording") {}
+  void CMWillShow() override { calls += "willShow "; }
+  void CMPreUIUpdate() override { calls += "pre "; }
+  void CMUIUpdate(unsigned char reason) override { calls += "update" + std::to_string(reason) + " "; }
+  void CMPostUIUpdate() override { calls += "post "; }
+  void CMActEvent(Control *control, int id, char *doUpdate) override {
+    calls += "act" + std::to_string(id) + " ";
+    if (id == 11) *doUpdate = 1;
+    StandInDlg::CMActEvent(control, id, doUpdate);
+  }
+  std::string calls;
+};
+
+TEST_F(ShowCycle, TheFrameworkCallsADialogInItsOrder) {
+  RecordingDlg d;
+  BringUp(d, s.session, &context, nullptr, nullptr);
+  ScriptedUser user;
+  user.AnswerWindow("Recording", [](WindowActor w) {
+    w.Press(11);  // the don't-show box asks for an update
+    w.Press(201);
+  });
+  EXPECT_EQ(d.willShow(nullptr, NO), kTSWillShowOK);
+  EXPECT_EQ(d.calls, "willShow pre update0 post act11 pre update1 post act201 ");
 }
 
 }  // namespace
