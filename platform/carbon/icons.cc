@@ -33,6 +33,12 @@ void Drop(IconRef icon) {
   if (icon->system) return;
   if (icon->owners > 0) icon->owners--;
   if (icon->owners == 0) {
+    // The last owner gone also ends a registration, so the registry never
+    // holds a freed icon.
+    if (icon->registered) {
+      auto it = Registry().find({icon->creator, icon->type});
+      if (it != Registry().end() && it->second == icon) Registry().erase(it);
+    }
     LiveIcons().erase(icon);
     CGImageRelease(icon->image);
     delete icon;
