@@ -566,7 +566,7 @@ AES_TYPE = ["SecureKey", "UserKey", "SectionKey"]
 
 # The panels' items the header is written from, in panel order. The built-in
 # rows of the filter lack the name-server switch, so the table names them.
-RESERVE_PANELS = ["GENERAL", "Output", "Finishing", "PerPage", "Stamp"]
+RESERVE_PANELS = ["GENERAL", "Output", "Finishing", "Tray", "PerPage", "Stamp"]
 
 
 def build_stamp_items():
