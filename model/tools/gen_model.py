@@ -191,6 +191,13 @@ FINISHER_OPTIONS = [
     finisher_switch("CenterErase", "Center Erase"),
     finisher_switch("AdhesiveBinding", "Adhesive Binding"),
     finisher_switch("Trim", "Trim"),
+    # The image-shift dialog's choices; its distances are driver keys.
+    finisher_opt("ShiftSettings", "Image Shift By", [("Printer", "Printer"), ("Driver", "Driver")], "Printer"),
+    finisher_opt("FrontUDShift", "Front Up or Down", [("Up", "Up"), ("Down", "Down")], "Down"),
+    finisher_opt("FrontLRShift", "Front Left or Right", [("Left", "Left"), ("Right", "Right")], "Right"),
+    finisher_opt("BackUDShift", "Back Up or Down", [("Up", "Up"), ("Down", "Down")], "Down"),
+    finisher_opt("BackLRShift", "Back Left or Right", [("Left", "Left"), ("Right", "Right")], "Right"),
+    finisher_switch("BackAutoSetup", "Back Follows Front"),
     finisher_opt("PrintPosition", "Print Position", [
         ("Off", "Off"), ("Top", "Top"), ("Center", "Center"), ("Bottom", "Bottom")], "Off"),
 ]

@@ -287,6 +287,30 @@ def icon_canvas(name):
     return c
 
 
+def print_position(where):
+    """The print-position dialog's picture: a sheet with the image at the top,
+    the centre or the bottom."""
+    c = Canvas()
+    c.fill(0, 0, SIZE, SIZE, BACKGROUND)
+    x0, y0, x1, y1 = SHEETS["V"]
+    c.fill(x0, y0, x1, y1, SHEET)
+    c.frame(x0, y0, x1, y1, OUTLINE)
+    h = 40
+    top = {"Left": y0 + CELL_MARGIN, "Center": (y0 + y1 - h) // 2, "Right": y1 - CELL_MARGIN - h}[where]
+    c.fill(x0 + CELL_MARGIN, top, x1 - CELL_MARGIN, top + h, CELL_COLOR)
+    return c
+
+
+# The Finishing dialogs' own pictures and icons: (path under the package, canvas maker, form).
+FINISHING_PICTURES = [
+    (os.path.join("Pict", "PrintPosition", name + ".tif"), lambda n=name: print_position(n), "tif")
+    for name in ("Left", "Center", "Right")
+] + [
+    (os.path.join("Icons", "pv", "PrintPosition", "arrow_L.icns"), lambda: icon_canvas("arrow_L"), "icns"),
+    (os.path.join("Icons", "Hint.icns"), lambda: icon_canvas("Hint"), "icns"),
+]
+
+
 # ---- File forms -----------------------------------------------------------------
 
 def tiff_bytes(canvas):
@@ -364,6 +388,9 @@ def main():
         for name in names:
             write(os.path.join(args.out, "Icons", "pv", folder, name + ".icns"), icns_bytes(icon_canvas(name)))
             icons += 1
+    for path, make, form in FINISHING_PICTURES:
+        write(os.path.join(args.out, path), tiff_bytes(make()) if form == "tif" else icns_bytes(make()))
+        pictures += 1
     print(f"{pictures} pictures, {icons} icons in {os.path.normpath(args.out)}")
     return 0
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "core/pde_core.h"
+#include "dialog_kit.h"
 #include "dialogs/alerts.h"
 #include "finishing_main.h"
 #include "panelkit/summary_text.h"
@@ -22,14 +23,8 @@
 
 namespace {
 
-constexpr OSType kStxt = TESSARO_FOURCC('s', 't', 'x', 't');
-constexpr OSType kEutx = TESSARO_FOURCC('e', 'u', 't', 'x');
-constexpr OSType kPush = TESSARO_FOURCC('p', 'u', 's', 'h');
-constexpr OSType kRndb = TESSARO_FOURCC('r', 'n', 'd', 'b');
-constexpr OSType kIcon = TESSARO_FOURCC('i', 'c', 'o', 'n');
-constexpr OSType kGrpb = TESSARO_FOURCC('g', 'r', 'p', 'b');
-constexpr OSType kCbox = TESSARO_FOURCC('c', 'b', 'o', 'x');
-constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
+constexpr OSType kStxt = kFnKindStxt, kEutx = kFnKindEutx, kPush = kFnKindPush, kRndb = kFnKindRndb,
+                 kIcon = kFnKindIcon, kGrpb = kFnKindGrpb, kCbox = kFnKindCbox;
 constexpr SInt32 kSlots = kPDECoreContextMax;
 #define kPageNumberKey CFSTR("PageNumber")
 #define kSaveKey CFSTR("ChapterSaveSettings")
@@ -55,36 +50,16 @@ const ControlTableRow kControlTable[kChapterControlRows] = {
 
 // An unticked save switch unticks the do-not-show switch and greys it out.
 const CSTFeature kSaveUnchecked[] = {{"ChapterSaveSettings", "UnChecked", 0, IDENT_EQU}};
-const SInt32 kAlways[] = {IDENT_NONE};
-const CSTOption kGreyOut[] = {{O_OPE_GOUT, 0}};
-const CSTRule cstDefinitionChapter1M[] = {
-    {M_OPE_VRCHG, 0, 1, kSaveUnchecked, 0, kAlways, {"ChapterSaveSettingsDontShow", "UnChecked", 0, IDENT_EVENT},
-     {"ChapterSaveSettingsDontShow", "UnChecked", 0, IDENT_EVENT}, 1, kGreyOut},
-    {MAIN_OPERATOR_MIN, 0, 0, nullptr, 0, nullptr, {}, {}, 0, nullptr},
-};
+const CSTRule cstDefinitionChapter1M[] = {FN_SAVE_SWITCH_RULE(kSaveUnchecked, "ChapterSaveSettingsDontShow"), FN_END_RULE};
 
 Boolean bCstInit[kSlots];
 ControlTableRow kControlTableMulti[kSlots][kChapterControlRows];
 
 Chapter1MDlgData *D(void *data) { return static_cast<Chapter1MDlgData *>(data); }
 
-PDEControlData *RecordOf(Chapter1MDlgData *d, const ControlTableRow &row) {
-  return row.recordOffset < 0 ? nullptr
-                              : reinterpret_cast<PDEControlData *>(reinterpret_cast<char *>(d) + row.recordOffset);
-}
+PDEControlData *RecordOf(Chapter1MDlgData *d, const ControlTableRow &row) { return FnRecordOf(d, &row); }
 
-CFDictionaryRef ChapterSection(PMPrintSession session, CFTypeRef *section) {
-  *section = MyEntryPListCreateCustomDictionaryArgument(PDECoreGetPPDProductNameArgument(session), session);
-  if (!*section || CFGetTypeID(*section) != CFDictionaryGetTypeID()) return nullptr;
-  return static_cast<CFDictionaryRef>(
-      CFDictionaryGetValueWithType(static_cast<CFDictionaryRef>(*section), CFSTR("Chapter"), kMyTypeCodeDictionary));
-}
-
-CFStringRef CopyLocalized(CFStringRef key) {
-  CFBundleRef bundle = PDECoreGetBundle();
-  return bundle ? CFBundleCopyLocalizedString(bundle, key, key, CFSTR("Localizable"))
-                : CFStringCreateCopy(kCFAllocatorDefault, key);
-}
+CFStringRef CopyLocalized(CFStringRef key) { return FnCopyLocalized(key); }
 
 // The page list of a text with the field's rules; NULL when it does not parse.
 PageNumList Parse(Chapter1MDlgData *d, CFStringRef text, CFStringRef *message) {
@@ -129,22 +104,10 @@ OSStatus Chapter1MDlgLoadPlist(void *data, Boolean) {
   Chapter1MDlgData *d = D(data);
   if (!d) return 0;
   CFTypeRef section = nullptr;
-  CFDictionaryRef chapter = ChapterSection(d->session, &section);
+  CFDictionaryRef chapter = FnCopyGroupSettings(d->session, CFSTR("Chapter"), &section);
   CFMutableDictionaryRef user = CreateUserPListDictionaryArgument(d->session);
-  const struct {
-    PDEControlData *record;
-    CFStringRef key;
-  } switches[] = {{&d->saveSettings, kSaveKey}, {&d->dontShow, kDontShowKey}};
-  for (const auto &s : switches) {
-    s.record->value = 0;
-    CFTypeRef stored = user ? CFDictionaryGetValue(user, s.key) : nullptr;
-    if (stored) {
-      // A value that is no Boolean leaves the switch off.
-      PDEControlDataLoadUserBoolean(s.record, user, s.key);
-    } else {
-      PDEControlDataLoadDefaultBoolean(s.record, chapter, s.key);
-    }
-  }
+  FnLoadSwitch(&d->saveSettings, user, chapter, kSaveKey);
+  FnLoadSwitch(&d->dontShow, user, chapter, kDontShowKey);
   if (user) CFRelease(user);
   if (section) CFRelease(section);
   return 0;
@@ -157,7 +120,7 @@ OSStatus Chapter1MDlgCreateDataArgument(void **out, PMPrintSession session) {
   *out = d;
   d->session = session;
   CFTypeRef section = nullptr;
-  CFDictionaryRef chapter = ChapterSection(session, &section);
+  CFDictionaryRef chapter = FnCopyGroupSettings(session, CFSTR("Chapter"), &section);
   ppd_file_t *ppd = nullptr;
   GetPPDReference(session, &ppd);
   for (const ControlTableRow &row : kControlTable) {
@@ -190,19 +153,7 @@ OSStatus Chapter1MDlgOpen(void *data, WindowRef window, SInt32) {
   SInt32 slot = d ? PDECoreGetContextIndexArgument(d->session) : -1;
   if (!d || !window || slot < 0 || slot >= kSlots) return 0;
   bCstInit[slot] = false;
-  CFMutableDictionaryRef hide =
-      CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-  for (const ControlTableRow &row : kControlTable) {
-    PDEControlData *record = RecordOf(d, row);
-    ControlID cid = {kSignature, row.controlID};
-    ControlRef control = nullptr;
-    if (!record || GetControlByID(window, &cid, &control) != 0 || !control) continue;
-    PDEControlDataInstallHandlers(record, control, ChapterChanged, d);
-    MyCreatePdeControlHideArray(record, SetupPPDKeyTableFinishingMain1M, iCountSetupPPDKeyTableFinishingMain1M, hide);
-  }
-  for (const ControlTableRow &row : kControlTable)
-    if (PDEControlData *record = RecordOf(d, row)) MySetPdeControlHideArray(window, record, hide);
-  CFRelease(hide);
+  FnBindDialogControls(window, kControlTable, kChapterControlRows, d, ChapterChanged);
   Chapter1MDlgLoadPlist(d, false);
   SetControlValues(d);
   Chapter1MDlgUpdate(d, window);
@@ -217,25 +168,8 @@ OSStatus Chapter1MDlgUpdate(void *data, ...) {
   va_end(args);
   SInt32 slot = d ? PDECoreGetContextIndexArgument(d->session) : -1;
   if (!d || !window || slot < 0 || slot >= kSlots) return 0;
-  ControlTableRow *rows = kControlTableMulti[slot];
-  if (!bCstInit[slot]) {
-    for (SInt32 i = 0; i < kChapterControlRows; ++i) {
-      rows[i] = kControlTable[i];
-      PDEControlData *record = RecordOf(d, rows[i]);
-      rows[i].option = record ? record->option : nullptr;
-    }
-    bCstInit[slot] = true;
-  }
-  UpdateUIConstraintsSOLIDArgument(rows, kChapterControlRows, cstDefinitionChapter1M, SetupPPDKeyTableFinishingMain1M,
-                                   iCountSetupPPDKeyTableFinishingMain1M, window, d->session, nullptr);
-  SInt32 status = UpdateUIConstraintsPLISTArgument(rows, kChapterControlRows, SetupPPDKeyTableFinishingMain1M,
-                                                   iCountSetupPPDKeyTableFinishingMain1M, window, d->session,
-                                                   nullptr, true);
-  if (status == 0)
-    status = UpdateUIConstraintsPLISTArgument(rows, kChapterControlRows, SetupPPDKeyTableFinishingMain1M,
-                                              iCountSetupPPDKeyTableFinishingMain1M, window, d->session, nullptr,
-                                              false);
-  return status;
+  return FnRunDialogRules(kControlTableMulti[slot], &bCstInit[slot], kControlTable, kChapterControlRows, d,
+                          cstDefinitionChapter1M, window, d->session);
 }
 
 OSStatus Chapter1MDlgOnOK(void *data, WindowRef window) {
@@ -258,17 +192,7 @@ OSStatus Chapter1MDlgOnOK(void *data, WindowRef window) {
     ShowInField(d, shortForm);
     CFRelease(shortForm);
   }
-  if (CFMutableDictionaryRef user = CreateUserPListDictionaryArgument(d->session)) {
-    CFDictionarySetValue(user, kSaveKey, d->saveSettings.value == 1 ? kCFBooleanTrue : kCFBooleanFalse);
-    CFDictionarySetValue(user, kDontShowKey, d->dontShow.value == 1 ? kCFBooleanTrue : kCFBooleanFalse);
-    CFStringRef path = CreateUserPListPathString(PDECoreGetJobTicketKeyArgument(d->session),
-                                                 PDECoreGetPrintQueueNameArgument(d->session));
-    if (path) {
-      WriteDictionaryToPlistFile(user, path);
-      CFRelease(path);
-    }
-    CFRelease(user);
-  }
+  FnWriteSwitches(d->session, kSaveKey, d->saveSettings.value == 1, kDontShowKey, d->dontShow.value == 1);
   if (CFMutableDictionaryRef ticket = GetPPDDict(d->session)) Chapter1MDlgSaveData(d, window, ticket, 1);
   return 0;
 }
@@ -363,10 +287,7 @@ OSStatus Chapter1MDlgGetTitle(void *, CFStringRef *title) {
 OSStatus Chapter1MDlgGetSummary(void *data, CFMutableArrayRef titles, CFMutableArrayRef values, SInt32 mode) {
   Chapter1MDlgData *d = D(data);
   if (!d || !titles || !values) return 0;
-  CFStringRef text = CopyLocalized(CFSTR("Chapter1M_PageNumber"));
-  CFStringRef title = mode == 2 ? (text ? CFStringCreateCopy(kCFAllocatorDefault, text) : nullptr)
-                                : MyCopyCFStringWithIndent(text, mode == 0 ? 4 : 0, false);
-  if (text) CFRelease(text);
+  CFStringRef title = FnCopySummaryTitle(CFSTR("Chapter1M_PageNumber"), mode);
   CFStringRef value = nullptr;
   CFStringRef stored = nullptr;  // not owned
   PDECustomGetJobTicketPPDDict(d->session, kPageNumberKey, &stored);

@@ -891,6 +891,14 @@ Boolean FinishingMain1PGetDialogList(void *data, SInt32 list[5], UInt32 *count, 
   return GetDialogList(data, list, count, max, activeOnly);
 }
 
+const PPDUIConstraint *FinishingMain1MGetConstraints(PMPrintSession session, SInt32 *count) {
+  SInt32 slot = Slot(session);
+  if (count) *count = 0;
+  if (slot < 0 || !ppdConstTLocalFinishingMain1M[slot] || iCstCountFinishingMain1M[slot] <= 0) return nullptr;
+  if (count) *count = iCstCountFinishingMain1M[slot];
+  return ppdConstTLocalFinishingMain1M[slot];
+}
+
 Boolean FinishingMain1MJobTicketValueCompareArgument(CFStringRef keyword, CFStringRef value, PMPrintSession session) {
   if (!keyword || !value) return false;
   CFStringRef current = nullptr;  // not owned

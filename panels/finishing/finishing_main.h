@@ -68,6 +68,11 @@ Boolean FinishingMain1MGetDialogList(void *data, SInt32 list[5], UInt32 *count, 
 Boolean FinishingMain2MGetDialogList(void *data, SInt32 list[5], UInt32 *count, UInt32 max, Boolean activeOnly);
 Boolean FinishingMain1PGetDialogList(void *data, SInt32 list[5], UInt32 *count, UInt32 max, Boolean activeOnly);
 
+// Pane 1M's copy of the PPD constraints that concern its keys (made by its
+// first update), NULL while there is none; the sub-dialogs use it.
+struct PPDUIConstraint;
+const struct PPDUIConstraint *FinishingMain1MGetConstraints(PMPrintSession session, SInt32 *count);
+
 // True when the ticket's PPD dictionary holds value for keyword (case counted).
 Boolean FinishingMain1MJobTicketValueCompareArgument(CFStringRef keyword, CFStringRef value, PMPrintSession session);
 

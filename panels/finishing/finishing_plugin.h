@@ -87,19 +87,17 @@ CoreDialog *FinishingPluginGetDialogData(void *panelData, SInt32 groupId);
 SInt32 FinishingPluginGetUIGroupID(void *panelData, void *ignored, SInt16 index);
 SInt32 FinishingPluginGetDialogGroupCount(void);
 
-// The panes' and the chapter dialog's tables (finishing_main.h, chapter_dialog.h).
+// The panes' and the sub-dialogs' tables (finishing_main.h, chapter_dialog.h,
+// divide_output_dialog.h, print_position_dialog.h, image_shift_window.h).
 const DialogCallbackTable *Chapter1MDlgQueryInterface(void);
+const DialogCallbackTable *DivideOutput1MDlgQueryInterface(void);
+const DialogCallbackTable *PrintPosition1MDlgQueryInterface(void);
+const DialogCallbackTable *ImageShift1MDlgQueryInterface(void);
+const DialogCallbackTable *ImageShift2MDlgQueryInterface(void);
+const DialogCallbackTable *ImageShift3MDlgQueryInterface(void);
 const PanelCallbackTable *FinishingMain1MQueryInterface(void);
 const PanelCallbackTable *FinishingMain2MQueryInterface(void);
 const PanelCallbackTable *FinishingMain1PQueryInterface(void);
-// The sub-dialogs' tables, defined with the dialogs. Still weak while some
-// dialog windows are being built: a variant that is not built into the
-// bundle counts as no dialog for its group.
-const DialogCallbackTable *ImageShift1MDlgQueryInterface(void) __attribute__((weak));
-const DialogCallbackTable *ImageShift2MDlgQueryInterface(void) __attribute__((weak));
-const DialogCallbackTable *ImageShift3MDlgQueryInterface(void) __attribute__((weak));
-const DialogCallbackTable *DivideOutput1MDlgQueryInterface(void) __attribute__((weak));
-const DialogCallbackTable *PrintPosition1MDlgQueryInterface(void) __attribute__((weak));
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -243,36 +244,98 @@ TEST_F(FinishingBundle, RulePassesActOnThePane) {
   }
 }
 
-// What the scripted person does in the chapter dialog when it comes up.
-struct ChapterScript {
-  const char *pages;
-  SInt32 button;  // 6201 OK, 6202 Cancel
+// What the scripted person does in a sub-dialog when it comes up: types into
+// the field, presses a button; when an alert answers, takes it and cancels.
+struct DialogScript {
+  const char *window;
+  SInt32 field;
+  const char *text;
+  SInt32 button;
+  SInt32 cancel;
+  SInt32 choose = 0;  // a radio group to pick an item of first, and its item
+  SInt32 item = 0;
   int shown = 0;
+  int alerts = 0;
 };
 
-Boolean ChapterHook(UInt32 kind, WindowRef window, void *context) {
-  auto *script = static_cast<ChapterScript *>(context);
-  if (kind != 1 || tessaro::ToUTF8(TessaroWindowGetNibName(window)) != "Chapter1M") return false;
+Boolean ScriptHook(UInt32 kind, WindowRef window, void *context) {
+  auto *script = static_cast<DialogScript *>(context);
+  if (kind == 2) {
+    ++script->alerts;
+    DialogRef alert = GetDialogFromWindow(window);
+    if (!alert || TessaroAlertPressItem(alert, 1) != 0) return false;
+    return true;
+  }
+  if (kind != 1 || tessaro::ToUTF8(TessaroWindowGetNibName(window)) != script->window) return false;
   ++script->shown;
-  ControlID field = {kFinishingCreator, 6002}, button = {kFinishingCreator, script->button};
+  ControlID field = {kFinishingCreator, script->field}, button = {kFinishingCreator, script->button},
+            cancel = {kFinishingCreator, script->cancel};
   ControlRef control = nullptr;
-  if (GetControlByID(window, &field, &control) == 0) TessaroTypeText(control, script->pages);
+  ControlID group = {kFinishingCreator, script->choose};
+  if (script->choose && GetControlByID(window, &group, &control) == 0) TessaroChooseItem(control, script->item);
+  if (GetControlByID(window, &field, &control) == 0) {
+    // Selects what the field holds and types over it.
+    CFStringRef empty = CFSTR("");
+    SetControlData(control, 0, kControlEditTextCFStringTag, sizeof empty, &empty);
+    TessaroTypeText(control, script->text);
+  }
   if (GetControlByID(window, &button, &control) == 0) TessaroClickControl(control);
+  // Refused with an alert: the window is still open, and the person gives up.
+  if (script->alerts > 0 && GetControlByID(window, &cancel, &control) == 0) TessaroClickControl(control);
   return true;
 }
 
-// Ticking "Chapter" runs the chapter dialog: OK writes the page list in its
-// long form and ticks the box, Cancel leaves the box off and the ticket as it
-// was, and the don't-show switch keeps the dialog away next time.
-TEST_F(FinishingBundle, ChapterBoxRunsTheChapterDialog) {
+// The person picks a tab of pane 1M: the toolbox tracks the click and calls
+// the tab control's action procedure with the tab's part.
+void ChooseTab(PrintDialog &d, ControlPartCode part) {
+  ControlID cid = {kFinishingCreator, 1000};
+  ControlRef tab = nullptr;
+  ASSERT_EQ(GetControlByID(d.window(), &cid, &tab), 0);
+  ControlActionUPP action = GetControlAction(tab);
+  ASSERT_NE(action, nullptr);
+  action(tab, part);
+  EXPECT_EQ(GetControl32BitValue(tab), part);
+}
+
+std::string Hex(const std::string &text) {
+  std::string hex;
+  for (char ch : text) {
+    char two[3];
+    snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(ch));
+    hex += two;
+  }
+  return hex;
+}
+
+// Ticking a dialog's box runs its dialog: OK writes its key and ticks the
+// box; Cancel, or giving up after a refused value, leaves the box off and
+// the ticket as it was.
+TEST_F(FinishingBundle, DialogBoxesRunTheirDialogs) {
   struct Case {
     const char *what;
-    ChapterScript script;
+    SInt32 box;
+    const char *keyword;  // the box's ticket key
+    DialogScript script;
     bool ticked;
-    const char *pageNumber;  // the ticket's decoded "PageNumber", "" none
+    const char *key;    // the dialog's ticket key
+    const char *value;  // its decoded value, "" none
+    int alerts;
   } cases[] = {
-      {"OK", {"10-12,1,5", 6201}, true, "1,5,10,11,12"},
-      {"Cancel", {"3", 6202}, false, ""},
+      {"chapter OK", 1012, "Chapter", {"Chapter1M", 6002, "10-12,1,5", 6201, 6202}, true, "PageNumber",
+       "1,5,10,11,12", 0},
+      {"chapter Cancel", 1012, "Chapter", {"Chapter1M", 6002, "3", 6202, 6202}, false, "PageNumber", "", 0},
+      {"chapter overlapping pages", 1012, "Chapter", {"Chapter1M", 6002, "1-5,3", 6201, 6202}, false, "PageNumber",
+       "", 1},
+      {"divide output OK", 1211, "DivideOutput", {"DivideOutput1M", 7002, "25", 7201, 7202}, true, "PageSection",
+       "25", 0},
+      // By the driver: the front shift of 12.3 mm down is stored in tenths.
+      {"image shift OK", 1011, "ImageShift", {"ImageShift1M", 5103, "12.3", 5201, 5202, 5002, 2}, true,
+       "FrontUDValue", "123", 0},
+      {"image shift beyond its range", 1011, "ImageShift", {"ImageShift1M", 5103, "99", 5201, 5202, 5002, 2}, false,
+       "FrontUDValue", "0", 1},
+      // The section keeps its default of 1, which the panel saves as always.
+      {"divide output below its range", 1211, "DivideOutput", {"DivideOutput1M", 7002, "0", 7201, 7202}, false,
+       "PageSection", "1", 1},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,10 +344,10 @@ TEST_F(FinishingBundle, ChapterBoxRunsTheChapterDialog) {
     auto dialog = Loaded(FINISHING_BUNDLE);
     ASSERT_TRUE(dialog);
     bool ticked = !c.ticked;
-    std::string stored;
     ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
-      TessaroSetModalHook(ChapterHook, &c.script);
-      ControlID cid = {kFinishingCreator, 1012};
+      if (c.box == 1211) ChooseTab(d, 2);
+      TessaroSetModalHook(ScriptHook, &c.script);
+      ControlID cid = {kFinishingCreator, c.box};
       ControlRef box = nullptr;
       ASSERT_EQ(GetControlByID(d.window(), &cid, &box), 0);
       EXPECT_EQ(TessaroClickControl(box), 0);
@@ -292,22 +355,17 @@ TEST_F(FinishingBundle, ChapterBoxRunsTheChapterDialog) {
       ticked = GetControl32BitValue(box) == 1;
     }), 0);
     EXPECT_EQ(c.script.shown, 1);
+    EXPECT_EQ(c.script.alerts, c.alerts);
     EXPECT_EQ(ticked, c.ticked);
-    EXPECT_TRUE(Has(dialog->TicketEntries(), std::string("Chapter=") + (c.ticked ? "True" : "False")));
-    bool found = false;
-    for (const auto &line : dialog->TicketEntries()) {
-      if (line.rfind("PageNumber=", 0) != 0) continue;
-      found = true;
-      // The list is stored encoded: hexadecimal of its text.
-      std::string hex;
-      for (char ch : std::string(c.pageNumber)) {
-        char two[3];
-        snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(ch));
-        hex += two;
-      }
-      EXPECT_NE(line.find(hex), std::string::npos) << line;
-    }
-    EXPECT_EQ(found, *c.pageNumber != 0) << dialog->CupsOptionText();
+    EXPECT_TRUE(Has(dialog->TicketEntries(), std::string(c.keyword) + "=" + (c.ticked ? "True" : "False")));
+    std::string stored;
+    for (const auto &line : dialog->TicketEntries())
+      if (line.rfind(std::string(c.key) + "=", 0) == 0) stored = line.substr(strlen(c.key) + 1);
+    // The value is stored encoded: hexadecimal of its text.
+    if (*c.value)
+      EXPECT_NE(stored.find(Hex(c.value)), std::string::npos) << stored;
+    else
+      EXPECT_EQ(stored, "") << dialog->CupsOptionText();
   }
 }
 
