@@ -33,6 +33,9 @@ void Drop(IconRef icon) {
   if (icon->system) return;
   if (icon->owners > 0) icon->owners--;
   if (icon->owners == 0) {
+    // The last owner let go of a registered icon: the registration goes
+    // with it, so the registry never hands out a freed icon.
+    if (icon->registered) Registry().erase({icon->creator, icon->type});
     LiveIcons().erase(icon);
     CGImageRelease(icon->image);
     delete icon;

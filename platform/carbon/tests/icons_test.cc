@@ -135,3 +135,19 @@ TEST(Icons, SystemIconsExistForEveryTypeAndAreNeverFreed) {
 }
 
 }  // namespace
+
+// Releasing the last reference of a registered icon also ends its
+// registration: registering the file again gives a live icon.
+TEST(Icons, LastReleaseOfARegisteredIconEndsItsRegistration) {
+  std::string path = WriteIcns("Again.icns");
+  const OSType type = TESSARO_FOURCC('a', 'g', 'i', 'n');
+  IconRef icon = nullptr;
+  ASSERT_EQ(TessaroRegisterIconRefFromPath(kCreator, type, path.c_str(), &icon), noErr);
+  ReleaseIconRef(icon);
+  EXPECT_FALSE(IsValidIconRef(icon));
+  IconRef again = nullptr;
+  EXPECT_EQ(GetIconRef(kOnSystemDisk, kCreator, type, &again), noSuchIconErr);
+  ASSERT_EQ(TessaroRegisterIconRefFromPath(kCreator, type, path.c_str(), &again), noErr);
+  EXPECT_TRUE(IsValidIconRef(again));
+  EXPECT_EQ(UnregisterIconRef(kCreator, type), noErr);
+}
