@@ -79,7 +79,23 @@ void CopySpoolFileUnchanged() {
   fclose(in);
 }
 
-void LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t borderType,
+// What a PostScript job may begin with: the PostScript header (or a DSC
+// comment where a generator left the header out), or a PJL wrapper around
+// it, after any ^D a spooler leaves in front.
+bool BeginsLikePostScript(const char *line, int length) {
+  int i = 0;
+  while (i < length && line[i] == '\x04') ++i;
+  const char *p = line + i;
+  const int left = length - i;
+  if (left == 0 || p[0] == '\n' || p[0] == '\r') return true;  // ^D alone
+  return (left >= 2 && p[0] == '%' && (p[1] == '!' || p[1] == '%')) ||
+         (left >= 9 && memcmp(p, "\x1b%-12345X", 9) == 0) ||
+         (left >= 4 && memcmp(p, "@PJL", 4) == 0);
+}
+
+// False when the document is not PostScript (a PDF, an image, any bytes):
+// nothing has then been written.
+bool LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t borderType,
               bool spooling, bool nupFlag, bool rotate180, LineState *state) {
   static char line[kLineBufferSize];
   static char work[kWorkBufferSize];
@@ -120,6 +136,7 @@ void LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t 
       }
       continue;
     }
+    if (!state->firstLineSeen && !BeginsLikePostScript(line, length)) return false;
     state->echo = 1;
     vSupportedMainNotBinaryMode(line, work, featureKey, argv, giNumOptions, bookletKind, n,
                                 borderType, gpOptions, &length, gbTablesLoaded, spooling, nupFlag,
@@ -141,6 +158,7 @@ void LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t 
       }
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -224,9 +242,12 @@ int FilterMain(int argc, char **argv) {
 
     if (job.status == 0) {
       // 13.
-      LineLoop(job.input, argv, bookletKind, n, borderType, gbSpoolJob, nupFlag, rotate180,
-               &state);
-      if (ferror(job.input)) {
+      if (!LineLoop(job.input, argv, bookletKind, n, borderType, gbSpoolJob, nupFlag, rotate180,
+                    &state)) {
+        // Passed on, it would print as pages of garbage or not at all.
+        ReportError("the print file is not PostScript");
+        job.status = 1;
+      } else if (ferror(job.input)) {
         ReportError("unable to read the print file");
         job.status = 1;
       }
@@ -234,7 +255,7 @@ int FilterMain(int argc, char **argv) {
       // spool file: a section the document leaves open, or a last line
       // without its line feed, would otherwise take it into a page.
       if (state.jobWrapperWritten && !gbSpoolJob) WritePJLJobEnd(kFilterOutput);
-      if (gbSpoolJob) {
+      if (gbSpoolJob && job.status == 0) {
         if (!vCloseSpoolFile()) {
           ReportError("unable to write the spool file");
           job.status = 1;

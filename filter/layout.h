@@ -1,7 +1,6 @@
 // What the driver calls in the re-layouts and the in-stream PostScript
 // rewrites. Implemented by the layout files of this folder (booklet.cc,
-// poster.cc, nup.cc, ps_rewrite.cc, ...); layout_stubs.cc holds weak
-// defaults so the program links and streams until they exist.
+// poster.cc, nup.cc, ps_rewrite.cc, ...).
 //
 // All of them write through the output wrappers of spool.h with gbSpoolJob
 // (or, for the re-layouts, to standard output) and may read the job-wide

@@ -159,6 +159,15 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
       if (Contains(line, "%-12345X")) WriteText(kPjlJobLine, spooling);
     }
   }
+  // A document's own wrapper that never says "ENTER LANGUAGE": the header
+  // and the language switch go before its first PostScript line, so the
+  // job's settings (secure print among them) are never lost.
+  if (!state->headerWritten && tablesLoaded && line[0] != '@' && line[0] != '\x1b' &&
+      line[0] != '\n' && line[0] != '\r') {
+    WriteHeader(argv, numOptions, options);
+    WriteText(kPjlEnterPostScriptLine, spooling);
+    state->headerWritten = 1;
+  }
 
   // poppler's pdftops names itself only in a plain comment of the header.
   if (!dsc && gFilterType == kFilterTypeUnknown && line[0] == '%' && line[1] == 'P' &&

@@ -218,10 +218,9 @@ LayoutJob ReadLayoutJob(int numOptions, cups_option_t *options) {
   return job;
 }
 
-int EffectivePageCount(const LayoutJob &job, int storedPages) {
-  if (job.declaredPages < 1 || job.declaredPages > storedPages) return storedPages;
-  return job.declaredPages;
-}
+// The declared count only sizes the page index: a count below the stored
+// pages would drop pages, one above them would point past the document.
+int EffectivePageCount(const LayoutJob &, int storedPages) { return storedPages; }
 
 void CheckSheet(const SheetGeometry &sheet) {
   if (sheet.w < 1 || sheet.h < 1) {

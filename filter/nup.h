@@ -32,7 +32,8 @@ int CoverPagesTaken(int coverKind);
 // so no page is drawn over another).
 int SupportedCellCount(int n);
 LayoutJob ReadLayoutJob(int numOptions, cups_option_t *options);
-// The declared page count when it is usable (1..stored), else the stored count.
+// The pages the layouts place: every page the store found, whatever the job
+// declares.
 int EffectivePageCount(const LayoutJob &job, int storedPages);
 // Reports a sheet without a size or a printable area.
 void CheckSheet(const SheetGeometry &sheet);

@@ -19,6 +19,8 @@ char gOutputSlots[9][kPanelOptionSlotSize] = {
 char gFinishingSlots[5][kPanelOptionSlotSize] = {"ImageShift", "Chapter", "DivideOutput",
                                                  "EdgeMatching", ""};
 char gEmptySlots[1][kPanelOptionSlotSize] = {""};
+// The Tray panel's carbon copy: its trays' PJL texts ride on the switch.
+char gTraySlots[2][kPanelOptionSlotSize] = {"CarbonCopySet", ""};
 char gPerPageSlots[31][kPanelOptionSlotSize] = {
     "PP-Enable_01", "PP-Enable_02", "PP-Enable_03", "PP-Enable_04", "PP-Enable_05",
     "PP-Enable_06", "PP-Enable_07", "PP-Enable_08", "PP-Enable_09", "PP-Enable_10",
@@ -205,7 +207,7 @@ void StoreNameList(CFPropertyListRef root, CFStringRef key, int32_t *count,
 
 DictEntry stDictEntries[] = {
     {"GENERAL", gGeneralSlots, 3},   {"Output", gOutputSlots, 8},
-    {"Finishing", gFinishingSlots, 4}, {"Tray", gEmptySlots, 0},
+    {"Finishing", gFinishingSlots, 4}, {"Tray", gTraySlots, 1},
     {"Cover", gEmptySlots, 0},       {"PerPage", gPerPageSlots, 30},
     {"Image", gEmptySlots, 0},       {"Stamp", gStampSlots, 27},
     {"", nullptr, 0},

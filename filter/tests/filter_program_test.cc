@@ -100,6 +100,28 @@ TEST_F(FilterProgramTest, RefusesWhatWouldLoseTheJobOrItsSettings) {
       {"spool folder that cannot be written", {"1", "u", "t", "1", "Combination=2x2"}, false,
        {{"TMPDIR", missing + "/tmp"}}, ""},
   };
+  // Documents that are not PostScript, streamed and spooled.
+  const std::vector<std::string> notPostScript = {
+      "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n%%EOF\n",
+      std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+      "Dear reader,\n%!PS-Adobe-3.0\n",
+  };
+  for (const std::string &document : notPostScript) {
+    for (const char *options : {"", "TSDuplex=BookletL"}) {
+      RunResult r = Run(options, document);
+      EXPECT_EQ(r.status, 1) << document << options;
+      EXPECT_EQ(r.out, "") << document << options;
+      EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+      EXPECT_TRUE(filter_test::ListDir(box_.Tmp()).empty());
+    }
+  }
+  // A ^D in front of the header, and a wrapper, are still PostScript.
+  for (const std::string &document : {"\x04" + kDocument, "\x04\n" + kDocument,
+                                      kUel + "@PJL\n" + kEnter + kDocument}) {
+    RunResult r = Run("", document);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("showpage"), std::string::npos);
+  }
   for (const Case &c : cases) {
     box_.WriteTable(StandardTable());
     if (c.table == "-") unlink(box_.TablePath().c_str());
@@ -144,6 +166,11 @@ TEST_F(FilterProgramTest, FillsADocumentsOwnWrapper) {
       {"job-name line without the UEL is dropped",
        kUel + "@PJL\n@PJL JOB NAME = \"doc\"\n" + kEnter + body,
        kUel + "@PJL\n@PJL SET OUTPUT = NORMAL\n" + kEnter + body},
+      {"a wrapper without ENTER LANGUAGE still gets the header",
+       kUel + "@PJL JOB NAME = \"doc\"\n@PJL SET RESOLUTION = 600\n" + body + kUel +
+           "@PJL EOJ\n",
+       kUel + "@PJL JOB\n@PJL SET RESOLUTION = 600\n@PJL SET OUTPUT = NORMAL\n" + kEnter + body +
+           kUel + "@PJL EOJ\n"},
   };
   for (const auto &c : cases) {
     RunResult r = Run("OutputMethod=Normal", c.input);
@@ -271,6 +298,31 @@ TEST_F(FilterProgramTest, LongLinesAndHugeCountsMakeNoPages) {
     EXPECT_NE(r.out.find(c.intact), std::string::npos);
     if (!c.pagesLine.empty()) EXPECT_NE(r.out.find(c.pagesLine), std::string::npos);
     EXPECT_EQ(r.out.find("\n%%Page: 9 9"), std::string::npos);
+  }
+}
+
+// The job's declared page count never drops pages the document has.
+TEST_F(FilterProgramTest, DeclaredPageCountNeverDropsPages) {
+  std::string doc = "%!PS-Adobe-3.0\n%%Creator: pstops\n%%Pages: 5\n%%EndComments\n";
+  for (int k = 1; k <= 5; ++k) {
+    doc += "%%Page: " + std::to_string(k) + " " + std::to_string(k) + "\n(page " +
+           std::to_string(k) + ") pop\nshowpage\n";
+  }
+  doc += "%%Trailer\n%%EOF\n";
+  for (int declared : {0, 1, 4, 5, 50}) {
+    SCOPED_TRACE("declared " + std::to_string(declared));
+    for (const std::string layout :
+         {"TSDuplex=BookletL", "FrontCoverPage=True FrontCoverOption=PrintedSingle "
+                               "BackCoverPage=True BackCoverOption=PrintedSingle"}) {
+      RunResult r = Run(layout + " com.apple.print.PrintSettings.PMTotalBeginPages..n.=" +
+                            std::to_string(declared),
+                        doc);
+      ASSERT_EQ(r.status, 0) << r.err;
+      for (int k = 1; k <= 5; ++k) {
+        EXPECT_EQ(CountOf(r.out, "(page " + std::to_string(k) + ") pop"), 1u)
+            << layout << ": page " << k;
+      }
+    }
   }
 }
 

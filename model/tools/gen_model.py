@@ -579,7 +579,7 @@ AES_TYPE = ["SecureKey", "UserKey", "SectionKey"]
 
 # The panels' items the header is written from, in panel order. The built-in
 # rows of the filter lack the name-server switch, so the table names them.
-RESERVE_PANELS = ["GENERAL", "Output", "Finishing", "Imaging", "PerPage", "Stamp"]
+RESERVE_PANELS = ["GENERAL", "Output", "Finishing", "Imaging", "Tray", "PerPage", "Stamp"]
 
 
 def build_stamp_items():

@@ -18,6 +18,35 @@ const CFStringRef kLabels[kTrayDetailOptionCount] = {CFSTR("InputSlot"), CFSTR("
 
 bool IsAuto(CFStringRef slot) { return slot && CFStringCompare(slot, CFSTR("Auto"), kCFCompareCaseInsensitive) == 0; }
 
+OSStatus ItemData(void *owner, const DBItemDataEventArgs *args) {
+  auto *view = static_cast<CoverDetailView *>(owner);
+  if (args->setValue) return 0;
+  if (args->property != TESSARO_FOURCC('d', 'a', 't', 'a')) return -4979;
+  CFStringRef text = CoverDetailCopyLineText(view, SInt32(args->item % 100));
+  if (text) {
+    SetDataBrowserItemDataText(args->itemData, text);
+    CFRelease(text);
+  }
+  return 0;
+}
+
+void Notify(void *, const DBNotificationEventArgs *) {}
+
+// Heading, a label and value per option the view has, separator.
+void ListItems(CoverDetailView *view) {
+  RemoveDataBrowserItems(view->browser, kDataBrowserNoItem, 0, nullptr, 0);
+  DataBrowserItemID ids[12];
+  ItemCount n = 0;
+  ids[n++] = 1;
+  for (SInt32 option = 0; option < kTrayDetailOptionCount; ++option)
+    if (view->options[option]) {
+      ids[n++] = DataBrowserItemID(2 + 2 * option);
+      ids[n++] = DataBrowserItemID(3 + 2 * option);
+    }
+  ids[n++] = 12;
+  AddDataBrowserItems(view->browser, kDataBrowserNoItem, n, ids, 0);
+}
+
 }  // namespace
 
 extern "C" {
@@ -82,12 +111,14 @@ OSStatus CoverDetailViewInitializeArgument(CoverDetailView *view, PMPrintSession
     return status ? status : -30583;
   }
   view->browser = browser;
+  if (view->available && TrayBrowserInstall(&view->handlers, browser, ItemData, Notify, view, true) == 0) ListItems(view);
   return 0;
 }
 
 OSStatus CoverDetailViewUpdateArgument(CoverDetailView *view, PMPrintSession session) {
   if (!view || !view->available || !PDECoreIsEmbededArgument(session)) return 0;
   GetTrayTicketInfoArgument(view, session);
+  UpdateDataBrowserItems(view->browser, kDataBrowserNoItem, 0, nullptr, 0, 0);
   return 0;
 }
 

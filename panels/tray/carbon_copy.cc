@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "controls/control_utils.h"
 #include "controls/ppd_ui_option.h"
 #include "core/nib_helpers.h"
 #include "dialogs/alerts.h"
@@ -249,7 +250,8 @@ OSStatus Open(void *data, WindowRef window, SInt32 arg) {
                    iCountSetupPPDKeyTableTrayMain1M, d->session);
   LoadBoxes(d, false);
   CFStringRef hint = PaneCopyLocalized(CFSTR("CarbonCopy1M_HintMessage"), CFSTR("Localizable"));
-  if (ControlRef text = Find(window, 4004)) SetControlTitleWithCFString(text, hint);
+  ControlRef hintText = Find(window, 4004);
+  if (hintText && hint) SetStaticTextCFString(hintText, hint, true);
   if (hint) CFRelease(hint);
   if (ControlRef icon = Find(window, 4003))
     PDECoreSetIconArgument(CFSTR("Hint.icns"), icon, TESSARO_FOURCC('I', 'C', 'N', 'C'), d->session);

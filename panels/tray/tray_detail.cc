@@ -23,6 +23,27 @@ ControlRef Find(PMPrintSession session, OSType signature, SInt32 id) {
   return control;
 }
 
+// Line texts for the browser's 'data' column; set requests change nothing.
+OSStatus ItemData(void *owner, const DBItemDataEventArgs *args) {
+  auto *view = static_cast<TrayDetailView *>(owner);
+  if (args->setValue) return 0;
+  if (args->property != TESSARO_FOURCC('d', 'a', 't', 'a')) return -4979;
+  SInt32 number = SInt32(args->item / 100), kind = SInt32(args->item % 100);
+  const TrayDetailItem *item = number == 0 ? &view->job : number <= view->trayCount ? &view->trays[number - 1] : nullptr;
+  if (!item) return 0;
+  CFStringRef text = TrayDetailCopyLineText(view, item, kind, number == 0);
+  if (text) {
+    SetDataBrowserItemDataText(args->itemData, text);
+    CFRelease(text);
+  }
+  return 0;
+}
+
+// The notifications are read and change nothing.
+void Notify(void *, const DBNotificationEventArgs *) {}
+
+void ListItems(TrayDetailView *view) { TrayDetailListItems(view, view->jobBlock && view->autoSlot); }
+
 }  // namespace
 
 extern "C" {
@@ -100,22 +121,34 @@ OSStatus TrayDetailViewInitializeArgument(TrayDetailView *view, ControlRef detai
       view->available = view->browser != nullptr;
       status = view->browser ? 0 : -30583;
     }
+    if (view->available) {
+      view->jobBlock = plugin->mainId == kTrayMain2M;
+      view->autoSlot = IsAuto(view->job.values[0]);
+      if (TrayBrowserInstall(&view->handlers, view->browser, ItemData, Notify, view, true) == 0) ListItems(view);
+    }
   }
-  view->autoSlot = false;
   return status;
 }
 
 OSStatus TrayDetailViewUpdateArgument(TrayDetailView *view, PMPrintSession session) {
   if (!view || !view->available || !PDECoreIsEmbededArgument(session)) return 0;
+  bool changed = false;
   if (view->states && view->newStates) {
     GetPopupButtonItemState(view->trayPopup, view->newStates, view->stateCount);
     if (memcmp(view->states, view->newStates, view->stateCount * sizeof(Boolean)) != 0) {
       memcpy(view->states, view->newStates, view->stateCount * sizeof(Boolean));
-      for (SInt32 t = 0; t < view->trayCount; ++t) view->trays[t].shown = view->states[t + 1];
+      changed = true;
     }
   }
+  Boolean wasAuto = view->autoSlot;
   GetTrayTicketInfoArgument(view, session);
   view->autoSlot = IsAuto(view->job.values[0]);
+  if (changed || wasAuto != view->autoSlot) {
+    for (SInt32 t = 0; t < view->trayCount && view->states; ++t) view->trays[t].shown = view->states[t + 1];
+    ListItems(view);
+  } else {
+    UpdateDataBrowserItems(view->browser, kDataBrowserNoItem, 0, nullptr, 0, 0);
+  }
   return 0;
 }
 

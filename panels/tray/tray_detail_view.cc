@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/core_events.h"
+
 #include "bound/control_data.h"
 #include "core/nib_helpers.h"
 #include "core/pde_core.h"
@@ -94,12 +96,89 @@ void GetPopupButtonItemState(ControlRef popup, Boolean *states, SInt32 count) {
     states[i] = menu && IsMenuItemEnabled(menu, static_cast<MenuItemIndex>(i + 1));
 }
 
+namespace {
+
+OSStatus BrowserEvent(EventHandlerCallRef, EventRef event, void *userData) {
+  auto *h = static_cast<TrayBrowserHandlers *>(userData);
+  if (GetEventKind(event) == kEventPDEControlBrowserItemData) {
+    DBItemDataEventArgs args = {};
+    if (GetEventParameter(event, kEventParamDirectObject, typeVoidPtr, nullptr, sizeof args, nullptr, &args) != 0)
+      return kPDECoreEventNotHandled;
+    OSStatus answer = h->itemData ? h->itemData(h->owner, &args) : -4979;
+    SetEventParameter(event, kEventParamPDEControlAnswer, typeOSStatus, sizeof answer, &answer);
+    return 0;
+  }
+  DBNotificationEventArgs args = {};
+  if (GetEventParameter(event, kEventParamDirectObject, typeVoidPtr, nullptr, sizeof args, nullptr, &args) != 0)
+    return kPDECoreEventNotHandled;
+  if (h->notify) h->notify(h->owner, &args);
+  return 0;
+}
+
+// The line identifiers of one item: 100 n + kind.
+void AppendItemLines(const TrayDetailView *view, SInt32 number, DataBrowserItemID *ids, ItemCount *count) {
+  ids[(*count)++] = 100 * number + 1;
+  for (SInt32 option = 1; option < kTrayDetailOptionCount; ++option)
+    if (view->options[option]) {
+      ids[(*count)++] = 100 * number + 2 * option;
+      ids[(*count)++] = 100 * number + 2 * option + 1;
+    }
+  ids[(*count)++] = 100 * number + 10;
+}
+
+}  // namespace
+
+OSStatus TrayBrowserInstall(TrayBrowserHandlers *h, ControlRef browser, TrayBrowserItemDataProc itemData,
+                            TrayBrowserNotifyProc notify, void *owner, Boolean dataColumn) {
+  if (!h || !browser) return -50;
+  TrayBrowserRemove(h);
+  h->itemData = itemData;
+  h->notify = notify;
+  h->owner = owner;
+  // The view's one text column.
+  UInt32 columns = 0;
+  if (dataColumn && GetDataBrowserTableViewColumnCount(browser, &columns) == 0 && columns == 0) {
+    DataBrowserListViewColumnDesc desc = {};
+    desc.propertyDesc = {TESSARO_FOURCC('d', 'a', 't', 'a'), kDataBrowserTextType, kDataBrowserDefaultPropertyFlags};
+    desc.headerBtnDesc.version = kDataBrowserListViewLatestHeaderDesc;
+    AddDataBrowserListViewColumn(browser, &desc, 0);
+  }
+  static const EventTypeSpec kinds[] = {{kEventClassPDEControl, kEventPDEControlBrowserItemData},
+                                        {kEventClassPDEControl, kEventPDEControlBrowserNotify}};
+  h->itemDataUPP = NewEventHandlerUPP(BrowserEvent);
+  InstallEventHandler(GetControlEventTarget(browser), h->itemDataUPP, 2, kinds, h, &h->itemDataRef);
+  DataBrowserCallbacks callbacks = {};
+  callbacks.version = kDataBrowserLatestCallbacks;
+  InitDataBrowserCallbacks(&callbacks);
+  callbacks.u.v1.itemDataCallback = DBSendItemDataEventCallback;
+  callbacks.u.v1.itemNotificationCallback = DBSendNotificationEventCallback;
+  return SetDataBrowserCallbacks(browser, &callbacks);
+}
+
+void TrayBrowserRemove(TrayBrowserHandlers *h) {
+  if (!h) return;
+  if (h->itemDataRef) RemoveEventHandler(h->itemDataRef);
+  if (h->itemDataUPP) DisposeEventHandlerUPP(h->itemDataUPP);
+  *h = {};
+}
+
+void TrayDetailListItems(TrayDetailView *view, Boolean withJob) {
+  if (!view || !view->browser) return;
+  RemoveDataBrowserItems(view->browser, kDataBrowserNoItem, 0, nullptr, 0);
+  ItemCount count = 0;
+  DataBrowserItemID *ids =
+      static_cast<DataBrowserItemID *>(calloc(size_t(view->trayCount + 1) * 10, sizeof(DataBrowserItemID)));
+  if (!ids) return;
+  if (withJob) AppendItemLines(view, 0, ids, &count);
+  for (SInt32 t = 0; t < view->trayCount; ++t)
+    if (view->trays[t].shown) AppendItemLines(view, view->trays[t].number, ids, &count);
+  if (count) AddDataBrowserItems(view->browser, kDataBrowserNoItem, count, ids, 0);
+  free(ids);
+}
+
 OSStatus TrayDetailViewFinalize(TrayDetailView *view) {
   if (!view) return 0;
-  if (view->itemDataRef) RemoveEventHandler(view->itemDataRef);
-  if (view->notificationRef) RemoveEventHandler(view->notificationRef);
-  if (view->itemDataUPP) DisposeEventHandlerUPP(view->itemDataUPP);
-  if (view->notificationUPP) DisposeEventHandlerUPP(view->notificationUPP);
+  TrayBrowserRemove(&view->handlers);
   TrayDetailDeleteOptions(view);
   free(view->trays);
   free(view->states);

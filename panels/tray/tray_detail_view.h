@@ -8,6 +8,7 @@
 #ifndef PANELS_TRAY_TRAY_DETAIL_VIEW_H
 #define PANELS_TRAY_TRAY_DETAIL_VIEW_H
 
+#include "bound/control_data.h"
 #include "carbon.h"
 #include "cf.h"
 #include "controls/ppd_ui_option.h"
@@ -25,13 +26,31 @@ typedef struct TrayDetailItem {
   CFStringRef values[kTrayDetailOptionCount];
 } TrayDetailItem;
 
-typedef struct TrayDetailView {
-  ControlRef browser;
-  ControlRef trayPopup;
+// A data browser answered through the core's bridge: the browser's item-data
+// and notification callbacks become ('OsHp', 5) and ('OsHp', 6) events of
+// the browser, which these handlers pass to the owner's procedures.
+typedef OSStatus (*TrayBrowserItemDataProc)(void *owner, const DBItemDataEventArgs *args);
+typedef void (*TrayBrowserNotifyProc)(void *owner, const DBNotificationEventArgs *args);
+typedef struct TrayBrowserHandlers {
   EventHandlerUPP itemDataUPP;
   EventHandlerRef itemDataRef;
   EventHandlerUPP notificationUPP;
   EventHandlerRef notificationRef;
+  TrayBrowserItemDataProc itemData;
+  TrayBrowserNotifyProc notify;
+  void *owner;
+} TrayBrowserHandlers;
+// Installs both handlers and the bridge callbacks (and, with dataColumn, the
+// detail views' one text column 'data' when the browser has none); the
+// callbacks' status.
+OSStatus TrayBrowserInstall(TrayBrowserHandlers *handlers, ControlRef browser, TrayBrowserItemDataProc itemData,
+                            TrayBrowserNotifyProc notify, void *owner, Boolean dataColumn);
+void TrayBrowserRemove(TrayBrowserHandlers *handlers);
+
+typedef struct TrayDetailView {
+  ControlRef browser;
+  ControlRef trayPopup;
+  TrayBrowserHandlers handlers;
   Boolean available;
   PPDUIOption *options[kTrayDetailOptionCount];
   TrayDetailItem job;
@@ -41,6 +60,7 @@ typedef struct TrayDetailView {
   Boolean *newStates;
   SInt32 stateCount;
   Boolean autoSlot;
+  Boolean jobBlock;     // the pane lists the job's own block while its slot is "Auto"
   OSType signature;     // 'TSTr' or 'TSCv'
 } TrayDetailView;
 
@@ -59,6 +79,8 @@ OSStatus TrayDetailViewInitializeArgument(TrayDetailView *view, ControlRef detai
 OSStatus TrayDetailViewUpdateArgument(TrayDetailView *view, PMPrintSession session);
 OSStatus TrayDetailViewFinalize(TrayDetailView *view);
 Boolean GetTrayTicketInfoArgument(TrayDetailView *view, PMPrintSession session);
+// Lists the items (Tray: per shown tray, and the job in 2M with "Auto").
+void TrayDetailListItems(TrayDetailView *view, Boolean withJob);
 // The enabled states of the pop-up's items (count entries).
 void GetPopupButtonItemState(ControlRef popup, Boolean *states, SInt32 count);
 

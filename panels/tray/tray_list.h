@@ -12,6 +12,7 @@
 #include "dialogs/wait_dialog.h"
 #include "printing.h"
 #include "ruleeval/rule_eval.h"
+#include "tray_detail_view.h"
 #include "tray_media.h"
 
 extern "C" {
@@ -29,10 +30,8 @@ typedef struct TrayListData {
   Boolean twoM;
   PDEControlData controls[kTrayListRowsMax];
   Boolean okPressed;
-  EventHandlerUPP itemDataUPP;
-  EventHandlerUPP notificationUPP;
-  EventHandlerRef itemDataRef;
-  EventHandlerRef notificationRef;
+  TrayBrowserHandlers handlers;
+  ControlRef list;
   TrayMediaContext *media;
   SInt32 lastValid;
   Boolean reachable;

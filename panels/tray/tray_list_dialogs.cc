@@ -1,6 +1,9 @@
 // The tray list dialogs TrayList1M and TrayList2M.
 #include <stdlib.h>
 
+#include <vector>
+
+#include "controls/control_utils.h"
 #include "controls/ppd_ui_option.h"
 #include "device/device_address.h"
 #include "dialogs/alerts.h"
@@ -107,6 +110,8 @@ void RebuildMediaMenu(TrayListData *d) {
   if (!fresh) return;
   DeletePPDUIOption(type->option);
   type->option = fresh;
+  // The rule engine's copy of the table points at the records' options.
+  if (PerContext *pc = ContextOf(d)) pc->refill = true;
   if (type->control) {
     SInt32 value = type->value;
     RebuildPopupMenuWithPPDOption(type->control, fresh);
@@ -126,6 +131,37 @@ void RefreshMediaSpec(TrayListData *d) {
 }
 
 OSStatus Update(void *data, ...);
+
+void RedrawList(TrayListData *d) {
+  if (d->list) UpdateDataBrowserItems(d->list, kDataBrowserNoItem, 0, nullptr, 0, 0);
+}
+
+// The list's text columns: the tray, then its media attributes; a column of
+// an attribute the PPD lacks gets no title and no width.
+void AddColumns(TrayListData *d) {
+  UInt32 existing = 0;
+  if (GetDataBrowserTableViewColumnCount(d->list, &existing) != 0 || existing > 0) return;
+  const struct {
+    OSType property;
+    SInt32 attr;
+    CFStringRef title;
+  } columns[] = {{kTraySelName, kTrayAttrName, CFSTR("InputSlot")}, {kTraySelType, kTrayAttrType, CFSTR("MediaType")},
+                 {kTraySelColor, kTrayAttrColor, CFSTR("MediaColor")}, {kTraySelPunch, kTrayAttrPunch, CFSTR("Prepunched")},
+                 {kTraySelWeight, kTrayAttrWeight, CFSTR("MediaWeight")}};
+  SInt32 count = d->twoM ? 5 : 2;
+  for (SInt32 i = 0; i < count; ++i) {
+    bool present = i == 0 || d->media->specs[columns[i].attr].present;
+    DataBrowserListViewColumnDesc desc = {};
+    desc.propertyDesc = {columns[i].property, kDataBrowserTextType, kDataBrowserDefaultPropertyFlags};
+    desc.headerBtnDesc.version = kDataBrowserListViewLatestHeaderDesc;
+    CFStringRef title = present ? PaneCopyLocalized(columns[i].title, CFSTR("Localizable")) : nullptr;
+    desc.headerBtnDesc.titleString = title;
+    if (!present) desc.headerBtnDesc.maximumWidth = 1;
+    AddDataBrowserListViewColumn(d->list, &desc, UInt32(i));
+    if (!present) SetDataBrowserTableViewNamedColumnWidth(d->list, columns[i].property, 0);
+    if (title) CFRelease(title);
+  }
+}
 
 SInt32 UpdateWith(TrayListData *d, SInt32 reason) {
   PerContext *pc = ContextOf(d);
@@ -218,10 +254,57 @@ void Query(TrayListData *d) {
   if (connected) {
     if (!allMatched) ShowAlert(d, CFSTR("MIB_SettingAlert"));
     TrayListSelectTray(d, d->lastValid);
+    RedrawList(d);
   } else {
     ShowAlert(d, CFSTR("MIB_ConnectionAlert"));
     d->reachable = false;
     if (ControlRef query = Find(d->window, kTrayListQueryID)) DisableControl(query);
+  }
+}
+
+// The list's cells: the tray's name (with the warning icon in 1M) and the
+// display names of its media.
+OSStatus ListItemData(void *owner, const DBItemDataEventArgs *args) {
+  auto *d = static_cast<TrayListData *>(owner);
+  if (args->setValue) return 0;
+  SInt32 tray = SInt32(args->item);
+  if (!Listed(d, tray)) return 0;
+  OSType selector = args->property;
+  bool known = selector == kTraySelName || selector == kTraySelType ||
+               (d->twoM && (selector == kTraySelColor || selector == kTraySelPunch || selector == kTraySelWeight));
+  if (!known) return -4979;
+  CFStringRef name = TrUtilCopyOptionAlias(d->media, tray, selector);
+  if (name) {
+    SetDataBrowserItemDataText(args->itemData, name);
+    CFRelease(name);
+  }
+  if (selector == kTraySelName && !d->twoM && d->media->trays[tray].warning)
+    if (IconRef icon = GetTrIconRefArgument(CFSTR("Warning.icns"), 0x49434E96, d->session)) {
+      SetDataBrowserItemDataIcon(args->itemData, icon);
+      ReleaseIconRef(icon);
+    }
+  return 0;
+}
+
+void ListNotify(void *owner, const DBNotificationEventArgs *args) {
+  auto *d = static_cast<TrayListData *>(owner);
+  if (args->message == kDataBrowserItemSelected) {
+    if (Listed(d, SInt32(args->item))) {
+      d->lastValid = SInt32(args->item);
+    } else {
+      DataBrowserItemID item = args->item;
+      SetDataBrowserSelectedItems(args->browser, 1, &item, kDataBrowserItemsRemove);
+    }
+  } else if (args->message == kDataBrowserSelectionSetChanged) {
+    DataBrowserItemID first = 0, last = 0;
+    GetDataBrowserSelectionAnchor(args->browser, &first, &last);
+    if (Listed(d, SInt32(first))) {
+      TrayListSelectTray(d, SInt32(first));
+    } else {
+      DataBrowserItemID item = DataBrowserItemID(d->lastValid);
+      SetDataBrowserSelectedItems(args->browser, 1, &item, kDataBrowserItemsAssign);
+      if (!d->twoM) UpdateWith(d, 0);
+    }
   }
 }
 
@@ -247,6 +330,7 @@ OSStatus OnChangedItem(void *userData, WindowRef window, PDEControlData *record,
       }
   }
   UpdateWith(d, 0);
+  RedrawList(d);
   return 0;
 }
 
@@ -314,9 +398,21 @@ OSStatus Open(void *data, WindowRef window, SInt32 arg) {
     keep->value = d->media->keepTrayList ? 1 : 0;
     if (keep->control) PDEControlDataUpdateControl(keep);
   }
-  SInt32 first = 1;
-  while (first < d->media->trayCount && !Listed(d, first)) ++first;
-  if (first < d->media->trayCount) d->lastValid = first;
+  d->list = Find(window, kTrayListBrowserID);
+  std::vector<DataBrowserItemID> trays;
+  for (SInt32 t = 1; t < d->media->trayCount; ++t)
+    if (Listed(d, t)) trays.push_back(DataBrowserItemID(t));
+  if (!trays.empty()) d->lastValid = SInt32(trays.front());
+  if (d->list) AddColumns(d);
+  if (d->list && TrayBrowserInstall(&d->handlers, d->list, ListItemData, ListNotify, d, false) == 0) {
+    RemoveDataBrowserItems(d->list, kDataBrowserNoItem, 0, nullptr, 0);
+    if (!trays.empty()) {
+      AddDataBrowserItems(d->list, kDataBrowserNoItem, trays.size(), trays.data(), 0);
+      DataBrowserItemID item = DataBrowserItemID(d->lastValid);
+      SetDataBrowserSelectedItems(d->list, 1, &item, kDataBrowserItemsAssign);
+    }
+    SetDataBrowserListViewDisclosureColumn(d->list, kTraySelName, false);
+  }
   TrayListSelectTray(d, d->lastValid);
   UpdateWith(d, 2);
   ReleaseCopies(d);
@@ -373,6 +469,7 @@ void Reset(void *data, WindowRef window) {
     if (keep->control) PDEControlDataUpdateControl(keep);
   }
   UpdateWith(d, 2);
+  RedrawList(d);
   TrayListSelectTray(d, d->lastValid);
 }
 
@@ -400,6 +497,8 @@ OSStatus Close(void *data, WindowRef window) {
   }
   ReleaseCopies(d);
   PaneUnbindControls(Rows(d), RowCount(d), d->controls);
+  TrayBrowserRemove(&d->handlers);
+  d->list = nullptr;
   d->window = nullptr;
   return 0;
 }
@@ -444,7 +543,7 @@ void TrayListSelectTray(TrayListData *d, SInt32 tray) {
     MyFormatArgument args[] = {{kMyFormatArgString, 0, name}};
     CFStringRef text = MyCreateLocalizedMessage(CFSTR("Localizable"), CFSTR("InputSlotTitle"), args, 1);
     if (text) {
-      SetControlTitleWithCFString(title, text);
+      SetStaticTextCFString(title, text, true);
       CFRelease(text);
     }
   }

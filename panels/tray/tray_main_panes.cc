@@ -626,6 +626,9 @@ void OpenTrayList(PaneData *d, ControlRef statesFrom) {
   if (!fresh) return;
   DeletePPDUIOption(type->option);
   type->option = fresh;
+  // The rule engine's copy of the table points at the records' options.
+  if (PerContext *pc = ContextOf(d); pc && pc->updated)
+    PaneFillTableCopy(d->variant->rows, d->variant->rowCount, d->controls, pc->table);
   SInt32 before = GetControl32BitValue(type->control);
   RebuildPopupMenuWithPPDOption(type->control, fresh);
   SetControl32BitValue(type->control, before);

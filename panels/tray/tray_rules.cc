@@ -213,7 +213,7 @@ CFStringRef FormatHint(CFStringRef key, CFStringRef paper, CFStringRef slots, CF
 }
 
 bool Fits(ControlRef text, CFStringRef value) {
-  SetControlTitleWithCFString(text, value);
+  SetStaticTextCFString(text, value, false);
   SInt16 height = 0;
   Rect bounds;
   GetControlBounds(text, &bounds);

@@ -248,7 +248,8 @@ class TSDetailView : public TSView {
 
 class TSSubWindow : public TSView {
  public:
-  // Runs the dialog modally: kTSWillShowSkipped when useDontShow and its
+  // Runs the dialog modally (after CMWillShow and the UI updates with
+  // reason 0): kTSWillShowSkipped when useDontShow and its
   // don't-show switch is on, kTSWillShowCancelled after Cancel, else
   // kTSWillShowOK. OK saves the PPD-bound controls and the dialog's own
   // values into the ticket (and the user list when the dialog saves there);

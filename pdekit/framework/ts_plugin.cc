@@ -221,7 +221,12 @@ bool TSPlugin::SaveValues(std::string *error) {
 }
 
 void TSPlugin::WillShow() {
-  if (TSView *pane = MainPane()) pane->CMWillShow();
+  if (TSView *pane = MainPane()) {
+    pane->CMWillShow();
+    pane->CMPreUIUpdate();
+    pane->CMUIUpdate(0);
+    pane->CMPostUIUpdate();
+  }
 }
 
 bool TSPlugin::ShouldHide() { return true; }

@@ -350,6 +350,9 @@ int TSSubWindow::willShow(Window *parent, BOOL useDontShow) {
       saved.push_back({row->data.value, row->data.text ? CFStringCreateCopy(kCFAllocatorDefault, row->data.text) : nullptr});
 
   CMWillShow();
+  CMPreUIUpdate();
+  CMUIUpdate(0);
+  CMPostUIUpdate();
   ModalResponse code = Application::Shared().RunModalForWindow(GetWindow());
   int result = code == kTSWillShowOK ? kTSWillShowOK : kTSWillShowCancelled;
   TSControlTableRef t = ControlTable();

@@ -29,13 +29,13 @@ std::map<std::pair<OSType, OSType>, IconRef> &Registry() {
   return *m;
 }
 
+// The registration keeps its icon: one released by every owner while still
+// registered stays until it is unregistered, so the registry never points at
+// freed memory.
 void Drop(IconRef icon) {
   if (icon->system) return;
   if (icon->owners > 0) icon->owners--;
-  if (icon->owners == 0) {
-    // The last owner let go of a registered icon: the registration goes
-    // with it, so the registry never hands out a freed icon.
-    if (icon->registered) Registry().erase({icon->creator, icon->type});
+  if (icon->owners == 0 && !icon->registered) {
     LiveIcons().erase(icon);
     CGImageRelease(icon->image);
     delete icon;

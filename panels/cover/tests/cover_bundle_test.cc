@@ -79,6 +79,24 @@ TEST_F(CoverBundle, ChosenCoversReachTheTicket) {
   EXPECT_EQ(*(at + 2), "    Tray=Tray 1");
 }
 
+// The detail view shows the paper of the job's tray.
+TEST_F(CoverBundle, DetailViewShowsTheJobsPaper) {
+  auto dialog = Loaded("V380");
+  ASSERT_TRUE(dialog);
+  std::vector<std::string> lines;
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) {
+    Window pane(d.window(), kCover);
+    Window(d.window(), TESSARO_FOURCC('T', 'S', 'C', 'o')).Choose(1100, 2);  // the detail view
+    for (DataBrowserItemID item : pane.Rows(2901)) lines.push_back(pane.CellText(2901, item, 'data'));
+  }), 0);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "Paper of the job");
+  EXPECT_EQ(lines[1], "    Paper Tray:");
+  EXPECT_EQ(lines[2], "        Auto");
+  EXPECT_EQ(lines[4], "        Plain Paper");
+  EXPECT_EQ(lines[11], "----------------");
+}
+
 // A ticket naming a tray the PPD lacks loads the option's default; a model
 // package without a "Cover" section refuses the panel.
 TEST_F(CoverBundle, BadTicketValuesAndMissingSection) {

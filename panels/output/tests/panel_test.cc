@@ -51,9 +51,7 @@ class ShowCycle : public ::testing::Test {
     core = PDECoreCreateSessionContext(CFSTR("Output"), s.session);
     ASSERT_NE(core, nullptr);
     context.TSSession = s.session;
-    dialog.Attach(s.session, nullptr, CFSTR("TestDialog"), CFSTR("1M"), kPaneTypeSubWindow);
-    dialog.CMMakeCTLtable();
-    dialog.CMInitialize(&context);
+    BringUp(dialog, s.session, &context, CFSTR("TestDialog"), CFSTR("1M"));
   }
   void TearDown() override { PDECoreReleaseContext(core); }
 
@@ -325,6 +323,38 @@ TEST_F(ShowCycle, TheOverviewOutlineShowsEachDialogsSummaryAndOpensIt) {
   EXPECT_EQ(outline.CellText(1, 1), "Box D") << "the summary follows the dialog";
   overview.terminate();
   EXPECT_EQ(outline.GetOutlineDataSource(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The order in which the framework calls a dialog when it shows it.
+class RecordingDlg : public output_test::StandInDlg {
+ public:
+  RecordingDlg() : StandInDlg("Recording") {}
+  void CMWillShow() override { calls += "willShow "; }
+  void CMPreUIUpdate() override { calls += "pre "; }
+  void CMUIUpdate(unsigned char reason) override { calls += "update" + std::to_string(reason) + " "; }
+  void CMPostUIUpdate() override { calls += "post "; }
+  void CMActEvent(Control *control, int id, char *doUpdate) override {
+    calls += "act" + std::to_string(id) + " ";
+    if (id == 11) *doUpdate = 1;
+    StandInDlg::CMActEvent(control, id, doUpdate);
+  }
+  std::string calls;
+};
+
+TEST_F(ShowCycle, TheFrameworkCallsADialogInItsOrder) {
+  RecordingDlg d;
+  BringUp(d, s.session, &context, nullptr, nullptr);
+  ScriptedUser user;
+  user.AnswerWindow("Recording", [](WindowActor w) {
+    w.Press(11);  // the don't-show box asks for an update
+    w.Press(201);
+  });
+  EXPECT_EQ(d.willShow(nullptr, NO), kTSWillShowOK);
+  EXPECT_EQ(d.calls, "willShow pre update0 post act11 pre update1 post act201 ");
 }
 
 }  // namespace

@@ -70,9 +70,7 @@ TEST(PrintTime, DialogsAppearInOrderAndARefusalStopsTheJob) {
     StandInDlg plainSecure("SecurePrint");
     PopupableStandIn secureNo("SecurePrint", false), secureYes("SecurePrint", true);
     for (StandInDlg *d : std::initializer_list<StandInDlg *>{&nameServer, &popup, &plainSecure, &secureNo, &secureYes}) {
-      d->Attach(s.session, nullptr, nullptr, nullptr, kPaneTypeSubWindow);
-      d->CMMakeCTLtable();
-      d->CMInitialize(&context);
+      BringUp(*d, s.session, &context);
     }
     if (c.hasNameServer) context.oIntermediate = &nameServer;
     if (c.hasPopup) context.oPopup = &popup;
@@ -128,9 +126,7 @@ TEST(PrintTime, ANameServerDialogSwitchedOffByItsDontShowBoxIsNoRefusal) {
   OutputPluginContext context{};
   context.TSSession = s.session;
   NameServerStandIn nameServer;
-  nameServer.Attach(s.session, nullptr, nullptr, nullptr, kPaneTypeSubWindow);
-  nameServer.CMMakeCTLtable();
-  nameServer.CMInitialize(&context);
+  BringUp(nameServer, s.session, &context, nullptr, nullptr);
   nameServer.dontShow->SetState(kStateOn);
   context.oIntermediate = &nameServer;
   ScriptedUser user;

@@ -145,10 +145,13 @@ TEST_F(Settings, TheAdministratorsSaveWritesWithExplicitModesOrNotAtAll) {
   OutputPluginContext context{};
   context.TSSession = s.session;
   AdminDlg dialog;
-  dialog.Attach(s.session, nullptr, CFSTR("Admin"), CFSTR("1M"), kPaneTypeSubWindow);
-  dialog.CMMakeCTLtable();
-  dialog.CMInitialize(&context);
+  BringUp(dialog, s.session, &context, CFSTR("Admin"), CFSTR("1M"));
   dialog.box->SetState(appkit::kStateOn);
+
+  // The rights test itself leaves nothing behind.
+  CFStringRef job = PDECoreGetJobTicketKeyArgument(s.session), queue = PDECoreGetPrintQueueNameArgument(s.session);
+  EXPECT_TRUE(IsAdminPListWritable(job, queue));
+  EXPECT_EQ(ModeOf(AdminListPath(machine)), -1) << "the writability test made no list";
 
   // Without rights: nothing written, nothing left behind by the test.
   std::string folder = machine.sysroot() + "/Library/Preferences";
@@ -184,6 +187,40 @@ TEST_F(Settings, TheAdministratorsSaveWritesWithExplicitModesOrNotAtAll) {
   EXPECT_FALSE(CFDictionaryContainsKey(list, CFSTR("NameServerUserName")));
   EXPECT_EQ(ModeOf(UserListPath(machine)), 0600);
   CFRelease(list);
+}
+
+TEST_F(Settings, AnAdministratorListOfWrongTypesGivesTheDefaults) {
+  OutputPluginContext context{};
+  context.TSSession = s.session;
+  AdminDlg dialog;
+  BringUp(dialog, s.session, &context, CFSTR("Admin"), CFSTR("1M"));
+  static const SInt32 ids[] = {12003, 12017};
+  struct Case {
+    const char *name;
+    std::string contents;
+  } cases[] = {
+      {"not a property list", "garbage"},
+      {"an array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>True</string></array></plist>"},
+      {"values of other types",
+       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>PopupAuthentication</key><true/>"
+       "<key>NameServerEnable</key><integer>1</integer><key>PopupSecureMode</key><array/></dict></plist>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(AdminListPath(machine)) << c.contents;
+    EXPECT_EQ(IsPopupAuthenticationEnableArgument(s.session), NO);
+    EXPECT_EQ(IsNameServerEnableArgument(s.session), NO);
+    dialog.box->SetState(appkit::kStateOn);
+    dialog.mode->SetStringValue("typed");
+    UtilOutput_AdminLoadFromAdminPlist(dialog.ControlTable(), ids, 2, s.session);
+    if (c.contents.find("<dict>") != std::string::npos) {
+      EXPECT_EQ(dialog.box->State(), appkit::kStateOff) << "a value of another type gives the default";
+      EXPECT_EQ(dialog.mode->StringValue(), "");
+    }
+    CFDictionarySetValue(Ticket(), CFSTR("PopupSecureMode"), CFSTR("ID"));
+    UtilOutput_ReimposeAdminPolicies(s.session);
+    EXPECT_EQ(Utf8(CFDictionaryGetValue(Ticket(), CFSTR("PopupSecureMode"))), "ID") << "the ticket keeps its own";
+  }
 }
 
 TEST_F(Settings, SyncFromTheTicketPutsTheAdministratorsPoliciesBack) {

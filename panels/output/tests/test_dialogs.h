@@ -21,6 +21,15 @@ inline Button *AddButton(Window &w, int tag, const std::string &title, ButtonTyp
   return w.ContentView()->Add(std::move(b));
 }
 
+// What the plug-in does for each view in use: attach it to the session, let
+// it make its control table, and hand it the context.
+inline void BringUp(TSView &view, TSSessionRef session, OutputPluginContext *context, CFStringRef kind = nullptr,
+                    CFStringRef variant = nullptr) {
+  view.Attach(session, nullptr, kind, variant, kPaneTypeSubWindow);
+  view.CMMakeCTLtable();
+  view.CMInitialize(context);
+}
+
 class TestDlg1M : public OutputSubWindow {
  public:
   enum { kName = 7002, kSecret = 7004, kOffset = 7005, kSave = 7010, kDontShow = 7011 };

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "cf.h"
 #include "coreservices.h"
 #include "pde_host.h"
@@ -35,6 +39,25 @@ class TrayBundle : public panelbundle::PanelBundle {
     bundle_ = TRAY_BUNDLE;
     section_ = CFSTR("Tray");
     PanelBundle::SetUp();
+  }
+
+  // The filter's output for a one-page job with the options (no shell).
+  std::string RunFilter(const std::string &ppd, const std::string &options) {
+    std::string doc = machine_->tmp() + "/job.ps", out = machine_->tmp() + "/job.prn";
+    std::ofstream(doc) << "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\nshowpage\n%%EOF\n";
+    pid_t pid = fork();
+    if (pid == 0) {
+      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 1);
+      setenv("PPD", ppd.c_str(), 1);
+      execl(TRAY_FILTER, TRAY_FILTER, "1", "user", "title", "1", options.c_str(), doc.c_str(), (char *)nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(out, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 };
 
@@ -69,6 +92,36 @@ TEST_F(TrayBundle, EachModelShowsItsPane) {
     for (const auto &line : dialog->summary()) slot = slot || line.first == "Paper Tray";
     EXPECT_TRUE(slot);
   }
+}
+
+// The detail view lists every installed tray with its media; in 2M the job's
+// own block leads while its slot is "Auto", and goes with a fixed tray.
+TEST_F(TrayBundle, DetailViewListsTheTrays) {
+  auto dialog = Loaded("V320");
+  ASSERT_TRUE(dialog);
+  std::vector<std::string> withAuto, withTray;
+  auto lines = [](Window &pane) {
+    std::vector<std::string> out;
+    for (DataBrowserItemID item : pane.Rows(2001)) out.push_back(pane.CellText(2001, item, 'data'));
+    return out;
+  };
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) {
+    Window pane(d.window(), kTray);
+    Window(d.window(), TESSARO_FOURCC('T', 'S', 'C', 'o')).Choose(1100, 2);  // the detail view
+    withAuto = lines(pane);
+    pane.Choose(1002, 2);  // Tray 1
+    withTray = lines(pane);
+  }), 0);
+  ASSERT_GE(withAuto.size(), 20u);
+  EXPECT_EQ(withAuto[0], "Paper Tray: Auto");
+  EXPECT_EQ(withAuto[1], "    Paper Type:");
+  EXPECT_EQ(withAuto[2], "        Plain Paper");
+  ASSERT_FALSE(withTray.empty());
+  EXPECT_EQ(withTray[0], "Tray 1");
+  EXPECT_EQ(withTray[9], "----------------");
+  // Six trays of ten lines each (Tray 3 is installed in the sample PPD).
+  EXPECT_EQ(withTray.size(), 60u);
+  EXPECT_EQ(withAuto.size(), 70u);
 }
 
 // A PPD that does not open makes no dialog at all; a model package without
@@ -137,6 +190,10 @@ TEST_F(TrayBundle, CarbonCopyTraysReachTheTicket) {
   EXPECT_EQ(Entry(ticket, "CarbonCopyTrayPJL"), "TRAY1,TRAY3");
   std::string options = dialog->CupsOptionText();
   EXPECT_NE(options.find("CarbonCopyTrayPJL=\"TRAY1,TRAY3\""), std::string::npos) << options;
+  // The job through the filter carries both texts in its PJL header.
+  std::string job = RunFilter(Ppd("V380"), options);
+  EXPECT_NE(job.find("@PJL SET TSCARBONCOPY = ON"), std::string::npos);
+  EXPECT_NE(job.find("@PJL SET TSCARBONCOPYTRAY = \"TRAY1,TRAY3\""), std::string::npos) << job.substr(0, 2000);
 }
 
 // The dialog refuses OK while every enabled copy tray is off; Cancel

@@ -101,6 +101,32 @@ TEST(Icons, RegistrationOwnersAndTheUnregisterPattern) {
   EXPECT_FALSE(IsValidIconRef(icon)) << "freed with the last owner";
 }
 
+// Registered, shown in a control, released by its registrant and then by the
+// control going away, without being unregistered: the registration keeps it,
+// so registering the same file again finds a live icon (this freed it once).
+TEST(Icons, ARegisteredIconOutlivesItsLastOwner) {
+  std::string path = WriteIcns("Kept.icns");
+  const OSType type = TESSARO_FOURCC('k', 'e', 'p', 't');
+  for (int round = 0; round < 2; ++round) {
+    IconRef icon = nullptr;
+    ASSERT_EQ(TessaroRegisterIconRefFromPath(kCreator, type, path.c_str(), &icon), noErr) << round;
+    Rect r{0, 0, 100, 100}, ir{10, 10, 42, 42};
+    WindowRef w = nullptr;
+    CreateNewWindow(kDocumentWindowClass, 0, &r, &w);
+    ControlRef control = nullptr;
+    CreateIconControl(w, &ir, nullptr, false, &control);
+    ControlButtonContentInfo content{};
+    content.contentType = kControlContentIconRef;
+    content.u.iconRef = icon;
+    SetControlData(control, 0, kControlIconContentTag, sizeof content, &content);
+    ReleaseIconRef(icon);
+    DisposeWindow(w);
+    EXPECT_TRUE(IsValidIconRef(icon)) << round;
+    EXPECT_EQ(std::string(TessaroIconRefGetPath(icon)), path);
+  }
+  EXPECT_EQ(UnregisterIconRef(kCreator, type), noErr);
+}
+
 TEST(Icons, FilesThatAreMissingOrNoPicturesAreRefused) {
   std::string text = carbon_test::PrivateFolders::Root() + "/not-an-icon.icns";
   std::ofstream(text) << "plain text";
@@ -135,19 +161,3 @@ TEST(Icons, SystemIconsExistForEveryTypeAndAreNeverFreed) {
 }
 
 }  // namespace
-
-// Releasing the last reference of a registered icon also ends its
-// registration: registering the file again gives a live icon.
-TEST(Icons, LastReleaseOfARegisteredIconEndsItsRegistration) {
-  std::string path = WriteIcns("Again.icns");
-  const OSType type = TESSARO_FOURCC('a', 'g', 'i', 'n');
-  IconRef icon = nullptr;
-  ASSERT_EQ(TessaroRegisterIconRefFromPath(kCreator, type, path.c_str(), &icon), noErr);
-  ReleaseIconRef(icon);
-  EXPECT_FALSE(IsValidIconRef(icon));
-  IconRef again = nullptr;
-  EXPECT_EQ(GetIconRef(kOnSystemDisk, kCreator, type, &again), noSuchIconErr);
-  ASSERT_EQ(TessaroRegisterIconRefFromPath(kCreator, type, path.c_str(), &again), noErr);
-  EXPECT_TRUE(IsValidIconRef(again));
-  EXPECT_EQ(UnregisterIconRef(kCreator, type), noErr);
-}
