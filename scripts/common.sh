@@ -10,7 +10,7 @@ TESSARO_PACKAGES=(
   libplist-dev libicu-dev libxml2-dev libssl-dev openssl
   libcups2-dev cups cups-client cups-bsd cups-filters
   ghostscript psutils poster poppler-utils enscript
-  libcairo2-dev libtiff-dev libpng-dev
+  libcairo2-dev libtiff-dev libpng-dev fonts-dejavu-core
   libsnmp-dev snmpd
   libcurl4-openssl-dev iputils-ping
   iproute2 util-linux python3 time

@@ -81,6 +81,8 @@
 //            with "Property" four characters (required), "Type" four
 //            characters (default "text"), "Title" string, "Width" integer,
 //            "Disclosure" Boolean (the column with the disclosure triangles).
+//            "Tabs" (tab controls only) array of the tab names; the first
+//            tab is shown unless "Value" says otherwise.
 //            A pop-up with a menu gets minimum 1 and maximum the item count
 //            unless "Minimum"/"Maximum" say otherwise.
 //   menu:    "Title" string; "Items" array; an item is a string (its text) or
@@ -398,7 +400,8 @@ enum : EventParamName {
   kEventParamOriginalBounds = TESSARO_FOURCC('o', 'r', 'c', 't'),
   kEventParamPreviousBounds = TESSARO_FOURCC('p', 'r', 'c', 't'),
   kEventParamAttributes = TESSARO_FOURCC('a', 't', 't', 'r'),
-  kEventParamEventRef = TESSARO_FOURCC('e', 'v', 'n', 't')
+  kEventParamEventRef = TESSARO_FOURCC('e', 'v', 'n', 't'),
+  kEventParamCGContextRef = TESSARO_FOURCC('c', 'n', 't', 'x')
 };
 enum : EventParamType {
   typeWildCard = TESSARO_FOURCC('*', '*', '*', '*'),
@@ -431,7 +434,8 @@ enum : EventParamType {
   typeMouseButton = TESSARO_FOURCC('m', 'b', 't', 'n'),
   typeTextRange = TESSARO_FOURCC('t', 'x', 'r', 'n'),
   typeTextRangeArray = TESSARO_FOURCC('t', 'r', 'a', 'y'),
-  typeRefCon = TESSARO_FOURCC('r', 'f', 'c', 'n')
+  typeRefCon = TESSARO_FOURCC('r', 'f', 'c', 'n'),
+  typeCGContextRef = TESSARO_FOURCC('c', 'n', 't', 'x')
 };
 
 // Modifier keys (kEventParamKeyModifiers, EventRecord.modifiers).
@@ -854,6 +858,25 @@ struct ControlFontStyleRec {
   RGBColor foreColor;
   RGBColor backColor;
 };
+// Which fields of a ControlFontStyleRec count, and the theme fonts of its
+// font field.
+enum : SInt16 {
+  kControlUseFontMask = 0x0001,
+  kControlUseFaceMask = 0x0002,
+  kControlUseSizeMask = 0x0004,
+  kControlUseForeColorMask = 0x0008,
+  kControlUseBackColorMask = 0x0010,
+  kControlUseModeMask = 0x0020,
+  kControlUseJustMask = 0x0040,
+  kControlUseAllMask = 0x00FF
+};
+enum : SInt16 {
+  kControlFontBigSystemFont = -1,
+  kControlFontSmallSystemFont = -2,
+  kControlFontSmallBoldSystemFont = -3,
+  kControlFontViewSystemFont = -4,
+  kControlFontMiniSystemFont = -5
+};
 
 typedef void (*ControlActionProcPtr)(ControlRef theControl, ControlPartCode partCode);
 typedef ControlActionProcPtr ControlActionUPP;
@@ -903,6 +926,14 @@ OSStatus CreateEditUnicodeTextControl(WindowRef window, const Rect *boundsRect,
                                       const ControlFontStyleRec *style, ControlRef *outControl);
 OSStatus CreateUserPaneControl(WindowRef window, const Rect *boundsRect, UInt32 features,
                                ControlRef *outControl);
+// A user pane's draw procedure (data tag kControlUserPaneDrawProcTag), called
+// when the pane is drawn; QDBeginCGContext on its window's port gives the
+// context to draw into meanwhile.
+typedef void (*ControlUserPaneDrawProcPtr)(ControlRef control, ControlPartCode part);
+typedef ControlUserPaneDrawProcPtr ControlUserPaneDrawUPP;
+ControlUserPaneDrawUPP NewControlUserPaneDrawUPP(ControlUserPaneDrawProcPtr userRoutine);
+void DisposeControlUserPaneDrawUPP(ControlUserPaneDrawUPP userUPP);
+enum : ResType { kControlUserPaneDrawProcTag = TESSARO_FOURCC('d', 'r', 'a', 'w') };
 OSStatus CreateGroupBoxControl(WindowRef window, const Rect *boundsRect, CFStringRef title,
                                Boolean primary, ControlRef *outControl);
 OSStatus CreateLittleArrowsControl(WindowRef window, const Rect *boundsRect, SInt32 value,
@@ -1343,6 +1374,75 @@ DialogItemIndex GetDialogCancelItem(DialogRef theDialog);
 AlertType TessaroAlertGetType(DialogRef alert);
 CFStringRef TessaroAlertGetMessage(DialogRef alert);      // borrowed
 CFStringRef TessaroAlertGetExplanation(DialogRef alert);  // borrowed, may be NULL
+
+// ---------------------------------------------------------------------------
+// Tab controls
+//
+// Tabs are counted from 1; the value is the tab shown. A person's click on a
+// tab (TessaroChooseItem with the tab's number) sets the value, calls the
+// action procedure with the tab's number as the part, then sends the hit with
+// that part. A disabled tab can't be clicked. Nib: "Tabs" array of strings
+// on a 'tabs' control.
+
+typedef UInt16 ControlTabSize;
+typedef UInt16 ControlTabDirection;
+enum : ControlTabSize { kControlTabSizeLarge = 0, kControlTabSizeSmall = 1, kControlTabSizeMini = 3 };
+enum : ControlTabDirection {
+  kControlTabDirectionNorth = 0,
+  kControlTabDirectionSouth = 1,
+  kControlTabDirectionEast = 2,
+  kControlTabDirectionWest = 3
+};
+enum : ResType {
+  kControlTabContentRectTag = TESSARO_FOURCC('r', 'e', 'c', 't'),
+  kControlTabEnabledFlagTag = TESSARO_FOURCC('e', 'n', 'a', 'b'),
+  kControlTabFontStyleTag = TESSARO_FOURCC('f', 'o', 'n', 't'),
+  kControlTabInfoTag = TESSARO_FOURCC('t', 'a', 'b', 'i'),
+  kControlTabImageContentTag = TESSARO_FOURCC('c', 'o', 'n', 't')
+};
+enum : SInt16 { kControlTabInfoVersionZero = 0, kControlTabInfoVersionOne = 1 };
+struct ControlTabEntry {
+  ControlButtonContentInfo *icon;
+  CFStringRef name;
+  Boolean enabled;
+};
+struct ControlTabInfoRecV1 {
+  SInt16 version;  // kControlTabInfoVersionOne
+  SInt16 iconSuiteID;
+  CFStringRef name;
+};
+OSStatus CreateTabsControl(WindowRef window, const Rect *boundsRect, ControlTabSize size,
+                           ControlTabDirection direction, UInt16 numTabs,
+                           const ControlTabEntry *tabArray, ControlRef *outControl);
+// The tab data: kControlTabInfoTag (ControlTabInfoRecV1; the name is copied
+// in, and copied out for the caller to release), kControlTabEnabledFlagTag
+// (Boolean) for the tab numbered inPart, through SetControlData and
+// GetControlData; kControlTabContentRectTag (Rect, read only) for the
+// content area below the tabs. Setting the maximum changes the number of
+// tabs.
+
+// ---------------------------------------------------------------------------
+// Drawing
+//
+// A window is drawn whenever a picture of it is asked for: its shown
+// controls in embedding order, each with its draw handlers first
+// (('cntl', kEventControlDraw) with kEventParamCGContextRef, a context of the
+// whole window with a bottom-left origin, clipped to the control) and its
+// user-pane draw procedure; when no handler took the event the control's
+// own look follows. Disabled and inactive controls (and those inside
+// disabled embedders) are drawn dimmed; hidden ones not at all.
+
+// A new bitmap context (RGBA) holding the window's picture; the caller
+// releases it. NULL for a window that is gone.
+CGContextRef TessaroCreateWindowContext(WindowRef window);
+// The same as an image (caller releases).
+CGImageRef TessaroCopyWindowImage(WindowRef window);
+// The window's picture as a PNG file.
+OSStatus TessaroWriteWindowPNG(WindowRef window, const char *path);
+// The context a user-pane draw procedure draws into, while its window is
+// drawn; -50 at other times or for another port.
+OSStatus QDBeginCGContext(CGrafPtr inPort, CGContextRef *outContext);
+OSStatus QDEndCGContext(CGrafPtr inPort, CGContextRef *inoutContext);
 
 // ---------------------------------------------------------------------------
 // Data browser (list view; containers make it a tree)

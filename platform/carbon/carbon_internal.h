@@ -47,6 +47,12 @@ struct Window;
 struct Menu;
 struct Browser;
 
+// One tab of a tab control.
+struct Tab {
+  CFStringRef name = nullptr;
+  bool enabled = true;
+};
+
 struct Control {
   Target target;
   Window *owner = nullptr;
@@ -80,6 +86,7 @@ struct Control {
   bool has_help = false;
   UInt32 draws = 0;
   Browser *browser = nullptr;  // data browsers (data_browser.cc)
+  std::vector<Tab> tabs;       // tab controls (tabs.cc)
 };
 
 struct Alert;
@@ -238,6 +245,47 @@ std::vector<DataBrowserItemID> BrowserRows(Control *c);
 OSStatus BrowserCellText(Control *c, DataBrowserItemID item, DataBrowserPropertyID property,
                          CFStringRef *out);
 OSStatus BrowserClick(Control *c, DataBrowserItemID item, UInt32 modifiers, bool twice);
+// What drawing needs of a browser: its columns, geometry and rows shown.
+struct BrowserColumnLook {
+  DataBrowserPropertyID property;
+  DataBrowserPropertyType type;
+  std::string title;
+  double width;
+};
+struct BrowserRowLook {
+  DataBrowserItemID item;
+  int depth;
+  bool selected, container, open;
+};
+struct BrowserLook {
+  std::vector<BrowserColumnLook> columns;
+  std::vector<BrowserRowLook> rows;
+  double row_height, header_height;
+  UInt32 top, left;
+  DataBrowserPropertyID disclosure;
+};
+BrowserLook BrowserLookOf(Control *c);
+// A cell as the item-data callback answers when it is drawn; icon is
+// acquired for the caller.
+struct BrowserCellLook {
+  std::string text;
+  bool checkbox = false;
+  ThemeButtonValue button = kThemeButtonOff;
+  IconRef icon = nullptr;
+};
+BrowserCellLook BrowserCellOf(Control *c, DataBrowserItemID item, DataBrowserPropertyID property);
+
+// Tab controls (tabs.cc).
+void DisposeTabs(Control *c);
+std::vector<std::string> TabNames(Control *c);
+bool TabEnabled(Control *c, SInt32 tab);
+// SetControlData / GetControlData of the tab tags; false when the tag is not
+// one of them.
+bool SetTabData(Control *c, ControlPartCode part, ResType tag, Size size, const void *data, OSErr *err);
+bool GetTabData(Control *c, ControlPartCode part, ResType tag, Size bufferSize, void *buffer, Size *actual,
+                OSErr *err);
+// Keeps the number of tabs equal to the maximum.
+void ResizeTabs(Control *c);
 OSStatus BrowserToggle(Control *c, DataBrowserItemID item);
 
 // Text metrics (text_metrics.cc).

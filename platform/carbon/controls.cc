@@ -131,6 +131,7 @@ bool IsEditKind(OSType kind) {
 
 void ReleaseControlMemory(Control *c) {
   DisposeBrowser(c);
+  DisposeTabs(c);
   if (c->title) CFRelease(c->title);
   if (c->text) CFRelease(c->text);
   for (CFStringRef &s : c->help_text)
@@ -641,6 +642,7 @@ void SetControl32BitMaximum(ControlRef control, SInt32 v) {
   c->maximum = v;
   if (c->minimum > v) c->minimum = v;
   Clamp(c);
+  ResizeTabs(c);
 }
 SInt16 GetControlValue(ControlRef c) { return SInt16(std::clamp<SInt32>(GetControl32BitValue(c), -32768, 32767)); }
 void SetControlValue(ControlRef c, SInt16 v) { SetControl32BitValue(c, v); }
@@ -802,10 +804,12 @@ UInt32 TessaroControlGetDrawCount(ControlRef control) {
 
 // ---- Control data ---------------------------------------------------------------------
 
-OSErr SetControlData(ControlRef control, ControlPartCode, ResType tag, Size size, const void *data) {
+OSErr SetControlData(ControlRef control, ControlPartCode part, ResType tag, Size size, const void *data) {
   Control *c = C(control);
   if (!c) return errInvalidControl;
   if (size < 0 || (size > 0 && !data)) return paramErr;
+  OSErr tab_err = noErr;
+  if (SetTabData(c, part, tag, size, data, &tab_err)) return tab_err;
   bool text_kind = IsTextKind(c->kind);
   switch (tag) {
     case kControlEditTextTextTag:  // also the static text's 'text'
@@ -900,10 +904,12 @@ OSErr SetControlData(ControlRef control, ControlPartCode, ResType tag, Size size
   return noErr;
 }
 
-OSErr GetControlData(ControlRef control, ControlPartCode, ResType tag, Size bufferSize, void *buffer,
+OSErr GetControlData(ControlRef control, ControlPartCode part, ResType tag, Size bufferSize, void *buffer,
                      Size *actual) {
   Control *c = C(control);
   if (!c) return errInvalidControl;
+  OSErr tab_err = noErr;
+  if (GetTabData(c, part, tag, bufferSize, buffer, actual, &tab_err)) return tab_err;
   bool text_kind = IsTextKind(c->kind);
   switch (tag) {
     case kControlEditTextTextTag:

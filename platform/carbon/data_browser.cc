@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "carbon_internal.h"
+#include "cf_ref.h"
 
 namespace tcarbon {
 
@@ -312,6 +313,48 @@ OSStatus BrowserCellText(Control *c, DataBrowserItemID item, DataBrowserProperty
   *out = data.has_text && data.text ? static_cast<CFStringRef>(CFRetain(data.text))
                                     : CFStringCreateCopy(nullptr, CFSTR(""));
   return noErr;
+}
+
+BrowserLook BrowserLookOf(Control *c) {
+  BrowserLook look{};
+  if (!c->browser) return look;
+  Browser *b = c->browser;
+  for (const BrowserColumn &col : b->columns)
+    look.columns.push_back({col.property, col.type, tessaro::ToUTF8(col.title), double(col.width)});
+  look.row_height = b->row_height;
+  look.header_height = b->header_height;
+  look.top = b->top;
+  look.left = b->left;
+  look.disclosure = b->disclosure;
+  for (DataBrowserItemID id : AllRows(c)) {
+    if (!Alive(c)) break;
+    const BrowserItem &item = c->browser->items[id];
+    int depth = 0;
+    for (DataBrowserItemID p = item.parent; p != c->browser->target && c->browser->items.count(p);
+         p = c->browser->items[p].parent)
+      ++depth;
+    bool open = item.open;
+    bool container = c->browser->disclosure && AskBoolean(c, id, kDataBrowserItemIsContainerProperty, false);
+    look.rows.push_back({id, depth, item.selected, container, open});
+  }
+  return look;
+}
+
+BrowserCellLook BrowserCellOf(Control *c, DataBrowserItemID item, DataBrowserPropertyID property) {
+  BrowserCellLook cell;
+  if (!Alive(c) || !c->browser->item_data || !IsRow(c->browser, item)) return cell;
+  BrowserColumn *col = FindColumn(c->browser, property);
+  ItemData data;
+  data.property = property;
+  if (c->browser->item_data(Ref(c), item, property, &data, false) != noErr) return cell;
+  if (data.has_text && data.text) cell.text = tessaro::ToUTF8(data.text);
+  cell.checkbox = col && col->type == kDataBrowserCheckboxType;
+  if (data.has_button) cell.button = data.button;
+  if (data.has_icon && data.icon) {
+    AcquireIconRef(data.icon);
+    cell.icon = data.icon;
+  }
+  return cell;
 }
 
 OSStatus BrowserClick(Control *c, DataBrowserItemID item, UInt32 modifiers, bool twice) {

@@ -121,7 +121,7 @@ struct Checker {
     auto d = static_cast<CFDictionaryRef>(v);
     if (!Keys(d, {"Kind", "Signature", "ID", "Bounds", "Title", "Text", "Value", "Minimum",
                   "Maximum", "Command", "Enabled", "Visible", "Password", "DefaultButton",
-                  "CancelButton", "Menu", "HelpText", "Controls", "Columns"},
+                  "CancelButton", "Menu", "HelpText", "Controls", "Columns", "Tabs"},
               where))
       return false;
     OSType cc;
@@ -145,11 +145,16 @@ struct Checker {
       if (!menus || !CFDictionaryGetValue(menus, m))
         return Fail(where, "menu \"" + tessaro::ToUTF8(static_cast<CFStringRef>(m)) + "\" is not in \"Menus\"");
     }
+    if (!Type(d, "Tabs", IsArray, "an array", where)) return false;
+    if (CFTypeRef tabs = Get(d, "Tabs")) {
+      if (!OfKind(d, kControlKindTabs)) return Fail(where, "\"Tabs\" on a control that is not 'tabs'");
+      auto a = static_cast<CFArrayRef>(tabs);
+      for (CFIndex i = 0; i < CFArrayGetCount(a); ++i)
+        if (!IsString(CFArrayGetValueAtIndex(a, i))) return Fail(where, "a tab name is not a string");
+    }
     if (!Type(d, "Columns", IsArray, "an array", where)) return false;
     if (CFTypeRef cols = Get(d, "Columns")) {
-      OSType kind = 0;
-      FourCC(Get(d, "Kind"), &kind);
-      if (kind != kControlKindDataBrowser) return Fail(where, "\"Columns\" on a control that is not 'datb'");
+      if (!OfKind(d, kControlKindDataBrowser)) return Fail(where, "\"Columns\" on a control that is not 'datb'");
       auto a = static_cast<CFArrayRef>(cols);
       for (CFIndex i = 0; i < CFArrayGetCount(a); ++i)
         if (!Column(CFArrayGetValueAtIndex(a, i), where + " > column " + std::to_string(i + 1))) return false;
@@ -162,6 +167,11 @@ struct Checker {
           return false;
     }
     return true;
+  }
+
+  static bool OfKind(CFDictionaryRef d, OSType kind) {
+    OSType k = 0;
+    return FourCC(Get(d, "Kind"), &k) && k == kind;
   }
 
   // A data browser column: "Property" four characters (required), "Type"
@@ -323,6 +333,18 @@ OSStatus BuildControl(IBNibRef nib, WindowRef window, ControlRef parent, CFDicti
       err = BuildControl(nib, window, c, static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(a, i)));
       if (err != noErr) return err;
     }
+  }
+  if (CFTypeRef tabs = Get(d, "Tabs")) {
+    auto a = static_cast<CFArrayRef>(tabs);
+    SInt32 count = SInt32(CFArrayGetCount(a));
+    SetControl32BitMaximum(c, count);
+    SetControl32BitMinimum(c, count ? 1 : 0);
+    for (SInt32 i = 0; i < count; ++i) {
+      ControlTabInfoRecV1 info{kControlTabInfoVersionOne, 0,
+                               static_cast<CFStringRef>(CFArrayGetValueAtIndex(a, i))};
+      SetControlData(c, ControlPartCode(i + 1), kControlTabInfoTag, sizeof info, &info);
+    }
+    if (count) SetControl32BitValue(c, 1);
   }
   if (CFTypeRef cols = Get(d, "Columns")) {
     auto a = static_cast<CFArrayRef>(cols);

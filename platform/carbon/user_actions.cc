@@ -161,6 +161,16 @@ OSStatus TessaroChooseItem(ControlRef ref, SInt32 item) {
     SendHit(c, kControlRadioGroupPart);
     return noErr;
   }
+  if (c->kind == kControlKindTabs) {
+    if (item < 1 || item > c->maximum) return paramErr;
+    if (!TabEnabled(c, item)) return errControlHiddenOrDisabled;
+    if (!SendClick(c)) return noErr;
+    c->value = item;
+    c->draws++;
+    if (c->action) c->action(ref, ControlPartCode(item));
+    if (!c->disposed) SendHit(c, ControlPartCode(item));
+    return noErr;
+  }
   if (c->kind != kControlKindPopupButton) return paramErr;
   MenuRef menu = c->menu;
   if (!menu || item < 1 || item > CountMenuItems(menu)) return paramErr;

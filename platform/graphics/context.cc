@@ -1,9 +1,13 @@
 // Bitmap contexts: Cairo draws into a surface of its own, and every drawing
 // call copies the result into the caller's buffer in the caller's layout, so
 // a buffer wrapped as an image afterwards holds what was drawn.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "graphics_internal.h"
 
@@ -267,4 +271,25 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image) {
   cairo_restore(c->cr);
   cairo_surface_destroy(s);
   StoreBuffer(c);
+}
+
+void *TessaroCGContextGetCairo(CGContextRef c) { return c ? c->cr : nullptr; }
+
+void TessaroCGContextCommit(CGContextRef c) {
+  if (c) StoreBuffer(c);
+}
+
+OSStatus TessaroCGContextWritePNG(CGContextRef c, const char *path) {
+  if (!c || !path || !*path) return -50;
+  cairo_surface_flush(c->surface);
+  std::string tmp = std::string(path) + ".tmp-" + std::to_string(getpid());
+  if (cairo_surface_write_to_png(c->surface, tmp.c_str()) != CAIRO_STATUS_SUCCESS) {
+    std::remove(tmp.c_str());
+    return -36;
+  }
+  if (std::rename(tmp.c_str(), path) != 0) {
+    std::remove(tmp.c_str());
+    return -36;
+  }
+  return 0;
 }

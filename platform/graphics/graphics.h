@@ -183,6 +183,20 @@ void CGContextSynchronize(CGContextRef c);
 // Draws the image scaled into rect (user space, bottom-left origin).
 void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image);
 
+// The toolbox's own drawing into a bitmap context: the Cairo state behind it
+// (a cairo_t *, whose user space has the context's bottom-left origin), and
+// the copy of what Cairo drew into the context's buffer, due after drawing
+// through it.
+void *TessaroCGContextGetCairo(CGContextRef c);
+// A new Cairo image surface (cairo_surface_t *, ARGB32) with the image's
+// pixels, for the toolbox's drawing; the caller destroys it. NULL when the
+// image's layout is not supported.
+void *TessaroImageCreateCairoSurface(CGImageRef image);
+void TessaroCGContextCommit(CGContextRef c);
+// Writes the context's picture as a PNG file (written beside it, then renamed
+// into place): 0, -50 for a NULL argument, -36 when it cannot be written.
+OSStatus TessaroCGContextWritePNG(CGContextRef c, const char *path);
+
 // ---------------------------------------------------------------------------
 // Graphics importer (the picture-file import of the platform)
 

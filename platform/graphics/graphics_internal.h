@@ -53,6 +53,9 @@ bool PixelLayout(CGBitmapInfo info, int offsets[4], bool *premultiplied, bool *h
 // A Cairo ARGB32 surface with the image's pixels (caller destroys); NULL when
 // the image's layout is not supported.
 cairo_surface_t *SurfaceFromImage(CGImageRef image);
+// One pixel as Cairo's premultiplied ARGB; 0 outside or for an unsupported
+// layout.
+UInt32 PremultipliedPixel(CGImageRef image, size_t x, size_t y);
 // A new image (premultiplied RGBA bytes) owning a copy of the surface's pixels.
 CGImageRef ImageFromSurface(cairo_surface_t *surface);
 // A new image owning rgba (width * height * 4 bytes, premultiplied RGBA).

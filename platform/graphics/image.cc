@@ -73,12 +73,51 @@ bool PixelLayout(CGBitmapInfo info, int off[4], bool *premultiplied, bool *has_a
 
 static UInt8 Premul(UInt8 c, UInt8 a) { return UInt8((c * a + 127) / 255); }
 
-cairo_surface_t *SurfaceFromImage(CGImageRef image) {
-  if (!image || !image->provider || !image->provider->data || image->bpc != 8) return nullptr;
-  const UInt8 *src = static_cast<const UInt8 *>(image->provider->data);
+namespace {
+
+// How an image's bytes read as pixels.
+struct Reader {
+  const UInt8 *src = nullptr;
+  int off[4] = {0, 1, 2, 3};
+  bool premul = false, has_alpha = false, four = false;
+  UInt32 alpha_info = 0;
+};
+
+bool MakeReader(CGImageRef image, Reader *rd) {
+  if (!image || !image->provider || !image->provider->data || image->bpc != 8) return false;
   size_t need = image->bytes_per_row * (image->height ? image->height - 1 : 0) +
                 image->width * (image->bpp / 8);
-  if (image->provider->size < need) return nullptr;
+  if (image->provider->size < need) return false;
+  rd->src = static_cast<const UInt8 *>(image->provider->data);
+  rd->four = image->bpp == 32 && PixelLayout(image->info, rd->off, &rd->premul, &rd->has_alpha);
+  rd->alpha_info = image->info & kCGBitmapAlphaInfoMask;
+  return rd->four || (image->bpp == 24 && rd->alpha_info == kCGImageAlphaNone) ||
+         (image->bpp == 8 && rd->alpha_info == kCGImageAlphaNone);
+}
+
+// The pixel as Cairo's premultiplied ARGB.
+UInt32 ReadPixel(CGImageRef image, const Reader &rd, size_t x, size_t y) {
+  const UInt8 *row = rd.src + y * image->bytes_per_row;
+  UInt8 r, g, b, a = 255;
+  if (rd.four) {
+    const UInt8 *p = row + x * 4;
+    r = p[rd.off[0]], g = p[rd.off[1]], b = p[rd.off[2]];
+    if (rd.off[3] >= 0) a = p[rd.off[3]];
+    if (!rd.premul && rd.has_alpha) r = Premul(r, a), g = Premul(g, a), b = Premul(b, a);
+  } else if (image->bpp == 24) {
+    const UInt8 *p = row + x * 3;
+    r = p[0], g = p[1], b = p[2];
+  } else {
+    r = g = b = row[x];
+  }
+  return (UInt32(a) << 24) | (UInt32(r) << 16) | (UInt32(g) << 8) | UInt32(b);
+}
+
+}  // namespace
+
+cairo_surface_t *SurfaceFromImage(CGImageRef image) {
+  Reader rd;
+  if (!MakeReader(image, &rd)) return nullptr;
   cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image->width),
                                                   int(image->height));
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -88,34 +127,18 @@ cairo_surface_t *SurfaceFromImage(CGImageRef image) {
   cairo_surface_flush(s);
   UInt8 *dst = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
-  int off[4];
-  bool premul = false, has_alpha = false;
-  bool four = image->bpp == 32 && PixelLayout(image->info, off, &premul, &has_alpha);
-  UInt32 alpha_info = image->info & kCGBitmapAlphaInfoMask;
   for (size_t y = 0; y < image->height; ++y) {
-    const UInt8 *row = src + y * image->bytes_per_row;
     UInt32 *out = reinterpret_cast<UInt32 *>(dst + y * stride);
-    for (size_t x = 0; x < image->width; ++x) {
-      UInt8 r, g, b, a = 255;
-      if (four) {
-        const UInt8 *p = row + x * 4;
-        r = p[off[0]], g = p[off[1]], b = p[off[2]];
-        if (off[3] >= 0) a = p[off[3]];
-        if (!premul && has_alpha) r = Premul(r, a), g = Premul(g, a), b = Premul(b, a);
-      } else if (image->bpp == 24 && alpha_info == kCGImageAlphaNone) {
-        const UInt8 *p = row + x * 3;
-        r = p[0], g = p[1], b = p[2];
-      } else if (image->bpp == 8 && alpha_info == kCGImageAlphaNone) {
-        r = g = b = row[x];
-      } else {
-        cairo_surface_destroy(s);
-        return nullptr;
-      }
-      out[x] = (UInt32(a) << 24) | (UInt32(r) << 16) | (UInt32(g) << 8) | UInt32(b);
-    }
+    for (size_t x = 0; x < image->width; ++x) out[x] = ReadPixel(image, rd, x, y);
   }
   cairo_surface_mark_dirty(s);
   return s;
+}
+
+UInt32 PremultipliedPixel(CGImageRef image, size_t x, size_t y) {
+  Reader rd;
+  if (!image || x >= image->width || y >= image->height || !MakeReader(image, &rd)) return 0;
+  return ReadPixel(image, rd, x, y);
 }
 
 static void FreeBuffer(void *, const void *data, size_t) { std::free(const_cast<void *>(data)); }
@@ -195,15 +218,13 @@ size_t CGImageGetBytesPerRow(CGImageRef image) { return image ? image->bytes_per
 CGBitmapInfo CGImageGetBitmapInfo(CGImageRef image) { return image ? image->info : 0; }
 
 UInt32 TessaroImageGetPixel(CGImageRef image, size_t x, size_t y) {
-  if (!image || x >= image->width || y >= image->height) return 0;
-  cairo_surface_t *s = tessaro_cg::SurfaceFromImage(image);
-  if (!s) return 0;
-  const UInt8 *data = cairo_image_surface_get_data(s);
-  UInt32 p = reinterpret_cast<const UInt32 *>(data + y * cairo_image_surface_get_stride(s))[x];
-  cairo_surface_destroy(s);
+  // One pixel read where it lies: tests read many.
+  UInt32 p = tessaro_cg::PremultipliedPixel(image, x, y);
   UInt32 a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
   if (a && a != 255) {
     r = (r * 255 + a / 2) / a, g = (g * 255 + a / 2) / a, b = (b * 255 + a / 2) / a;
   }
   return (r << 24) | (g << 16) | (b << 8) | a;
 }
+
+void *TessaroImageCreateCairoSurface(CGImageRef image) { return tessaro_cg::SurfaceFromImage(image); }

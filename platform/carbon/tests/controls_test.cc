@@ -2,6 +2,9 @@
 // data tags the panels' wrappers use, and properties.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "carbon.h"
 #include "test_env.h"
 
@@ -295,6 +298,61 @@ TEST(Windows, CentringUsesTheAreaBelowTheMenuBar) {
   EXPECT_EQ(port.right, 440);
   EXPECT_EQ(RepositionWindow(w, nullptr, kWindowCenterOnParentWindowScreen), paramErr);
   DisposeWindow(w);
+}
+
+// A click on a tab: the value first, then the action procedure with the tab
+// as its part (the panes switch their user panes there), then the hit.
+std::vector<std::string> *g_tab_log = nullptr;
+void TabAction(ControlRef tab, ControlPartCode part) {
+  g_tab_log->push_back("action " + std::to_string(part) + " value " + std::to_string(GetControl32BitValue(tab)));
+}
+OSStatus TabHit(EventHandlerCallRef, EventRef event, void *) {
+  ControlPartCode part = 0;
+  GetEventParameter(event, kEventParamControlPart, typeControlPartCode, nullptr, sizeof part, nullptr, &part);
+  g_tab_log->push_back("hit " + std::to_string(part));
+  return eventNotHandledErr;
+}
+
+TEST_F(WindowFixture, TabClicksSetTheValueThenCallTheActionThenHit) {
+  ShowWindow(window);
+  ControlTabEntry entries[] = {{nullptr, CFSTR("One"), true}, {nullptr, CFSTR("Two"), true},
+                               {nullptr, CFSTR("Three"), false}};
+  Rect r{10, 10, 200, 300};
+  ControlRef tab = nullptr;
+  ASSERT_EQ(CreateTabsControl(window, &r, kControlTabSizeLarge, kControlTabDirectionNorth, 3, entries, &tab), noErr);
+  EXPECT_EQ(GetControl32BitValue(tab), 1);
+  EXPECT_EQ(GetControl32BitMaximum(tab), 3);
+  std::vector<std::string> log;
+  g_tab_log = &log;
+  SetControlAction(tab, NewControlActionUPP(TabAction));
+  EventTypeSpec hit{kEventClassControl, kEventControlHit};
+  InstallControlEventHandler(tab, NewEventHandlerUPP(TabHit), 1, &hit, nullptr, nullptr);
+
+  EXPECT_EQ(TessaroChooseItem(tab, 2), noErr);
+  EXPECT_EQ(log, (std::vector<std::string>{"action 2 value 2", "hit 2"}));
+  log.clear();
+  EXPECT_EQ(TessaroChooseItem(tab, 3), errControlHiddenOrDisabled) << "a disabled tab";
+  EXPECT_EQ(TessaroChooseItem(tab, 4), paramErr);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(GetControl32BitValue(tab), 2);
+
+  // The tab data tags.
+  ControlTabInfoRecV1 info{kControlTabInfoVersionOne, 0, CFSTR("Renamed")};
+  EXPECT_EQ(SetControlData(tab, 1, kControlTabInfoTag, sizeof info, &info), noErr);
+  EXPECT_EQ(SetControlData(tab, 9, kControlTabInfoTag, sizeof info, &info), errInvalidPartCode);
+  ControlTabInfoRecV1 out{};
+  ASSERT_EQ(GetControlData(tab, 1, kControlTabInfoTag, sizeof out, &out, nullptr), noErr);
+  CFStringRef expected = CFSTR("Renamed");
+  EXPECT_EQ(CFStringCompare(out.name, expected, 0), kCFCompareEqualTo);
+  CFRelease(out.name);
+  Boolean on = true;
+  SetControlData(tab, 3, kControlTabEnabledFlagTag, sizeof on, &on);
+  EXPECT_EQ(TessaroChooseItem(tab, 3), noErr);
+  // Fewer tabs: the value follows.
+  SetControl32BitMaximum(tab, 1);
+  EXPECT_EQ(GetControl32BitValue(tab), 1);
+  EXPECT_EQ(GetControlData(tab, 2, kControlTabEnabledFlagTag, sizeof on, &on, nullptr), errInvalidPartCode);
+  g_tab_log = nullptr;
 }
 
 }  // namespace

@@ -266,17 +266,59 @@ OSStatus PrintDialog::Close() {
   return Step("Close", interface_->vtable->Close(context_));
 }
 
-OSStatus PrintDialog::Terminate() {
-  if (!prologueDone_) return Step("Terminate", kPDEHostBadState);
+OSStatus PrintDialog::Terminate(OSStatus dialogStatus) {
+  std::string name = dialogStatus ? "Terminate " + std::to_string(dialogStatus) : "Terminate";
+  if (!prologueDone_) return Step(name.c_str(), kPDEHostBadState);
   lastTitle_ = tessaro::ToUTF8(title_);
-  OSStatus status = interface_->vtable->Terminate(context_, 0);
+  OSStatus status = interface_->vtable->Terminate(context_, dialogStatus);
   context_ = nullptr;
   title_ = nullptr;
   prologueDone_ = false;
-  return Step("Terminate", status);
+  return Step(name.c_str(), status);
 }
 
-OSStatus PrintDialog::Run(const std::function<void(PrintDialog &)> &user) {
+bool OrderFromName(const std::string &name, Order *out) {
+  static const std::pair<const char *, Order> kOrders[] = {{"standard", Order::kStandard},
+                                                           {"reopen", Order::kReopen},
+                                                           {"summary-first", Order::kSummaryFirst},
+                                                           {"preset-sync", Order::kPresetSync},
+                                                           {"cancel", Order::kCancel}};
+  for (const auto &[text, order] : kOrders)
+    if (name == text) {
+      *out = order;
+      return true;
+    }
+  return false;
+}
+
+OSStatus PrintDialog::ApplyPreset() {
+  CFTypeRef number = nullptr;
+  SInt32 handle = 0;
+  CFMutableDictionaryRef dict = nullptr;
+  if (PMSessionGetDataFromSession(session_, kPMPrintSettingsTicketKey, &number) != 0 || !number ||
+      CFGetTypeID(number) != CFNumberGetTypeID() ||
+      !CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &handle) ||
+      PMTicketGetPPDDict(PMTicketFromHandle(handle), &dict) != 0 || !dict)
+    return Step("Preset", kPDEHostBadState);
+  for (const auto &[key, value] : preset_) {
+    CFStringRef k = NewString(key), v = NewString(value);
+    if (k && v) CFDictionarySetValue(dict, k, v);
+    if (k) CFRelease(k);
+    if (v) CFRelease(v);
+    Record("Preset " + key + "=" + value);
+  }
+  return 0;
+}
+
+OSStatus PrintDialog::Snapshot(const std::string &path) const {
+  OSStatus status = TessaroWriteWindowPNG(window_, path.c_str());
+  if (status != 0)
+    std::fprintf(stderr, "pdehost: cannot write the snapshot \"%s\": status %d\n", path.c_str(),
+                 static_cast<int>(status));
+  return status;
+}
+
+OSStatus PrintDialog::Run(const std::function<void(PrintDialog &)> &user, Order order) {
   OSStatus status = Prologue();
   if (status != 0) return status;
   status = Initialize();
@@ -284,16 +326,34 @@ OSStatus PrintDialog::Run(const std::function<void(PrintDialog &)> &user) {
     Terminate();
     return status;
   }
-  OSStatus first = Open();
+  OSStatus first = 0;
+  auto keep = [&first](OSStatus s) {
+    if (first == 0) first = s;
+  };
+  if (order == Order::kSummaryFirst) keep(GetSummaryText(nullptr));
+  keep(Open());
   if (user) user(*this);
-  OSStatus s = GetSummaryText(nullptr);
-  if (first == 0) first = s;
-  s = Sync(false);
-  if (first == 0) first = s;
-  s = Close();
-  if (first == 0) first = s;
-  s = Terminate();
-  if (first == 0) first = s;
+  switch (order) {
+    case Order::kReopen:
+      keep(Close());
+      keep(Open());
+      break;
+    case Order::kPresetSync:
+      keep(ApplyPreset());
+      keep(Sync(true));
+      break;
+    default:
+      break;
+  }
+  if (order == Order::kCancel) {
+    keep(Close());
+    keep(Terminate(userCanceledErr));
+    return first;
+  }
+  keep(GetSummaryText(nullptr));
+  keep(Sync(false));
+  keep(Close());
+  keep(Terminate());
   return first;
 }
 

@@ -32,6 +32,18 @@ enum : OSStatus {
   kPDEHostBadState = -50          // a step out of order (no panel loaded, no context)
 };
 
+// The orders in which real print dialogs drive a panel.
+enum class Order {
+  kStandard,      // Open, the person acts, summary, Sync to the ticket (Print), Close
+  kReopen,        // Open and Close twice (the person switches panes and back)
+  kSummaryFirst,  // the summary is asked before Open (the dialog's summary pane)
+  kPresetSync,    // after the person acts, a preset changes the ticket: Sync from it
+  kCancel         // Close, then Terminate with userCanceledErr: nothing printed
+};
+// "standard", "reopen", "summary-first", "preset-sync", "cancel"; false for
+// another name.
+bool OrderFromName(const std::string &name, Order *out);
+
 struct Queue {
   std::string name;
   std::string ppdPath;    // empty: a queue without PPD
@@ -61,14 +73,25 @@ class PrintDialog {
   OSStatus Open();
   OSStatus GetSummaryText(std::vector<std::pair<std::string, std::string>> *summary);
   OSStatus Close();
-  OSStatus Terminate();
 
-  // The whole life of the panel in the print dialog's order: Prologue,
-  // Initialize, Open, then `user` acts on the open pane, GetSummaryText,
-  // Sync to the ticket (Print), Close, Terminate. A refused Prologue ends
-  // there; a refused Initialize goes straight to Terminate. The first
+  OSStatus Terminate(OSStatus dialogStatus = 0);
+
+  // The whole life of the panel in one of the print dialogs' orders, always
+  // between Prologue, Initialize and Terminate; `user` acts on the open pane
+  // (the first time it is open). The standard order: Open, the person acts,
+  // GetSummaryText, Sync to the ticket (Print), Close. A refused Prologue
+  // ends there; a refused Initialize goes straight to Terminate. The first
   // failing status, 0 when every step gave 0.
-  OSStatus Run(const std::function<void(PrintDialog &)> &user = nullptr);
+  OSStatus Run(const std::function<void(PrintDialog &)> &user = nullptr, Order order = Order::kStandard);
+
+  // What a preset sets in the ticket's PPD dictionary before kPresetSync
+  // syncs from it: keyword and choice.
+  void SetPreset(std::vector<std::pair<std::string, std::string>> preset) { preset_ = std::move(preset); }
+  // Writes the preset's entries into the ticket's PPD dictionary.
+  OSStatus ApplyPreset();
+
+  // The dialog window's picture as a PNG file.
+  OSStatus Snapshot(const std::string &path) const;
 
   PMPrintSession session() const { return session_; }
   WindowRef window() const { return window_; }
@@ -120,6 +143,7 @@ class PrintDialog {
   UInt32 maxWidth_ = 0;
   UInt32 maxHeight_ = 0;
   std::vector<std::pair<std::string, std::string>> summary_;
+  std::vector<std::pair<std::string, std::string>> preset_;
 };
 
 // "TSFx" from 'TSFx' ("" for 0).

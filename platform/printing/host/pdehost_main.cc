@@ -2,11 +2,16 @@
 //
 //   pdehost --bundle <Name.plugin> --ppd <file.ppd> --queue <name>
 //           [--device-uri <uri>] [--choose SIG:ID=ITEM]... [--check SIG:ID=0|1]...
+//           [--order standard|reopen|summary-first|preset-sync|cancel]
+//           [--preset KEY=CHOICE]... [--snapshot FILE.png]
 //
-// Loads the panel, runs its life in the print dialog's order (the --choose and
-// --check actions are what the person does while the pane is open: pick a
-// pop-up item, tick or clear a check box), and prints the calls, the summary,
-// the ticket's PPD dictionary and the CUPS options the job gets.
+// Loads the panel, runs its life in one of the print dialogs' orders (the
+// --choose and --check actions are what the person does while the pane is
+// open: pick a pop-up item, tick or clear a check box; --preset is what a
+// preset sets in the ticket before the preset-sync order syncs from it),
+// writes a picture of the dialog with the open pane after the actions
+// (--snapshot), and prints the calls, the summary, the ticket's PPD
+// dictionary and the CUPS options the job gets.
 // Exit status: 0 done, 1 bad command line, 2 the dialog or the panel failed.
 #include <cstdio>
 #include <cstdlib>
@@ -14,83 +19,30 @@
 #include <string>
 #include <vector>
 
+#include "host_options.h"
 #include "pde_cocoa_host.h"
 #include "pde_host.h"
-
-namespace {
-
-struct Action {
-  bool check = false;  // else choose
-  OSType signature = 0;
-  SInt32 id = 0;
-  SInt32 value = 0;
-};
-
-void Usage() {
-  std::fprintf(stderr,
-               "usage: pdehost --bundle <Name.plugin> --ppd <file.ppd> --queue <name>\n"
-               "               [--device-uri <uri>] [--choose SIG:ID=ITEM]... [--check SIG:ID=0|1]...\n");
-}
-
-// "TSFx:100=3" -> signature 'TSFx', id 100, value 3.
-bool ParseAction(const char *text, bool check, Action *out) {
-  const char *colon = std::strchr(text, ':');
-  const char *equal = colon ? std::strchr(colon, '=') : nullptr;
-  if (!colon || !equal || colon - text != 4) return false;
-  char *end = nullptr;
-  long id = std::strtol(colon + 1, &end, 10);
-  if (end != equal || id < 0 || id > 0x7fffffffL) return false;
-  long value = std::strtol(equal + 1, &end, 10);
-  if (*end != '\0' || value < 0 || value > 0x7fffffffL || (check && value > 1)) return false;
-  out->check = check;
-  out->signature = TESSARO_FOURCC(text[0], text[1], text[2], text[3]);
-  out->id = static_cast<SInt32>(id);
-  out->value = static_cast<SInt32>(value);
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char **argv) {
   // A 64-bit bundle (one with a principal class) has its own family's host.
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--bundle") == 0 && pdehost::IsCocoaBundle(argv[i + 1])) return pdehost::CocoaMain(argc, argv);
-  pdehost::Queue queue;
-  std::string bundle;
-  std::vector<Action> actions;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
-    Action action;
-    if (arg == "--bundle" && next) {
-      bundle = argv[++i];
-    } else if (arg == "--ppd" && next) {
-      queue.ppdPath = argv[++i];
-    } else if (arg == "--queue" && next) {
-      queue.name = argv[++i];
-    } else if (arg == "--device-uri" && next) {
-      queue.deviceURI = argv[++i];
-    } else if ((arg == "--choose" || arg == "--check") && next &&
-               ParseAction(next, arg == "--check", &action)) {
-      actions.push_back(action);
-      ++i;
-    } else {
-      Usage();
-      return 1;
-    }
-  }
-  if (bundle.empty() || queue.ppdPath.empty() || queue.name.empty()) {
-    Usage();
+  pdehost::Options options;
+  if (!pdehost::ParseOptions(argc, argv, &options)) {
+    pdehost::PrintUsage();
     return 1;
   }
+  const pdehost::Queue &queue = options.queue;
+  const std::string &bundle = options.bundle;
 
   std::unique_ptr<pdehost::PrintDialog> dialog;
   if (int exitStatus = pdehost::OpenPrintDialog(queue, &dialog)) return exitStatus;
+  dialog->SetPreset(options.preset);
   OSStatus status = dialog->LoadPanel(bundle);
   if (status == 0) {
     OSStatus actionStatus = 0;
     status = dialog->Run([&](pdehost::PrintDialog &d) {
-      for (const Action &a : actions) {
+      for (const pdehost::Action &a : options.actions) {
         ControlID id = {a.signature, a.id};
         ControlRef control = nullptr;
         OSStatus s = GetControlByID(d.window(), &id, &control);
@@ -106,7 +58,11 @@ int main(int argc, char **argv) {
           if (actionStatus == 0) actionStatus = s;
         }
       }
-    });
+      if (!options.snapshot.empty()) {
+        OSStatus s = d.Snapshot(options.snapshot);
+        if (actionStatus == 0) actionStatus = s;
+      }
+    }, options.order);
     if (status == 0) status = actionStatus;
   }
 
