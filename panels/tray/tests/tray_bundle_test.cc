@@ -124,6 +124,62 @@ TEST_F(TrayBundle, DetailViewListsTheTrays) {
   EXPECT_EQ(withAuto.size(), 70u);
 }
 
+// The print-time check of 1M: a tray whose media the model's rules refuse
+// for it asks once per print; Cancel refuses the print, OK switches the job
+// to the first media type the rules leave. On 10.3.9 the check runs from
+// OK, before 10.2 never.
+TEST_F(TrayBundle, MediaTypeAlertAtPrintTime) {
+  struct Case {
+    SInt32 version;
+    DialogItemIndex answer;  // 0: no alert expected
+    const char *media;       // the ticket's media type after Print
+  } cases[] = {{0x1058, 2, "Transparency"}, {0x1058, 1, "Plain"}, {0x1039, 1, "Plain"}, {0x101F, 0, "Transparency"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.version);
+    TearDown();
+    SetUp();
+    TessaroSetSystemVersion(c.version);
+    // The user's kept tray list says tray 2 holds transparencies.
+    std::ofstream(machine_->home() + "/Library/Preferences/jp.tessaro.printers.V380.Office.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+           "<key>TrayListSaveConfig</key><true/><key>TrayListSetting</key><dict><key>Tray2</key><dict>"
+           "<key>MediaType</key><string>Transparency</string></dict></dict></dict></plist>";
+    auto dialog = Loaded("V380");
+    ASSERT_TRUE(dialog);
+    ScriptedUser user;
+    if (c.answer) user.AnswerAlert(c.answer);
+    int cancels = 0;
+    EventHandlerUPP upp = nullptr;
+    EXPECT_EQ(dialog->Run([&](PrintDialog &d) {
+      // Counts the commands that stop the print, then lets the core have them.
+      static const EventTypeSpec kCommand[] = {{kEventClassCommand, kEventCommandProcess}};
+      upp = NewEventHandlerUPP([](EventHandlerCallRef, EventRef event, void *count) -> OSStatus {
+        HICommand command = {};
+        GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command);
+        if (command.commandID == TESSARO_FOURCC('P', 'C', 'a', 'n')) ++*static_cast<int *>(count);
+        return eventNotHandledErr;
+      });
+      // Kept until the dialog goes: the print's commands may come after this.
+      InstallEventHandler(GetWindowEventTarget(d.window()), upp, 1, kCommand, &cancels, nullptr);
+      Window pane(d.window(), kTray);
+      pane.Choose(1002, 3);  // Tray 2
+      EXPECT_EQ(pane.Value(1004), 5);
+      Window::Click(d.printButton());
+    }), 0);
+    std::string media = Entry(dialog->TicketEntries(), "MediaType");
+    dialog.reset();
+    if (upp) DisposeEventHandlerUPP(upp);
+    EXPECT_EQ(user.AlertsSeen().size(), c.answer ? 1u : 0u);
+    EXPECT_EQ(cancels > 0, c.answer == 2);
+    if (!user.AlertsSeen().empty()) {
+      EXPECT_NE(user.AlertsSeen()[0].find("\u201cTray 2\u201d"), std::string::npos) << user.AlertsSeen()[0];
+      EXPECT_NE(user.AlertsSeen()[0].find("\u201cPlain Paper\u201d instead"), std::string::npos);
+    }
+    EXPECT_EQ(media, c.media);
+  }
+  TessaroSetSystemVersion(0x1058);
+}
+
 // A PPD that does not open makes no dialog at all; a model package without
 // a usable main pane refuses the panel.
 TEST_F(TrayBundle, RefusesWithoutPaneOrPPD) {
