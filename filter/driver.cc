@@ -165,16 +165,16 @@ bool LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t 
 
 int FilterMain(int argc, char **argv) {
   Job job;
-  // 1.
+  // The system version decides a few generator rules; traces go to the log.
   giSystemVersion = GetSystemVersion();
   MyUtilSetTraceHook(vDebugMessage);
 
-  // 2.
+  // CUPS's command line: job-id user title copies options [file].
   if (argc != 6 && argc != 7) {
     vDebugMessage("[Filter] - ERROR: psToTSZelPS job-id user title copies options [file]\n");
     return 1;
   }
-  // 3.
+  // The document: the named file, else standard input.
   if (argc == 7) {
     job.input = fopen(argv[6], "rb");
     if (job.input == nullptr) {
@@ -191,12 +191,12 @@ int FilterMain(int argc, char **argv) {
   setvbuf(job.input, inputBuffer, _IOFBF, sizeof inputBuffer);
   setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 
-  // 4.
+  // The line state and the job's options.
   LineState state;
   LineStateInit(&state);
   giNumOptions = cupsParseOptions(argv[5], 0, &gpOptions);
 
-  // 5., 6. Without the PPD the job's settings cannot be honoured: refuse it.
+  // Without the PPD the job's settings cannot be honoured: refuse it.
   const char *ppdPath = getenv("PPD");
   gPpdFileT = (ppdPath != nullptr && ppdPath[0] != 0) ? ppdOpenFile(ppdPath) : nullptr;
   if (gPpdFileT == nullptr) {
@@ -209,7 +209,7 @@ int FilterMain(int argc, char **argv) {
     ppdMarkDefaults(gPpdFileT);
     cupsMarkOptions(gPpdFileT, giNumOptions, gpOptions);
 
-    // 7. Without the tables secure print, authentication and the other
+    // Without the tables secure print, authentication and the other
     // header settings would be dropped without a word: refuse the job.
     gbTablesLoaded = ossFilterCreatePsPjlTables(&ctrl1st, kModelKey) == 0;
     if (!gbTablesLoaded) {
@@ -225,9 +225,9 @@ int FilterMain(int argc, char **argv) {
   }
 
   if (job.status == 0) {
-    // 8.
+    // Wake the printer before the job reaches it.
     SendWakeOnLan(giNumOptions, gpOptions);
-    // 9. to 11.
+    // Whether the job is spooled and laid out again, and how.
     gbSpoolJob = bSpoolSetting(giNumOptions, gpOptions);
     const bool nupFlag =
         giSystemVersion <= 0x104F ? bGetLayoutNup(giNumOptions, gpOptions) : false;
@@ -237,11 +237,11 @@ int FilterMain(int argc, char **argv) {
     const int32_t n = iGetNupFaces(giNumOptions, gpOptions);
     const int32_t posterKind = iGetPoster(giNumOptions, gpOptions);
 
-    // 12.
+    // The spool files exist before the first line is read.
     if (gbSpoolJob && !vCreateSpoolFile()) job.status = 1;
 
     if (job.status == 0) {
-      // 13.
+      // The stream pass: header, feature code and in-stream rewrites.
       if (!LineLoop(job.input, argv, bookletKind, n, borderType, gbSpoolJob, nupFlag, rotate180,
                     &state)) {
         // Passed on, it would print as pages of garbage or not at all.
@@ -287,7 +287,7 @@ int FilterMain(int argc, char **argv) {
     }
   }
 
-  // 15.
+  // Everything written must have reached the output; nothing is left behind.
   if (fflush(stdout) != 0 || ferror(stdout) || bOutputWriteFailed()) {
     if (job.status == 0) ReportError("unable to write the job stream");
     job.status = 1;

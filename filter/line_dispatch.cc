@@ -131,7 +131,7 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
   places.Find(line);
   const bool dsc = places.Any();
 
-  // 1. A bare document gets the job wrapper and the header before its first line.
+  // A bare document gets the job wrapper and the header before its first line.
   if (!state->firstLineSeen && !state->jobWrapperWritten) {
     if (!Contains(line, "%-12345X") && tablesLoaded) {
       vDebugMessage("[Filter] - Detect 1st line with Jaguar \n");
@@ -142,17 +142,16 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
       state->jobWrapperWritten = 1;
     }
   }
-  // 2.
   state->firstLineSeen = 1;
 
   if ((!state->headerWritten || !state->jobNameHandled) && Contains(line, "@PJL")) {
-    // 3. The header goes into the document's own wrapper.
+    // The header goes into the document's own wrapper.
     if (!state->headerWritten && tablesLoaded &&
         Contains(line, "@PJL ENTER LANGUAGE = POSTSCRIPT")) {
       WriteHeader(argv, numOptions, options);
       state->headerWritten = 1;
     }
-    // 4. The document's job-name line is replaced by ours.
+    // The document's job-name line is replaced by ours.
     if (!state->jobNameHandled && Contains(line, "@PJL JOB NAME")) {
       state->echo = 0;
       state->jobNameHandled = 1;
@@ -176,7 +175,7 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
     state->generatorKnown = 1;
   }
   if (dsc) {
-    // 5. Generator.
+    // The generator, from the creator or a resource it brings.
     if (gFilterType == kFilterTypeUnknown) {
       if (places.Has("%%Creator:")) {
         if (bSupportedMainSetFilterName(line)) state->generatorKnown = 1;
@@ -184,7 +183,7 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
         if (bSupportedMainSetFilterNameByResource(line)) state->generatorKnown = 1;
       }
     }
-    // 6. Banner job.
+    // A CUPS banner page passes unchanged.
     if (!giCupsBanner && places.Has("%%DocumentSuppliedResources:") &&
         Contains(line, "procset") && Contains(line, "bannerprint")) {
       giCupsBanner = 1;
@@ -192,31 +191,31 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
   }
 
   const bool bookletBorder = bookletKind != 0 && borderType != 0;
-  // 7.
+  // Booklet with page borders: the showpage swaps of some generators go.
   if (bookletBorder && !state->pictTitleSeen &&
       (Contains(line, "userdict/ESPshowpage/showpage load put\n") ||
        Contains(line, "userdict/showpage{}put\n"))) {
     state->echo = 0;
   }
-  // 8.
+  // pictwpstops: its title marks the end of those swaps.
   if (gFilterType == kFilterTypePictwpstops && Contains(line, "/Title")) state->pictTitleSeen = 1;
-  // 9. "(atend)" as the DSC spells it.
+  // A page count in the header ("(atend)" as the DSC spells it is none).
   if (dsc && places.Has("%%Pages:") && !Contains(line, "(atend)")) state->pageCountSeen = 1;
-  // 10.
+  // ...and once the count is known, the swap back goes too.
   if (state->pageCountSeen && bookletBorder && !state->pictTitleSeen &&
       Contains(line, "userdict/showpage/ESPshowpage load put\n")) {
     state->echo = 0;
   }
-  // 11.
+  // pictwpstops N-up and its 180-degree turn.
   if (gFilterType == kFilterTypePictwpstops && nupFlag) {
     vSupportedMainNupAndRotate180Pictwpstops(line, workBuffer, spooling, rotate180, state);
   }
-  // 12.
+  // cgpdftops: its cell placement and turn.
   if (gFilterType == kFilterTypeCgpdftops) {
     vSupportedMainNupAndRotate180Cgpdftops(numOptions, options, line, workBuffer, spooling,
                                            nupFlag, rotate180, n, borderType, state);
   }
-  // 13.
+  // Systems from 10.5 on track the scale and inset page borders.
   if (giSystemVersion > 0x104F) {
     vTrackScaleAndInsetBorder(line, lineLength);
     // It may have rewritten the line.
@@ -225,14 +224,14 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
 
   const bool beginPageSetup = dsc && places.Has("%%BeginPageSetup");
   const bool endFeature = dsc && places.Has("%%EndFeature");
-  // 14.
+  // Pages counted by their page setup.
   if (beginPageSetup) ++gPageCount;
-  // 15.
+  // The end of the document setup.
   if (dsc && !state->setupEnded && places.Has("%%EndSetup")) state->setupEnded = 1;
-  // 16.
+  // The trailer.
   if (dsc && places.Has("%%Trailer")) WritePSOperator_Before_Trailer(numOptions, options);
 
-  // 17. Feature replacement.
+  // Feature code replaced from the tables.
   if (tablesLoaded) {
     if (!state->inFeature) {
       if (dsc && places.Has("%%BeginFeature:") &&
@@ -254,7 +253,7 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
       state->echo = 0;
     }
   }
-  // 18.
+  // The end of a feature closes the replacement.
   if (endFeature) {
     memset(featureKey, 0, kFeatureKeyBufferSize);
     state->inFeature = 0;
@@ -262,24 +261,24 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
     state->echo = 1;
   }
 
-  // 19.
+  // The line itself, unless a step dropped it.
   if (state->echo) vWrappedFwrite(line, 1, static_cast<size_t>(*lineLength), kFilterOutput, spooling);
 
   if (dsc) {
-    // 20.
+    // After the setup begins: the orientation request.
     if (!state->setupSeen && places.Has("%%BeginSetup")) {
       state->setupSeen = 1;
       WritePS_PclOrientation(numOptions, options);
     }
-    // 21.
+    // Page comments, for the cgpdftops rewrite.
     if (places.Has("%%Page:")) state->cgpdftops[kCgPageCommentSeen] = 1;
-    // 22.
+    // After each page setup begins: the 180-degree turn.
     if (beginPageSetup) {
       WritePSOperator_After_BeginPageSetup(numOptions, options);
       state->cgpdftops[kCgSubPageBegun] = 0;
       state->cgpdftops[kCgPageCommentSeen] = 0;
     }
-    // 23. Binary sections bypass the dispatcher (the driver copies them).
+    // Binary sections bypass the dispatcher (the driver copies them).
     if (places.Has("%%BeginBinary") || places.Has("%%BeginData:")) state->binaryOpen = 1;
   }
 }

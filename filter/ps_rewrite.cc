@@ -76,6 +76,12 @@ void WritePSOperator_After_BeginPageSetup(int numOptions, cups_option_t *options
                        (gFilterType == kFilterTypePictwpstops && iGetNupFaces(numOptions, options) == 1);
   if (!applies) return;
   int o = iGetOrient(numOptions, options);
+  // ps2write restores each page's saved state after its showpage, which
+  // brings back the previous page's turn: streamed, such a page starts from
+  // the default matrix, so the turn is never undone by the next one.
+  if (!gbSpoolJob && (gFilterType == kFilterTypePs2write || gFilterType == kFilterTypePoppler)) {
+    Write("matrix defaultmatrix setmatrix\n", false);
+  }
   char text[kWorkBufferSize];
   snprintf(text, sizeof text,
            (o == 1 || o == 3) ? "currentpagedevice /PageSize get aload pop translate %d rotate\n"
@@ -203,7 +209,7 @@ void vSupportedMainNupAndRotate180Cgpdftops(int numOptions, cups_option_t *optio
     return;
   }
   auto drop = [state] { state->echo = 0; };
-  // 1 to 3: the end of a logical page.
+  // The end of a logical page.
   if (Is(line, "ep") && !f[kCgEpSeen] && !f[kCgEndSeen] && !f[kCgRestoreSeen]) f[kCgEpSeen] = 1;
   if (Is(line, "end") && f[kCgEpSeen] && !f[kCgEndSeen] && !f[kCgRestoreSeen]) f[kCgEndSeen] = 1;
   if (Is(line, "userdict /ESPsave get restore") && f[kCgEpSeen] && f[kCgEndSeen] &&
@@ -212,7 +218,7 @@ void vSupportedMainNupAndRotate180Cgpdftops(int numOptions, cups_option_t *optio
     f[kCgRestoreSeen] = 1;
   }
   const bool ended = f[kCgEpSeen] && f[kCgEndSeen] && f[kCgRestoreSeen];
-  // 4 to 6: the next logical page of the same side begins.
+  // The next logical page of the same side begins.
   if (ended && Is(line, "gsave")) f[kCgRestoreSeen] = 0;
   if (ended && Contains(line, "%%Page:")) f[kCgPageCommentMissing] = 0;
   if (ended && Is(line, "userdict/ESPsave save put")) {
@@ -222,13 +228,13 @@ void vSupportedMainNupAndRotate180Cgpdftops(int numOptions, cups_option_t *optio
     f[kCgPageCommentMissing] = 1;
     f[kCgSubPageBegun] = 1;
   }
-  // 7: the document's own placement of a logical page.
+  // The document's own placement of a logical page.
   if ((f[kCgSubPageBegun] || f[kCgPageCommentSeen]) &&
       (Contains(line, "translate") || Contains(line, "ESPrc") ||
        Contains(line, "userdict/ESPsave save put"))) {
     drop();
   }
-  // 8 to 12: the document's own end of a sheet side.
+  // The document's own end of a sheet side.
   if (Is(line, "gsave") && f[kCgEpSeen] && f[kCgEndSeen] && !f[kCgPageWrapperOpen]) {
     drop();
     f[kCgPageWrapperOpen] = 1;
@@ -241,7 +247,7 @@ void vSupportedMainNupAndRotate180Cgpdftops(int numOptions, cups_option_t *optio
     drop();
     f[kCgEpSeen] = f[kCgEndSeen] = f[kCgPageWrapperOpen] = f[kCgRestoreSeen] = 0;
   }
-  // 13, 14: the document's page border.
+  // The document's page border.
   if (Contains(line, "setlinewidth") && Contains(line, "setgray") && Contains(line, "newpath")) {
     drop();
     f[kCgBorderDrawing] = 1;
@@ -250,7 +256,7 @@ void vSupportedMainNupAndRotate180Cgpdftops(int numOptions, cups_option_t *optio
     if (Contains(line, "ESPrs")) drop();
     if (Contains(line, "grestore")) f[kCgBorderDrawing] = 0;
   }
-  // 15.
+  // One page a side with a border: the document's own showpage goes.
   if (n == 1 && borderType != 0 && Is(line, "ESPshowpage")) drop();
 }
 

@@ -13,6 +13,7 @@ TESSARO_PACKAGES=(
   libcairo2-dev libtiff-dev libpng-dev fonts-dejavu-core
   libsnmp-dev snmpd
   libcurl4-openssl-dev iputils-ping
+  clang libclang-rt-14-dev
   iproute2 util-linux python3 time
 )
 

@@ -38,7 +38,7 @@ void PutSelection(ControlRef control, SInt16 start, SInt16 end) {
 OSStatus Splice(ControlRef control, CFStringRef text, const Selection &selection, CFStringRef inserted,
                 Boolean draw) {
   CFMutableStringRef spliced = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, text);
-  if (spliced == nullptr) return -108;
+  if (spliced == nullptr) return memFullErr;
   CFStringReplace(spliced, CFRangeMake(selection.start, selection.end - selection.start), inserted);
   OSStatus status = SetEditTextCFString(control, spliced, draw);
   CFRelease(spliced);

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr OSStatus kNoChoice = -1;
-constexpr OSStatus kBadArgument = -50;
 
 bool SameString(CFStringRef a, CFStringRef b) {
   return a != nullptr && b != nullptr && CFStringCompare(a, b, 0) == kCFCompareEqualTo;
@@ -73,7 +72,7 @@ bool Switch(PMPrintSession session, CFStringRef keyword) {
 }
 
 OSStatus OnOff(PMPrintSession session, CFStringRef keyword, SInt32 *code) {
-  if (code == nullptr) return kBadArgument;
+  if (code == nullptr) return paramErr;
   std::string choice;
   if (CurrentChoice(session, keyword, true, &choice) == Source::kNone) {
     *code = -1;
@@ -88,7 +87,7 @@ OSStatus OnOff(PMPrintSession session, CFStringRef keyword, SInt32 *code) {
 template <size_t N>
 OSStatus TableCode(PMPrintSession session, CFStringRef keyword, const ChoiceCode (&table)[N], SInt32 fallback,
                    SInt32 *code) {
-  if (code == nullptr) return kBadArgument;
+  if (code == nullptr) return paramErr;
   *code = fallback;
   std::string choice;
   if (CurrentChoice(session, keyword, true, &choice) == Source::kNone) return kNoChoice;
@@ -167,31 +166,31 @@ OSStatus GetOutputMethod(PMPrintSession session, SInt32 *code) {
 
 OSStatus GetStapleOption(PMPrintSession session, SInt32 *code) {
   OSStatus status = TableCode(session, CFSTR("StapleOption"), kStapleOptions, 0, code);
-  return status == kBadArgument ? status : 0;
+  return status == paramErr ? status : 0;
 }
 
 OSStatus GetPunchOption(PMPrintSession session, SInt32 *code) {
   OSStatus status = TableCode(session, CFSTR("PunchOption"), kPunchOptions, 0, code);
-  return status == kBadArgument ? status : 0;
+  return status == paramErr ? status : 0;
 }
 
 OSStatus Get2in1Type(PMPrintSession session, SInt32 *code) {
   OSStatus status = TableCode(session, CFSTR("Combination"), kCombinations, 0, code);
-  return status == kBadArgument ? status : 0;
+  return status == paramErr ? status : 0;
 }
 
 OSStatus GetPosterType(PMPrintSession session, SInt32 *code) {
   OSStatus status = TableCode(session, CFSTR("Combination"), kPosters, 0, code);
-  return status == kBadArgument ? status : 0;
+  return status == paramErr ? status : 0;
 }
 
 OSStatus GetDuplexType(PMPrintSession session, SInt32 *code) {
   OSStatus status = TableCode(session, CFSTR("TSDuplex"), kDuplex, 0, code);
-  return status == kBadArgument ? status : 0;
+  return status == paramErr ? status : 0;
 }
 
 OSStatus GetBookletType(PMPrintSession session, SInt32 *code) {
-  if (code == nullptr) return kBadArgument;
+  if (code == nullptr) return paramErr;
   *code = 0;
   std::string choice;
   if (CurrentChoice(session, CFSTR("TSDuplex"), true, &choice) == Source::kNone) return 0;
@@ -208,7 +207,7 @@ OSStatus GetBookletType(PMPrintSession session, SInt32 *code) {
 }
 
 OSStatus GetBindPosition(PMPrintSession session, SInt32 *code) {
-  if (code == nullptr) return kBadArgument;
+  if (code == nullptr) return paramErr;
   *code = 0;
   std::string choice;
   if (CurrentChoice(session, CFSTR("Binding"), true, &choice) == Source::kNone) return 0;
@@ -229,7 +228,7 @@ OSStatus GetBindPosition(PMPrintSession session, SInt32 *code) {
 }
 
 OSStatus GetFold(PMPrintSession session, SInt32 *code) {
-  if (code == nullptr) return kBadArgument;
+  if (code == nullptr) return paramErr;
   *code = 0;
   std::string staple;
   if (CurrentChoice(session, CFSTR("StapleOption"), true, &staple) != Source::kNone && staple == "CenterStaple") {
@@ -240,7 +239,7 @@ OSStatus GetFold(PMPrintSession session, SInt32 *code) {
 }
 
 OSStatus GetJimonModeHideOption(PMPrintSession session, SInt32 *code) {
-  if (code == nullptr) return kBadArgument;
+  if (code == nullptr) return paramErr;
   *code = -1;
   std::string hide;
   const Source hideSource = CurrentChoice(session, CFSTR("JimonModeHideOption"), true, &hide);
@@ -253,7 +252,7 @@ OSStatus GetJimonModeHideOption(PMPrintSession session, SInt32 *code) {
 }
 
 OSStatus GetSelectColor(PMPrintSession session, SInt32 *code) {
-  if (code == nullptr) return kBadArgument;
+  if (code == nullptr) return paramErr;
   std::string choice;
   if (CurrentChoice(session, CFSTR("SelectColor"), false, &choice) != Source::kNone) {
     *code = 2;
@@ -345,7 +344,7 @@ OSStatus IsCustomPaper(PMPrintSession session, CFStringRef paper, const PMRect *
 }
 
 OSStatus GetCustomPaperNameFromPlist(CFStringRef paperId, CFStringRef *name, Boolean *isCustom) {
-  if (paperId == nullptr || name == nullptr || isCustom == nullptr) return kBadArgument;
+  if (paperId == nullptr || name == nullptr || isCustom == nullptr) return paramErr;
   *name = paperId;
   *isCustom = false;
   FSRef folder;
@@ -381,7 +380,7 @@ OSStatus GetCustomPaperNameFromPlist(CFStringRef paperId, CFStringRef *name, Boo
 }
 
 OSStatus GetDocumentPaperName(PMPrintSession session, CFStringRef *name, Boolean *mustRelease) {
-  if (name == nullptr || mustRelease == nullptr) return kBadArgument;
+  if (name == nullptr || mustRelease == nullptr) return paramErr;
   *mustRelease = false;
   PMTicketRef format = nullptr;
   OSStatus status = GetTicket(session, kPDEPageFormatTicketName, &format);

@@ -26,11 +26,11 @@ extern "C" {
 // Status results of the ticket writers.
 enum {
   kPPDUIOptionNoError = 0,
-  kPPDUIOptionBadArgument = -50,         // NULL keyword, control or record, a control of another kind
-  kPPDUIOptionOutOfRange = -5623,        // the control's value names no item (nothing written)
-  kPPDUIOptionNoSuchOption = -9589,      // the PPD has no such option
-  kPPDUIOptionNoTicket = -30889,         // no ticket or PPD dictionary
-  kPPDUIOptionNoPPD = -30881             // the session has no PPD
+  kPPDUIOptionBadArgument = paramErr,  // NULL keyword, control or record, a control of another kind
+  kPPDUIOptionOutOfRange = -5623,      // the control's value names no item (nothing written)
+  kPPDUIOptionNoSuchOption = -9589,    // the PPD has no such option
+  kPPDUIOptionNoTicket = -30889,       // no ticket or PPD dictionary
+  kPPDUIOptionNoPPD = -30881           // the session has no PPD
 };
 
 // Paper dimensions in points, copied from the PPD's page size record.

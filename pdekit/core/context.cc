@@ -6,14 +6,6 @@
 #include "paths.h"
 #include "pde_core.h"
 
-extern "C" void PDECoreForgetCSTHelpTables(const void *storeContext) __attribute__((weak));
-extern "C" void DeviceViewForget(PMPrintSession session) __attribute__((weak));
-extern "C" void PDECoreForgetUIConstraintsPPD(const void *storeContext) __attribute__((weak));
-extern "C" OSStatus UIConstraintsPPDFinalize(struct UIConstraintsPPDCopy *copy) __attribute__((weak));
-// Weak for the same reason: not every program that links the core links the
-// sheet preview.
-extern "C" OSStatus PaperViewFinalize(PaperView *view) __attribute__((weak));
-
 namespace {
 
 PDECoreContext *globalContext[kPDECoreContextMax];
@@ -23,6 +15,15 @@ PDECoreContext *Find(PMPrintSession session) {
   for (PDECoreContext *c : globalContext)
     if (c && c->session == session) return c;
   return nullptr;
+}
+
+// Finalizes the parts' records from the last one down.
+void FinalizeParts(PDECoreContext *c, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    const PDECorePartOps *ops = kPDECoreParts[i];
+    if (ops->finalize) ops->finalize(c, c->parts[i]);
+    c->parts[i] = nullptr;
+  }
 }
 
 CFStringRef CopyModelPath(const char *suffix) {
@@ -74,6 +75,16 @@ PDECoreContext *PDECoreCreateContext(CFStringRef pluginName, const PanelCallback
   c->viewState = kPDEViewPaper;
   c->connectionType = -1;
   c->modelCheck = -1;
+  for (int i = 0; i < kPDECorePartCount; ++i) {
+    const PDECorePartOps *ops = kPDECoreParts[i];
+    if (ops->initialize && ops->initialize(c, &c->parts[i]) != 0) {
+      FinalizeParts(c, i);
+      CFRelease(c->title);
+      PDECoreStoreContextRelease(c->store);
+      std::free(c);
+      return nullptr;
+    }
+  }
   globalContext[slot] = c;
   return c;
 }
@@ -84,28 +95,18 @@ void PDECoreReleaseContext(PDECoreContext *c) {
   for (int i = 0; i < kPDECoreContextMax; ++i)
     if (globalContext[i] == c) slot = i;
   if (slot < 0) return;  // not one of ours
-  // The device window closes first: closing refreshes the panel.
-  if (DeviceViewForget && c->session) DeviceViewForget(c->session);
+  // The parts' windows close first: closing the device window refreshes the panel.
+  for (int i = 0; i < kPDECorePartCount; ++i)
+    if (kPDECoreParts[i]->forget) kPDECoreParts[i]->forget(c, c->parts[i]);
   if (c->panelData && c->table && c->table->ReleaseContext) c->table->ReleaseContext(c->panelData);
   c->panelData = nullptr;
   if (c->title) CFRelease(c->title);
   if (c->deviceAddress) CFRelease(c->deviceAddress);
-  // The rule tables are kept per store record; free them before the record
-  // goes, so a new record at the same address never sees them. Weak, since
-  // not every program that links the core links the rule tables.
-  if (PDECoreForgetCSTHelpTables) PDECoreForgetCSTHelpTables(c->store);
-  if (c->ppdConstraints) {
-    if (UIConstraintsPPDFinalize) UIConstraintsPPDFinalize(c->ppdConstraints);
-    std::free(c->ppdConstraints);
-    c->ppdConstraints = nullptr;
-  }
-  if (PDECoreForgetUIConstraintsPPD) PDECoreForgetUIConstraintsPPD(c->store);
+  FinalizeParts(c, kPDECorePartCount);
   // The store's record holds the printer id, the conversion dictionary and
   // the encryption targets.
   PDECoreStoreContextRelease(c->store);
   if (c->handler) DisposeEventHandlerUPP(c->handler);
-  if (PaperViewFinalize) PaperViewFinalize(&c->paperView);
-  // The PPD constraint copy is finalized here once it exists.
   std::free(c);
   globalContext[slot] = nullptr;
 }
@@ -124,6 +125,15 @@ SInt32 PDECoreGetContextIndexArgument(PMPrintSession session) {
 PDECoreContext *PDECoreGetContextByIndex(SInt32 index) {
   if (index < 0 || index >= kPDECoreContextMax) return nullptr;
   return globalContext[index];
+}
+
+void *PDECoreGetPartRecord(const PDECoreContext *context, PDECorePart part) {
+  if (!context || part < 0 || part >= kPDECorePartCount) return nullptr;
+  return context->parts[part];
+}
+
+void *PDECoreGetPartRecordArgument(PMPrintSession session, PDECorePart part) {
+  return PDECoreGetPartRecord(Find(session), part);
 }
 
 WindowRef PDECoreGetRootWindowArgument(PMPrintSession session) {

@@ -1,94 +1,21 @@
 // The core's event handling while the print dialog is open: the view switch,
-// the reset and device buttons, the panel refresh when the pane is shown,
+// the reset button, the panel refresh when the pane is shown,
 // arrow scrolling of data browsers, and the check before print or preview.
 #include "core_events.h"
 
-#include "device/mib_tables.h"
 #include "store/preference_lists.h"
 #include "store/store_context.h"
 #include "store/ticket_access.h"
-
-// Weak: not every program that links the core links the device window.
-extern "C" DeviceView *DeviceViewForSession(PMPrintSession session, Boolean create) __attribute__((weak));
-extern "C" void DeviceViewForget(PMPrintSession session) __attribute__((weak));
-extern "C" OSStatus DeviceViewOpenWindowArgument(DeviceView *view, PMPrintSession session) __attribute__((weak));
-extern "C" OSStatus DeviceViewUpdateWindow(DeviceView *view) __attribute__((weak));
-
-// Weak: not every program that links the core links the sheet preview.
-extern "C" OSStatus PaperViewUpdate(PaperView *view) __attribute__((weak));
-extern "C" OSStatus IconViewUpdate(PaperView *view) __attribute__((weak));
-
-// The toolbox's data-browser scrolling calls. Weak until the toolbox has a
-// data browser; without them no arrow key is taken.
-OSStatus GetDataBrowserScrollPosition(ControlRef browser, UInt32 *top, UInt32 *left)
-    __attribute__((weak));
-OSStatus SetDataBrowserScrollPosition(ControlRef browser, UInt32 top, UInt32 left)
-    __attribute__((weak));
-OSStatus GetDataBrowserHasScrollBars(ControlRef browser, Boolean *horizontal, Boolean *vertical)
-    __attribute__((weak));
-OSStatus GetDataBrowserScrollBarInset(ControlRef browser, Rect *inset) __attribute__((weak));
-OSStatus GetDataBrowserTableViewColumnWidth(ControlRef browser, UInt16 *width)
-    __attribute__((weak));
-OSStatus GetDataBrowserTableViewRowHeight(ControlRef browser, UInt16 *height)
-    __attribute__((weak));
-OSStatus GetDataBrowserListViewHeaderBtnHeight(ControlRef browser, UInt16 *height)
-    __attribute__((weak));
-OSStatus GetDataBrowserItemCount(ControlRef browser, UInt32 container, Boolean recurse,
-                                 UInt32 state, ItemCount *count) __attribute__((weak));
 
 namespace {
 
 const CFStringRef kWoLEnableKey = CFSTR("WoLEnable");
 const CFStringRef kDestMacAddrKey = CFSTR("DestMacAddr");
 
-enum : UInt32 { kSystemVersionBefore103 = 0x102F };
 // One arrow step, and how close to an end a step may land on the end.
 enum { kScrollStep = 11, kScrollSnap = 10, kScrollMargin = 6 };
 
-// The device window's state (device/device_window.h). Without the device
-// window in the program it is never open.
-DeviceView *DeviceOf(PDECoreContext *c) {
-  return c && DeviceViewForSession ? DeviceViewForSession(c->session, false) : nullptr;
-}
-bool DeviceWindowIsOpen(PDECoreContext *c) {
-  DeviceView *v = DeviceOf(c);
-  return v && v->window;
-}
-void SetDeviceCloseAsOK(PDECoreContext *c) {
-  if (DeviceView *v = DeviceOf(c)) v->closeAsOK = true;
-}
-bool DeviceCloseAsOK(PDECoreContext *c) {
-  DeviceView *v = DeviceOf(c);
-  return v && v->closeAsOK;
-}
-bool DeviceCoreFlag(PDECoreContext *c) {
-  DeviceView *v = DeviceOf(c);
-  return v && v->coreFlag;
-}
-// Closes (and frees the record), opens, runs and refreshes the device window.
-void CloseDeviceWindow(PDECoreContext *c) {
-  if (c && DeviceViewForget) DeviceViewForget(c->session);
-}
-void OpenDeviceWindow(PDECoreContext *c) {
-  if (!c || !DeviceViewForSession || !DeviceViewOpenWindowArgument) return;
-  if (DeviceView *v = DeviceViewForSession(c->session, true)) DeviceViewOpenWindowArgument(v, c->session);
-}
-void RunDeviceWindowModal(PDECoreContext *c) {
-  if (DeviceView *v = DeviceOf(c))
-    if (v->window) RunAppModalLoopForWindow(v->window);
-}
-void RefreshDeviceWindow(PDECoreContext *c) {
-  if (DeviceView *v = DeviceOf(c))
-    if (DeviceViewUpdateWindow) DeviceViewUpdateWindow(v);
-}
-
 ControlRef Core(PDECoreContext *c, int position) { return c->coreControls[position]; }
-
-void ClearOKTrigger(PDECoreContext *c) {
-  c->okTriggerKind = kPDEOKTriggerNone;
-  c->okTriggerDefault = false;
-  c->okTriggerOther = false;
-}
 
 // A push button that is not one of the print dialog's own.
 bool IsOtherPushButton(ControlRef control) {
@@ -198,12 +125,8 @@ OSStatus HandleKey(PDECoreContext *c, EventRef event) {
     case kReturnCharCode:
     case kEnterCharCode:
       if (!down) break;
-      if (DeviceWindowIsOpen(c)) SetDeviceCloseAsOK(c);
       c->okTriggerKind = kPDEOKTriggerKeyboard;
       c->okTriggerDefault = true;
-      break;
-    case kEscapeCharCode:
-      if (down && DeviceWindowIsOpen(c)) return 0;
       break;
     case kSpaceCharCode: {
       if (!down) break;
@@ -236,23 +159,14 @@ OSStatus HandleKey(PDECoreContext *c, EventRef event) {
 }
 
 OSStatus HandleDefaultButtonHit(PDECoreContext *c) {
-  if (DeviceWindowIsOpen(c)) {
-    bool closeAsOK = DeviceCloseAsOK(c);
-    CloseDeviceWindow(c);
-    if (closeAsOK) {
-      // Return only closed the device window; printing does not start.
-      ClearOKTrigger(c);
-      return 0;
-    }
-  }
   if ((c->okTriggerKind == kPDEOKTriggerKeyboard || c->okTriggerKind == kPDEOKTriggerMouse) &&
       !c->okTriggerDefault && c->okTriggerOther) {
     // The hit did not come from the user choosing Print.
-    ClearOKTrigger(c);
+    PDECoreClearOKTrigger(c);
     return eventNotHandledErr;
   }
   OSStatus status = PDECoreOnOK(c);
-  ClearOKTrigger(c);
+  PDECoreClearOKTrigger(c);
   return status != 0 ? 0 : eventNotHandledErr;
 }
 
@@ -260,21 +174,9 @@ OSStatus HandleHit(PDECoreContext *c, EventRef event) {
   ControlRef control = DirectControl(event);
   if (!control) return eventNotHandledErr;
   if (control == c->defaultButton) return HandleDefaultButtonHit(c);
-  if (control == c->cancelButton) {
-    if (DeviceWindowIsOpen(c)) {
-      if (DeviceCoreFlag(c)) return 0;
-      CloseDeviceWindow(c);
-    }
-    return eventNotHandledErr;
-  }
-  if (IsOrInside(control, Core(c, kCoreCtlDevice))) {
-    OpenDeviceWindow(c);
-    SInt32 version = 0;
-    if (Gestalt(gestaltSystemVersion, &version) == 0 &&
-        static_cast<UInt32>(version) <= kSystemVersionBefore103)
-      RunDeviceWindowModal(c);
-    PDECoreUpdateArgument(kPDEUpdateCoreControl, c->session);
-  } else if (IsOrInside(control, Core(c, kCoreCtlReset))) {
+  if (control == c->cancelButton) return eventNotHandledErr;
+  // The device button is the device part's (its handler runs first).
+  if (IsOrInside(control, Core(c, kCoreCtlReset))) {
     PDECoreReset(c);
     PDECoreUpdateArgument(kPDEUpdateCoreControl, c->session);
   } else if (IsOrInside(control, Core(c, kCoreCtlViewType))) {
@@ -296,6 +198,13 @@ void EnsureHandlerUPP(PDECoreContext *c) {
 }  // namespace
 
 extern "C" {
+
+void PDECoreClearOKTrigger(PDECoreContext *c) {
+  if (!c) return;
+  c->okTriggerKind = kPDEOKTriggerNone;
+  c->okTriggerDefault = false;
+  c->okTriggerOther = false;
+}
 
 OSStatus PDECoreMainEventHandler(EventHandlerCallRef callRef, EventRef event, void *userData) {
   (void)callRef;
@@ -342,23 +251,14 @@ OSStatus PDECoreUpdateArgument(SInt32 reason, PMPrintSession session) {
       if (paper) ShowControl(paper);
       if (detail && IsControlVisible(detail) && c->window) ClearKeyboardFocus(c->window);
       if (detail) HideControl(detail);
-      if (c->open) {
-        if (PaperViewUpdate) PaperViewUpdate(&c->paperView);
-        if (IconViewUpdate) IconViewUpdate(&c->paperView);
-      }
     } else {
       if (paper) HideControl(paper);
       if (detail) ShowControl(detail);
     }
   }
-  ControlRef device = Core(c, kCoreCtlDevice);
-  if (DeviceWindowIsOpen(c)) {
-    RefreshDeviceWindow(c);
-    if (device) DisableControl(device);
-  } else if (device) {
-    EnableControl(device);
-  }
-  if (device) Draw1Control(device);
+  // The sheet preview redraws, the device window and its button follow.
+  for (int i = 0; i < kPDECorePartCount; ++i)
+    if (kPDECoreParts[i]->update) kPDECoreParts[i]->update(c, c->parts[i], reason);
   return status;
 }
 
@@ -393,11 +293,6 @@ SInt32 PDECoreDataBrowserScrollStep(SInt32 position, SInt32 maximum, Boolean tow
 OSStatus PDECoreDataBrowserKeybordEvent(ControlRef browser, char key) {
   const UInt8 code = static_cast<UInt8>(key);
   if (!browser || code < kLeftArrowCharCode || code > kDownArrowCharCode) return eventNotHandledErr;
-  if (!GetDataBrowserScrollPosition || !SetDataBrowserScrollPosition ||
-      !GetDataBrowserHasScrollBars || !GetDataBrowserScrollBarInset ||
-      !GetDataBrowserTableViewColumnWidth || !GetDataBrowserTableViewRowHeight ||
-      !GetDataBrowserListViewHeaderBtnHeight || !GetDataBrowserItemCount)
-    return eventNotHandledErr;
 
   Rect bounds = {0, 0, 0, 0};
   GetControlBounds(browser, &bounds);

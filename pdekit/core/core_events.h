@@ -1,8 +1,9 @@
 // The core's event handling while the print dialog is open: one handler on
 // the dialog window, its Print and Cancel buttons and the core buttons
-// (view type, device window, reset); the view switch and panel refresh
-// (Update); the check the panel makes before print or preview, which may
-// cancel the print; and arrow-key scrolling of the panels' data browsers.
+// (view type, reset; the device button is the device part's); the view
+// switch and panel refresh (Update); the check the panel makes before print
+// or preview, which may cancel the print; and arrow-key scrolling of the
+// panels' data browsers.
 //
 // Include as "core/core_events.h" (include dir pdekit/) or "core_events.h".
 #ifndef PDEKIT_CORE_CORE_EVENTS_H
@@ -29,6 +30,10 @@ enum { kPDECoreScrollBrowserID1 = 2001, kPDECoreScrollBrowserID2 = 2901 };
 
 // The OK trigger's kinds: how the last key or click reached the dialog.
 enum { kPDEOKTriggerNone = 0, kPDEOKTriggerKeyboard = 1, kPDEOKTriggerMouse = 2 };
+
+// Forgets how the last key or click reached the dialog (a hit that only
+// closed a window of a part does not start printing).
+void PDECoreClearOKTrigger(PDECoreContext *context);
 
 // The handler of every event the core watches; userData is the
 // PDECoreContext. 0 when the event is swallowed, eventNotHandledErr

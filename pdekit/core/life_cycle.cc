@@ -1,4 +1,3 @@
-#include <cstdlib>
 // The life cycle the print dialog drives: Prologue, Initialize (with the
 // model and "Enable" checks and the embedding of the core frame), Sync in
 // both directions, Open, GetSummaryText, Close and Terminate.
@@ -12,17 +11,6 @@
 #include "store/ticket_access.h"
 #include "util/models.h"
 #include "util/util.h"
-
-// The constraint copy's record; the functions behind it may be absent.
-typedef struct PPDUIConstraint PPDUIConstraint;
-struct UIConstraintsPPDCopy {
-  SInt32 count;
-  PPDUIConstraint *constraints;
-};
-extern "C" OSStatus PaperViewInitializeArgument(PaperView *view, PMPrintSession session) __attribute__((weak));
-extern "C" void DeviceViewForget(PMPrintSession session) __attribute__((weak));
-extern "C" OSStatus UIConstraintsPPDInitializeArgument(UIConstraintsPPDCopy *copy, PMPrintSession session)
-    __attribute__((weak));
 
 namespace {
 
@@ -195,13 +183,9 @@ OSStatus PDECoreEmbed(PDECoreContext *c) {
   if (!c->coreControls[kCoreCtlFrame]) EmbedCoreFrame(c);
   PDECoreInstallCoreControlHandlers(c);
   ApplyViewSettings(c);
-  // The sheet preview and the PPD constraint copy; weak, since a program may
-  // link the core without them.
-  if (PaperViewInitializeArgument) PaperViewInitializeArgument(&c->paperView, c->session);
-  if (UIConstraintsPPDInitializeArgument) {
-    if (!c->ppdConstraints)
-      c->ppdConstraints = static_cast<UIConstraintsPPDCopy *>(std::calloc(1, sizeof(UIConstraintsPPDCopy)));
-    if (c->ppdConstraints) UIConstraintsPPDInitializeArgument(c->ppdConstraints, c->session);
+  for (int i = 0; i < kPDECorePartCount; ++i) {
+    const PDECorePartOps *ops = kPDECoreParts[i];
+    if (ops->embed) ops->embed(c, c->parts[i]);
   }
   if (c->table && c->table->OnEmbed) {
     OSStatus status = c->table->OnEmbed(c->panelData, c->coreControls[kCoreCtlPane],
@@ -226,20 +210,20 @@ OSStatus PDECoreOnSync(PDECoreContext *c, PMPrintSession session, Boolean reinit
   if (reinitialize) {
     c->presetCustom = ppdDict && CFDictionaryContainsKey(ppdDict, kIsPresetCustomKey);
     if (t && t->LoadData) {
-      if (ppdDict) result = t->LoadData(c->panelData, ppdDict, kPDEDictKindTicket);
+      if (ppdDict) result = t->LoadData(c->panelData, ppdDict, kPDEContainerTicket);
       if (userDict) {
-        result = t->LoadData(c->panelData, userDict, kPDEDictKindUserList);
+        result = t->LoadData(c->panelData, userDict, kPDEContainerUserPList);
         PDECoreSyncUserPListTimeStamp(session);
       }
-      if (ppdDict && t->SaveData) t->SaveData(c->panelData, ppdDict, kPDEDictKindTicket);
+      if (ppdDict && t->SaveData) t->SaveData(c->panelData, ppdDict, kPDEContainerTicket);
     }
   } else {
     if (t && t->SaveData && ppdDict) {
       // Without a PPD dictionary nothing reaches the ticket, and the user
       // list is left alone so the two never disagree.
-      result = t->SaveData(c->panelData, ppdDict, kPDEDictKindTicket);
+      result = t->SaveData(c->panelData, ppdDict, kPDEContainerTicket);
       if (result == 0 && userDict) {
-        result = t->SaveData(c->panelData, userDict, kPDEDictKindUserList);
+        result = t->SaveData(c->panelData, userDict, kPDEContainerUserPList);
         if (result == 0) WriteUserPlistDictionaryArgument(session, userDict);
       }
       if (result != 0) c->printed = false;
@@ -285,7 +269,7 @@ OSStatus PDECoreOnGetSummaryText(PDECoreContext *c, CFArrayRef *titles, CFArrayR
   PDECoreUpdateArgument(kPDEUpdateRefresh, c->session);
   CFMutableArrayRef t = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
   CFMutableArrayRef v = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-  OSStatus status = (t && v) ? 0 : kPDECoreOutOfMemory;
+  OSStatus status = (t && v) ? 0 : memFullErr;
   if (status == 0 && c->table && c->table->GetSummary)
     status = c->table->GetSummary(c->panelData, t, v);
   if (status != 0) {
@@ -302,8 +286,9 @@ OSStatus PDECoreOnClose(PDECoreContext *c) {
   if (!c) return paramErr;
   c->open = false;
   OSStatus status = (c->table && c->table->OnClose) ? c->table->OnClose(c->panelData) : 0;
-  // The device window, when open, goes with the print dialog.
-  if (DeviceViewForget && c->session) DeviceViewForget(c->session);
+  // The parts' windows (the device window) go with the print dialog.
+  for (int i = 0; i < kPDECorePartCount; ++i)
+    if (kPDECoreParts[i]->forget) kPDECoreParts[i]->forget(c, c->parts[i]);
   if (c->parentPane) DisableControl(c->parentPane);
   return status;
 }

@@ -58,7 +58,7 @@ OSStatus EmbedControlsFromNib(CFStringRef nibName, CFStringRef windowName, Contr
   auto *controls = static_cast<ControlRef *>(std::calloc(count ? count : 1, sizeof(ControlRef)));
   if (!controls) {
     DisposeWindow(window);
-    return kPDECoreOutOfMemory;
+    return memFullErr;
   }
   for (UInt16 i = 0; i < count; ++i) GetIndexedSubControl(root, i + 1, &controls[i]);
   Rect paneBounds;

@@ -9,10 +9,11 @@
 
 #include "carbon.h"
 #include "cf.h"
+#include "core/core_parts.h"
 #include "pde.h"
 #include "plugin.h"
-#include "preview/paper_view.h"
 #include "printing.h"
+#include "store/preference_lists.h"
 #include "store/store_context.h"
 
 #ifdef __cplusplus
@@ -21,18 +22,14 @@ extern "C" {
 
 // ---- Status codes ---------------------------------------------------------------
 enum {
-  kPDECoreRefused = -9530,      // the panel does not take part in this print dialog
-  kPDECoreOutOfMemory = -108,
-  kPDECoreEventNotHandled = -9874
+  kPDECoreRefused = -9530,  // the panel does not take part in this print dialog
+  // The panels' names of two basic codes; the values have one home each.
+  kPDECoreOutOfMemory = memFullErr,
+  kPDECoreEventNotHandled = eventNotHandledErr
 };
 
 // ---- The panel's operations -------------------------------------------------------
-// Dictionary kinds of SaveData and LoadData.
-enum {
-  kPDEDictKindTicket = 1,    // the ticket's PPD dictionary (or a dialog's snapshot)
-  kPDEDictKindUserList = 2,  // the queue's user preference list
-  kPDEDictKindAdminList = 3
-};
+// SaveData and LoadData get a kind of PDEDictionaryKind (store/preference_lists.h).
 // Reasons of OnUpdate.
 enum {
   kPDEUpdateRefresh = 0,
@@ -134,12 +131,9 @@ struct PDECoreContext {
   CFMutableStringRef title;  // owned
   ControlRef coreControls[kCoreCtlCount];
   SInt32 viewState;
-  // The sheet preview; finalized with the context.
-  PaperView paperView;
-  // The PPD constraint copy (owned; made when the panel is embedded).
-  struct UIConstraintsPPDCopy *ppdConstraints;
-  // The device window's record joins here once it exists; the two compiled
-  // rule tables are kept by the rule tables per store record.
+  // Each part's per-dialog record (core/core_parts.h), owned through the
+  // part's operations.
+  void *parts[kPDECorePartCount];
   Boolean initialized;
   Boolean embedded;
   Boolean open;

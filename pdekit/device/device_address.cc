@@ -136,8 +136,8 @@ SnmpQueryResult SendRequest(PMPrintSession session, const char *host, const char
   return result;
 }
 
-// Step 2 of the context's request: the connection type anew, and the address
-// cached when one comes.
+// A context without a cached address: the connection type anew, and the
+// address cached when one comes.
 void FillAddressCache(PDECoreContext *context) {
   context->connectionType = GetConnectionType(context->session);
   if (CFStringRef address = CopyIPAddressLpdOrBonjour(context->session, context->connectionType)) {

@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "controls/control_utils.h"
+#include "controls/ppd_ui_option.h"
 #include "core/core_events.h"
 #include "core/nib_helpers.h"
 #include "core/pde_core.h"
 #include "device_address.h"
 #include "dialogs/wait_dialog.h"
+#include "ruleeval/rule_eval.h"
 #include "store/customization_lists.h"
 #include "store/preference_lists.h"
 #include "store/store_context.h"
@@ -140,9 +142,13 @@ void EnableIf(ControlRef c, bool enable) {
   if (c) enable ? EnableControl(c) : DisableControl(c);
 }
 
-bool DialogTypeIs1M(CFDictionaryRef info, CFStringRef section) {
+// "DialogType" of the section is "1M"; with a session, a conditional value
+// list is resolved first.
+bool DialogTypeIs1M(CFDictionaryRef info, CFStringRef section, PMPrintSession conditional = nullptr) {
   CFDictionaryRef dict = Typed<CFDictionaryRef>(info, section, CFDictionaryGetTypeID());
-  CFStringRef type = Typed<CFStringRef>(dict, CFSTR("DialogType"), CFStringGetTypeID());
+  CFTypeRef value = dict ? CFDictionaryGetValue(dict, CFSTR("DialogType")) : nullptr;
+  CFStringRef type = conditional ? MyCSTResolveConditionalString(value, conditional)
+                                 : Typed<CFStringRef>(dict, CFSTR("DialogType"), CFStringGetTypeID());
   return type && CFStringCompare(type, CFSTR("1M"), kCFCompareCaseInsensitive) == kCFCompareEqualTo;
 }
 
@@ -206,13 +212,6 @@ void ShowStoredState(DeviceView *v) {
   CFRelease(user);
 }
 
-// The view records of the open print dialogs.
-struct ViewSlot {
-  PMPrintSession session;
-  DeviceView *view;
-};
-ViewSlot gViews[kPDECoreContextMax];
-
 }  // namespace
 
 extern "C" {
@@ -226,30 +225,6 @@ Boolean GetUTF8String(CFStringRef string, char *buffer, CFIndex size) {
   if (converted != length) return false;
   buffer[used] = '\0';
   return true;
-}
-
-DeviceView *DeviceViewForSession(PMPrintSession session, Boolean create) {
-  if (!session) return nullptr;
-  for (ViewSlot &s : gViews)
-    if (s.session == session) return s.view;
-  if (!create) return nullptr;
-  for (ViewSlot &s : gViews)
-    if (!s.session) {
-      s.view = new DeviceView{};
-      s.view->session = session;
-      s.session = session;
-      return s.view;
-    }
-  return nullptr;
-}
-
-void DeviceViewForget(PMPrintSession session) {
-  for (ViewSlot &s : gViews)
-    if (s.session && s.session == session) {
-      DeviceViewCloseWindow(s.view);
-      delete s.view;
-      s = ViewSlot{};
-    }
 }
 
 Boolean DeviceViewIsWindowOpen(DeviceView *view) { return view && view->window; }
@@ -411,9 +386,8 @@ OSStatus DeviceViewOpenWindowArgument(DeviceView *view, PMPrintSession session) 
   view->wolFlag = 0;
   CFDictionaryRef wolMain = Typed<CFDictionaryRef>(view->main, CFSTR("WoLSetting"), CFDictionaryGetTypeID());
   if (!wolMain || BoolOr(wolMain, CFSTR("Enable"), true)) {
-    // A conditional value list of "WakeOnLan"/"DialogType" is the Wake-on-LAN
-    // window's own business; a plain "1M" offers it.
-    view->wolFlag = DialogTypeIs1M(view->info, CFSTR("WakeOnLan")) ? 1 : 0;
+    // "WakeOnLan"/"DialogType" may be a conditional value list.
+    view->wolFlag = DialogTypeIs1M(view->info, CFSTR("WakeOnLan"), session) ? 1 : 0;
   }
 
   if (!view->showDeviceInfo) {

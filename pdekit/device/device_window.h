@@ -14,6 +14,7 @@
 
 #include "carbon.h"
 #include "cf.h"
+#include "core/core_parts.h"
 #include "device_picture.h"
 #include "mib_tables.h"
 #include "printing.h"
@@ -79,10 +80,17 @@ Boolean DeviceViewEnableToAccess(PMPrintSession session);
 // counting whole characters; true on success.
 Boolean GetUTF8String(CFStringRef string, char *buffer, CFIndex size);
 
-// The device window record of each print dialog, for the core's buttons
-// and keys: created on first use (create true), freed by DeviceViewForget.
+// ---- The device part of the core (device_part.cc) ----------------------------------------
+// The device window record of each print dialog, kept in the core's
+// context: created on first use (create true), freed by DeviceViewForget.
 DeviceView *DeviceViewForSession(PMPrintSession session, Boolean create);
 void DeviceViewForget(PMPrintSession session);
+// The device button of the core frame opens the device window (run modal
+// before 10.3); while it is open the button is disabled, Return or Enter
+// makes the print button close it instead of printing, Escape is taken, and
+// Cancel closes it (unless the core holds it). The window goes when the
+// print dialog closes the pane.
+extern const PDECorePartOps kDeviceViewPart;
 
 #ifdef __cplusplus
 }

@@ -28,12 +28,12 @@ enum : SInt32 {
 typedef SInt32 SnmpQueryResult;
 enum : SInt32 {
   kSnmpQueryDone = 0,
-  kSnmpQueryBadArgument = -50,      // also: an answer of another type
-  kSnmpQueryNoAnswer = -9780,       // no answer in time, or no session opened
-  kSnmpQueryFailed = -30870,        // any other failure, Cancel, no device address
+  kSnmpQueryBadArgument = paramErr,  // also: an answer of another type
+  kSnmpQueryNoAnswer = -9780,        // no answer in time, or no session opened
+  kSnmpQueryFailed = -30870,         // any other failure, Cancel, no device address
   kSnmpQueryNoPrintSession = -30879,
-  kSnmpQueryErrorStatus = -30887,   // error status, an unparsable or a different object identifier
-  kSnmpQueryNoSuchName = -30896     // error status 2
+  kSnmpQueryErrorStatus = -30887,  // error status, an unparsable or a different object identifier
+  kSnmpQueryNoSuchName = -30896    // error status 2
 };
 
 // The status word of a wait dialog (WaitDialog::status); 2001 means Cancel.

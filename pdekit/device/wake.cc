@@ -223,3 +223,20 @@ Boolean PDECoreCheckMibPrinterModel(PDECoreContext *context) {
 }
 
 }  // extern "C"
+
+SInt32 PDECoreWakeAndCheckDevice(WaitDialog *d) {
+  if (!d) return -1;
+  // With a print session: Wake-on-LAN and echo when the caller allows it and
+  // the administrator switched it on, else the SNMP sleep release; then the
+  // model check on the session's context.
+  if (d->session) {
+    if (d->tryWakeOnLan && IstWakeOnLanEnable(d->session)) {
+      if (!PDECoreSendMPAndPing(d, d->session)) return -1;
+    } else {
+      SInt32 released = PDECoreSleepReleaseByMIB(d, d->session);
+      if (released != 0) return released;
+    }
+  }
+  if (!PDECoreCheckMibPrinterModel(PDECoreGetContextArgument(d->session))) return -1;
+  return 0;
+}

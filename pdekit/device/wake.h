@@ -52,6 +52,12 @@ SInt32 PDECoreSleepReleaseByMIB(WaitDialog *dialog, PMPrintSession session);
 // for byte; false for another model or a failed read. Not cancellable.
 Boolean PDECoreCheckMibPrinterModel(PDECoreContext *context);
 
+// The wait dialog's wake-up step (kWaitDialogWakeStep): with a session,
+// Wake-on-LAN and echoes when the dialog allows it and the administrator
+// switched it on, else the SNMP sleep release; then the model check. 0 when
+// the device callback may run.
+SInt32 PDECoreWakeAndCheckDevice(WaitDialog *dialog);
+
 // NULL restores the built-in echo test (sendEchoAndRecvReply).
 void PDECoreSetEchoProc(PDECoreEchoProc proc);
 

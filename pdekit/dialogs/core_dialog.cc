@@ -36,7 +36,7 @@ OSStatus CoreDialogCreateDataArgument(CoreDialog **out, SInt32 dialogId, CFStrin
   if (out) *out = nullptr;
   if (!out || !nibName || !windowName || !table) return paramErr;
   auto *d = static_cast<CoreDialog *>(std::calloc(1, sizeof(CoreDialog)));
-  if (!d) return kPDECoreOutOfMemory;
+  if (!d) return memFullErr;
   d->table = table;
   d->nibName = CFStringCreateCopy(kCFAllocatorDefault, nibName);
   d->windowName = CFStringCreateCopy(kCFAllocatorDefault, windowName);

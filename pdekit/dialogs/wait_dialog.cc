@@ -6,7 +6,6 @@
 #include "core/nib_helpers.h"
 #include "core/pde_core.h"
 #include "core_dialog.h"
-#include "device/wake.h"
 #include "store/customization_lists.h"
 #include "store/preference_lists.h"
 
@@ -87,24 +86,6 @@ void RecordButton(WaitDialog *d, SInt32 value) {
   d->status.compare_exchange_strong(expected, value, std::memory_order_acq_rel);
 }
 
-// Wakes the printer and checks its model before the device callback runs; 0
-// when the callback may go on.
-SInt32 WakeAndCheckDevice(WaitDialog *d) {
-  // With a print session: Wake-on-LAN and echo when the caller allows it and
-  // the administrator switched it on, else the SNMP sleep release; then the
-  // model check on the session's context.
-  if (d->session) {
-    if (d->tryWakeOnLan && IstWakeOnLanEnable(d->session)) {
-      if (!PDECoreSendMPAndPing(d, d->session)) return -1;
-    } else {
-      SInt32 released = PDECoreSleepReleaseByMIB(d, d->session);
-      if (released != 0) return released;
-    }
-  }
-  if (!PDECoreCheckMibPrinterModel(PDECoreGetContextArgument(d->session))) return -1;
-  return 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -173,7 +154,7 @@ void *WaitDialogCallThreadUPP(void *arg) {
 
 void *WaitDialogCallThreadUPPForMIB(void *arg) {
   auto *d = static_cast<WaitDialog *>(arg);
-  SInt32 error = WakeAndCheckDevice(d);
+  SInt32 error = kWaitDialogWakeStep(d);
   if (error == 0 && d->callback) error = d->callback(d);
   WaitDialogCloseOnNewThreadArgument(d, error);
   return nullptr;

@@ -87,6 +87,11 @@ SInt32 WaitDialogOpenOnNewThreadArgument(WindowRef parent, PMPrintSession sessio
                                          WaitDialogCallback callback, void *args[], SInt32 argc,
                                          SInt32 userValue, Boolean wakeDevice,
                                          Boolean tryWakeOnLan);
+// The step the worker runs before the callback when wakeDevice is given:
+// wakes the printer and checks its model; 0 lets the callback run. The
+// device part gives it, in the part table's file (pdekit/core_parts.cc).
+extern const WaitDialogCallback kWaitDialogWakeStep;
+
 // Worker side: shows message in the wait window (a copy is kept until the
 // main thread shows it; a message not yet shown is replaced).
 void WaitDialogUpdateMessageArgument(WaitDialog *dialog, CFStringRef message);

@@ -210,6 +210,11 @@ class TSView : public appkit::Object, public appkit::NibOwner {
   void ReadControls();
   void WriteControls();
   void WritePPDControlsToTicket();
+  // Runs the view's compiled-in value-change rules (CMCstTableSOLID): every
+  // control the model enables is enabled again, then each rule whose
+  // conditions all hold sets its object and dims it where it says so.
+  // (Rules of several kinds and pop-up item rules are the 32-bit engine's.)
+  void ApplyRules();
 
   // NibOwner: the window of the nib entry, and outlets the class declares.
   void DeclareOutlets(appkit::OutletBinder &binder) override { (void)binder; }

@@ -204,6 +204,7 @@ bool TSPlugin::RestoreValues(std::string *error) {
     if (ticket) view->CMLoadValues(ticket, kContainerTicket, NO);
     if (user && view->CMIsLoadPreference(user)) view->CMLoadValues(user, kContainerUserList, NO);
     view->ReadControls();
+    view->ApplyRules();
   }
   if (user) CFRelease(user);
   return true;

@@ -8,6 +8,7 @@
 #include "framework/ts_framework.h"
 #include "framework/ts_functions.h"
 #include "framework/ts_internal.h"
+#include "rules/rule_tables.h"
 #include "store/store.h"
 #include "strict.h"
 
@@ -183,17 +184,76 @@ TSControlTableRef TSView::SpInitControls(const CTLTableEntry *table, int enterKe
   cancelID_ = escKeyID;
   table_ = std::move(t);
   WriteControls();
+  ApplyRules();
   return table_.get();
 }
 
 void TSView::ControlActed(Control *control, int controlID) {
   if (TSControlData *row = RowOf(table_.get(), controlID)) ReadRow(row);
+  ApplyRules();
   char doUpdate = 0;
   CMActEvent(control, controlID, &doUpdate);
   if (doUpdate) {
     CMPreUIUpdate();
     CMUIUpdate(static_cast<unsigned char>(doUpdate));
     CMPostUIUpdate();
+  }
+}
+
+namespace {
+
+TSControlData *RowOfKey(TSControlTableRef table, const char *key) {
+  if (!table || !key || !*key) return nullptr;
+  for (auto &row : table->rows)
+    if (row->key && Utf8(row->key) == key) return row.get();
+  return nullptr;
+}
+
+// A condition on a control: a check box by its value, a pop-up or radio
+// group by its choice keyword (or its 0-based item when no keyword is given).
+bool Holds(TSControlData *row, const CSTFeature &f) {
+  if (!row) return false;
+  bool equal;
+  if (row->kind == kCheckBox || !row->data.option || !*f.FeatureItem) {
+    SInt32 value = row->kind == kCheckBox ? row->data.value : row->data.value - 1;
+    equal = value == f.FeatureValue;
+  } else {
+    CFStringRef choice = PDEControlDataGetPPDValueString(&row->data);
+    equal = choice && Utf8(choice) == f.FeatureItem;
+  }
+  return f.wNextOp == IDENT_NEQU ? !equal : equal;
+}
+
+}  // namespace
+
+void TSView::ApplyRules() {
+  TSControlTableRef t = table_.get();
+  const CSTRule *rules = static_cast<const CSTRule *>(CMCstTableSOLID());
+  if (!t || !rules) return;
+  ReadControls();
+  // Everything the model enables starts enabled; the rules dim from there.
+  for (auto &row : t->rows)
+    if (auto *c = dynamic_cast<Control *>(row->control)) c->SetEnabled(row->data.enabled);
+  for (const CSTRule *rule = rules; rule->instruction != MAIN_OPERATOR_MIN; ++rule) {
+    if (rule->instruction != M_OPE_VRCHG) continue;  // the value-change rules of the dialogs
+    bool all = rule->NumCondition > 0 && rule->conditions;
+    for (SInt32 i = 0; all && i < rule->NumCondition; ++i)
+      all = Holds(RowOfKey(t, rule->conditions[i].FeatureName), rule->conditions[i]);
+    TSControlData *object = RowOfKey(t, rule->Object.FeatureName);
+    if (!all || !object) continue;
+    if (rule->Change.wNextOp != IDENT_NONE) {
+      if (object->kind == kCheckBox || !*rule->Change.FeatureItem) {
+        object->data.value = object->kind == kCheckBox ? rule->Change.FeatureValue : rule->Change.FeatureValue + 1;
+      } else {
+        CFStringRef choice = CFStringCreateWithCString(kCFAllocatorDefault, rule->Change.FeatureItem, kCFStringEncodingUTF8);
+        PDEControlDataSetPPDValueString(&object->data, choice);
+        if (choice) CFRelease(choice);
+      }
+      WriteRow(object);
+    }
+    for (SInt32 i = 0; rule->options && i < rule->NumOpt; ++i)
+      if (rule->options[i].instruction == O_OPE_GOUT)
+        if (auto *c = dynamic_cast<Control *>(object->control)) c->SetEnabled(false);
   }
 }
 
@@ -349,6 +409,7 @@ int TSSubWindow::willShow(Window *parent, BOOL useDontShow) {
     for (auto &row : t->rows)
       saved.push_back({row->data.value, row->data.text ? CFStringCreateCopy(kCFAllocatorDefault, row->data.text) : nullptr});
 
+  ApplyRules();
   CMWillShow();
   CMPreUIUpdate();
   CMUIUpdate(0);

@@ -17,15 +17,7 @@ bool IsString(CFTypeRef value) { return CFTypeIsValid(value, CFStringGetTypeID()
 // "DialogType" of one dictionary of the section, resolved to a type key.
 CFStringRef ResolveDialogType(CFDictionaryRef dict, PMPrintSession session) {
   if (dict == NULL) return NULL;
-  CFTypeRef value = CFDictionaryGetValue(dict, CFSTR("DialogType"));
-  if (value == NULL) return NULL;
-  if (IsString(value)) return static_cast<CFStringRef>(value);
-  if (!CFTypeIsValid(value, CFArrayGetTypeID())) return NULL;
-  // The first holding item's "STRING" is the type key, "None" when no item
-  // holds.
-  CFStringRef key = CFSTR("None");
-  MyCSTItemConditionsArrayGetTrayIndex(static_cast<CFArrayRef>(value), session, &key, NULL);
-  return IsString(key) ? key : CFSTR("None");
+  return MyCSTResolveConditionalString(CFDictionaryGetValue(dict, CFSTR("DialogType")), session);
 }
 
 }  // namespace

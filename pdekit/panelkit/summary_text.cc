@@ -19,9 +19,9 @@ CFStringRef MyCopyCFStringWithIndent(CFStringRef text, SInt32 indent, Boolean co
 }
 
 OSStatus MyCFStringAbridge(CFStringRef *text, UInt32 maxChars) {
-  if (text == NULL || maxChars == 0) return -50;
+  if (text == NULL || maxChars == 0) return paramErr;
   if (*text == NULL) return 0;
-  if (!CFTypeIsValid(*text, CFStringGetTypeID())) return -50;
+  if (!CFTypeIsValid(*text, CFStringGetTypeID())) return paramErr;
   const CFIndex length = CFStringGetLength(*text);
   if (length <= static_cast<CFIndex>(maxChars)) return 0;
   CFIndex cut = static_cast<CFIndex>(maxChars);

@@ -1,5 +1,6 @@
 // The sheet preview's record: binding to the core frame, refreshing the
 // texts and layers from the settings, the icons, drawing, and release.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -378,4 +379,37 @@ OSStatus PaperViewControlDrawEvent(EventHandlerCallRef callRef, EventRef event, 
   return eventNotHandledErr;
 }
 
+PaperView *PaperViewOfContext(PDECoreContext *context) {
+  return static_cast<PaperView *>(PDECoreGetPartRecord(context, kPDECorePartPreview));
+}
+
 }  // extern "C"
+
+namespace {
+
+OSStatus PreviewInitialize(PDECoreContext *, void **record) {
+  *record = std::calloc(1, sizeof(PaperView));
+  return *record ? 0 : memFullErr;
+}
+
+OSStatus PreviewEmbed(PDECoreContext *context, void *record) {
+  return PaperViewInitializeArgument(static_cast<PaperView *>(record), context->session);
+}
+
+void PreviewUpdate(PDECoreContext *context, void *record, SInt32) {
+  if (!context->initialized || !context->open) return;
+  if (PDECoreGetViewStateArgument(context->session) != kPDEViewPaper) return;
+  auto *view = static_cast<PaperView *>(record);
+  PaperViewUpdate(view);
+  IconViewUpdate(view);
+}
+
+void PreviewFinalize(PDECoreContext *, void *record) {
+  PaperViewFinalize(static_cast<PaperView *>(record));
+  std::free(record);
+}
+
+}  // namespace
+
+extern "C" const PDECorePartOps kPaperViewPart = {"preview",     PreviewInitialize, PreviewEmbed,
+                                                  PreviewUpdate, nullptr,           PreviewFinalize};

@@ -17,6 +17,7 @@
 #include "carbon.h"
 #include "cf.h"
 #include "controls/ppd_ui_option.h"
+#include "core/core_parts.h"
 #include "graphics.h"
 #include "printing.h"
 
@@ -153,6 +154,12 @@ OSStatus PaperViewUpdate(PaperView *view);
 // Updates the eight icons and the N-up text; nothing before the core is
 // initialized. 0.
 OSStatus IconViewUpdate(PaperView *view);
+// The sheet preview of a context (its part record), NULL without one.
+PaperView *PaperViewOfContext(PDECoreContext *context);
+// The preview's part of the core: initialized when the panel is embedded,
+// redrawn by Update while the paper view is shown, finalized with the context.
+extern const PDECorePartOps kPaperViewPart;
+
 // Control-draw handler of the picture: draws the loaded layers bottom to top
 // into the control's rectangle of the context the event carries; always
 // eventNotHandledErr.

@@ -147,6 +147,14 @@ SInt32 MyCSTItemConditionsArrayGetTrayIndex(CFArrayRef items, PMPrintSession ses
   return 1;
 }
 
+CFStringRef MyCSTResolveConditionalString(CFTypeRef value, PMPrintSession session) {
+  if (IsType(value, CFStringGetTypeID())) return static_cast<CFStringRef>(value);
+  if (!IsType(value, CFArrayGetTypeID())) return nullptr;
+  CFStringRef chosen = CFSTR("None");
+  MyCSTItemConditionsArrayGetTrayIndex(static_cast<CFArrayRef>(value), session, &chosen, nullptr);
+  return chosen;
+}
+
 Boolean bUIConstLimitedCond1(const CSTFeature *condition, const CSTLimitedPair *pair) {
   if (condition == nullptr || pair == nullptr || pair->option == nullptr || pair->choice == nullptr) return false;
   std::string name(condition->FeatureName, strnlen(condition->FeatureName, sizeof condition->FeatureName));
@@ -158,18 +166,9 @@ Boolean bUIConstLimitedCond1(const CSTFeature *condition, const CSTLimitedPair *
   }
   std::string choice;
   if (!tessaro::ToUTF8(pair->choice, &choice)) return false;
-  SInt32 v = condition->FeatureValue, current = str2num(choice.c_str());
-  switch (condition->wNextOp) {
-    case IDENT_EQU: return choice == compared;
-    case IDENT_NEQU: return choice != compared;
-    case IDENT_GRT: return v > current;
-    case IDENT_LST: return v < current;
-    case IDENT_GRTEQ:
-    case IDENT_GRTEQ2: return v >= current;
-    case IDENT_LSTEQ:
-    case IDENT_LSTEQ2: return v <= current;
-    default: return false;
-  }
+  // Equal as text (the choice against the condition's item or number), ordered as numbers.
+  return ConditionOperatorHolds(condition->wNextOp, str2num(choice.c_str()), condition->FeatureValue,
+                                choice == compared);
 }
 
 Boolean bMatchLimitedConditionArgument(PMPrintSession session, const CSTLimitedPair conditions[],

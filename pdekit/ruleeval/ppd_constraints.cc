@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/pde_core.h"
 #include "ruleeval_internal.h"
 #include "store/preference_lists.h"
 #include "store/store_context.h"
@@ -17,46 +18,17 @@
 namespace ruleeval {
 namespace {
 
-// Until the core's context carries the copy and the list of handed-out pane
-// lists, they are kept here per context, keyed by its store record.
+// The constraints part's record in the core's context: the copy the core
+// made when the panel was embedded, the copy in use (that one, or one a
+// caller initialized for the session), and the pane lists handed out.
 struct ContextConstraints {
-  const void *store = nullptr;
+  UIConstraintsPPDCopy own = {0, nullptr};
   UIConstraintsPPDCopy *copy = nullptr;
   std::vector<PPDUIConstraint *> paneLists;
 };
 
-std::mutex &RegistryLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::vector<ContextConstraints> &Registry() {
-  static auto *registry = new std::vector<ContextConstraints>();
-  return *registry;
-}
-
-ContextConstraints *Find(const void *store) {
-  if (store == nullptr) return nullptr;
-  for (auto &entry : Registry())
-    if (entry.store == store) return &entry;
-  return nullptr;
-}
-
-ContextConstraints *FindOrAdd(const void *store) {
-  if (store == nullptr) return nullptr;
-  if (ContextConstraints *found = Find(store)) return found;
-  Registry().push_back(ContextConstraints{store, nullptr, {}});
-  return &Registry().back();
-}
-
-void DropEmpty() {
-  auto &r = Registry();
-  for (size_t i = 0; i < r.size();) {
-    if (r[i].copy == nullptr && r[i].paneLists.empty())
-      r.erase(r.begin() + static_cast<long>(i));
-    else
-      ++i;
-  }
+ContextConstraints *Find(PMPrintSession session) {
+  return static_cast<ContextConstraints *>(PDECoreGetPartRecordArgument(session, kPDECorePartConstraints));
 }
 
 void CopyKeyword(char (&to)[kPPDConstraintKeywordSize], const char *from) {
@@ -170,32 +142,21 @@ OSStatus UIConstraintsPPDInitializeArgument(UIConstraintsPPDCopy *copy, PMPrintS
       copy->count = ppd->num_consts;
     }
   }
-  std::lock_guard<std::mutex> guard(RegistryLock());
-  if (ContextConstraints *entry = FindOrAdd(PDECoreStoreContextGetArgument(session))) entry->copy = copy;
+  if (ContextConstraints *entry = Find(session)) entry->copy = copy;
   return 0;
 }
 
 OSStatus UIConstraintsPPDFinalize(UIConstraintsPPDCopy *copy) {
   if (copy == nullptr) return 0;
-  {
-    std::lock_guard<std::mutex> guard(RegistryLock());
-    for (auto &entry : Registry())
-      if (entry.copy == copy) entry.copy = nullptr;
-    DropEmpty();
+  for (SInt32 i = 0; i < kPDECoreContextMax; ++i) {
+    auto *entry =
+        static_cast<ContextConstraints *>(PDECoreGetPartRecord(PDECoreGetContextByIndex(i), kPDECorePartConstraints));
+    if (entry != nullptr && entry->copy == copy) entry->copy = nullptr;
   }
   std::free(copy->constraints);
   copy->constraints = nullptr;
   copy->count = 0;
   return 0;
-}
-
-void PDECoreForgetUIConstraintsPPD(const void *storeContext) {
-  std::lock_guard<std::mutex> guard(RegistryLock());
-  if (ContextConstraints *entry = Find(storeContext)) {
-    entry->copy = nullptr;
-    entry->paneLists.clear();
-  }
-  DropEmpty();
 }
 
 // ---- Pane lists ----------------------------------------------------------------------------------
@@ -204,8 +165,7 @@ PPDUIConstraint *CreateUIConstrainstPPDListForEveryUserPaneArgument(const _KEYTA
                                                                     SInt32 *count, PMPrintSession session) {
   if (count) *count = 0;
   if (rows == nullptr || count == nullptr) return nullptr;
-  std::lock_guard<std::mutex> guard(RegistryLock());
-  ContextConstraints *entry = Find(PDECoreStoreContextGetArgument(session));
+  ContextConstraints *entry = Find(session);
   if (entry == nullptr || entry->copy == nullptr || entry->copy->constraints == nullptr) return nullptr;
   const UIConstraintsPPDCopy &copy = *entry->copy;
   SInt32 examined = copy.count < kPPDConstraintPaneMax ? copy.count : kPPDConstraintPaneMax;
@@ -224,9 +184,7 @@ PPDUIConstraint *CreateUIConstrainstPPDListForEveryUserPaneArgument(const _KEYTA
 }
 
 OSStatus ReleaseUIConstrainstPPDListForEveryUserPaneArgument(PMPrintSession session) {
-  std::lock_guard<std::mutex> guard(RegistryLock());
-  if (ContextConstraints *entry = Find(PDECoreStoreContextGetArgument(session))) entry->paneLists.clear();
-  DropEmpty();
+  if (ContextConstraints *entry = Find(session)) entry->paneLists.clear();
   return 0;
 }
 
@@ -405,3 +363,27 @@ OSStatus UpdateUIConstraintsPPDArgument(ControlTableRow rows[], SInt32 rowCount,
 }
 
 }  // extern "C"
+
+namespace {
+
+OSStatus ConstraintsInitialize(PDECoreContext *, void **record) {
+  *record = new (std::nothrow) ContextConstraints();
+  return *record ? 0 : memFullErr;
+}
+
+// The copy is made again at every embedding, from the session's PPD.
+OSStatus ConstraintsEmbed(PDECoreContext *context, void *record) {
+  auto *entry = static_cast<ContextConstraints *>(record);
+  return UIConstraintsPPDInitializeArgument(&entry->own, context->session);
+}
+
+void ConstraintsFinalize(PDECoreContext *, void *record) {
+  auto *entry = static_cast<ContextConstraints *>(record);
+  std::free(entry->own.constraints);
+  delete entry;
+}
+
+}  // namespace
+
+extern "C" const PDECorePartOps kUIConstraintsPart = {"constraints", ConstraintsInitialize, ConstraintsEmbed, nullptr,
+                                                      nullptr,       ConstraintsFinalize};

@@ -39,9 +39,9 @@ typedef struct UIConstraintsPPDCopy {
 OSStatus UIConstraintsPPDInitializeArgument(UIConstraintsPPDCopy *copy, PMPrintSession session);
 // Frees the copy (count 0) and forgets it. 0.
 OSStatus UIConstraintsPPDFinalize(UIConstraintsPPDCopy *copy);
-// Forgets the copy and the pane lists of a context that goes away (the store
-// record's address); the copy itself stays with its owner.
-void PDECoreForgetUIConstraintsPPD(const void *storeContext);
+// The constraints' part of the core: the context's own copy, made again each
+// time the panel is embedded, and the pane lists; freed with the context.
+extern const PDECorePartOps kUIConstraintsPart;
 
 // The constraints of the context's copy whose option1 or option2 is a
 // keyword of the rows (ended by a row with an empty keyword), in PPD order.

@@ -26,19 +26,7 @@ ppd_file_t *PPDOf(PMPrintSession session) {
   return ppd;
 }
 
-bool HoldsNumeric(SInt32 op, SInt32 current, SInt32 v) {
-  switch (op) {
-    case IDENT_EQU: return current == v;
-    case IDENT_NEQU: return current != v;
-    case IDENT_GRT: return v > current;
-    case IDENT_LST: return v < current;
-    case IDENT_GRTEQ:
-    case IDENT_GRTEQ2: return v >= current;
-    case IDENT_LSTEQ:
-    case IDENT_LSTEQ2: return v <= current;
-    default: return false;
-  }
-}
+bool HoldsNumeric(SInt32 op, SInt32 current, SInt32 v) { return ConditionOperatorHolds(op, current, v, current == v); }
 
 bool HoldsText(SInt32 op, CFStringRef current, const char *item) {
   switch (op) {
@@ -141,11 +129,11 @@ CFStringRef CopyPassTextValue(PMPrintSession session, CFStringRef name, CSTPassC
 bool EvaluateCondition(const ConditionView &c, const ValueSources &s) {
   if (c.name == nullptr) return false;
   SInt32 current = 0;
-  // 1. A control on the pane, for numeric conditions.
+  // A numeric condition reads the pane's control first,
   if (c.value >= 0 && ReadControlValue(s, c.name, &current)) return HoldsNumeric(c.op, current, c.value);
-  // 2. A Printing Manager item.
+  // then a number item of the print settings or the page format.
   if (ReadTicketNumber(s.session, c.name, &current)) return HoldsNumeric(c.op, current, c.value);
-  // 4. Text conditions.
+  // A text condition reads the ticket, then the PPD's marked choice.
   if (c.value == -1) {
     CFStringRef name = NewString(c.name);
     if (name == nullptr) return false;
@@ -172,7 +160,7 @@ bool EvaluateCondition(const ConditionView &c, const ValueSources &s) {
     CFRelease(name);
     if (found) return holds;
   }
-  // 3. (and text conditions without any value) the built-in default.
+  // Nothing read (also a text condition without any value): the built-in default.
   SInt32 fallback = -1;
   if (bGetPMTicketDefault(c.name, &fallback)) return HoldsNumeric(c.op, fallback, c.value);
   return c.op == IDENT_EMPTY;

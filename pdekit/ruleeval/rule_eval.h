@@ -80,6 +80,11 @@ Boolean CSTEvaluateExpression(const SInt32 *tokens, SInt32 length, const Boolean
 // items is NULL or not an array, else 1.
 SInt32 MyCSTItemConditionsArrayGetTrayIndex(CFArrayRef items, PMPrintSession session, CFStringRef *string,
                                             SInt32 *value);
+// A setting that is a string or a conditional value list: the string
+// itself, or the "STRING" of the first item whose conditions hold ("None"
+// when none holds or it has no "STRING"); NULL for any other value. Not
+// retained.
+CFStringRef MyCSTResolveConditionalString(CFTypeRef value, PMPrintSession session);
 
 // ---- Constraint query ------------------------------------------------------------------------------
 typedef struct CSTLimitedPair {

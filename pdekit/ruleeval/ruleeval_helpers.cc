@@ -41,6 +41,20 @@ bool SameKeyword(CFStringRef keyword, const char *name) {
   return name != nullptr && tessaro::ToUTF8(keyword, &text) && text == name;
 }
 
+bool ConditionOperatorHolds(SInt32 op, SInt32 current, SInt32 v, bool same) {
+  switch (op) {
+    case IDENT_EQU: return same;
+    case IDENT_NEQU: return !same;
+    case IDENT_GRT: return v > current;
+    case IDENT_LST: return v < current;
+    case IDENT_GRTEQ:
+    case IDENT_GRTEQ2: return v >= current;
+    case IDENT_LSTEQ:
+    case IDENT_LSTEQ2: return v <= current;
+    default: return false;
+  }
+}
+
 const _KEYTABLE_UICST_PPD *FindKeyRowWithControl(const _KEYTABLE_UICST_PPD keyRows[], SInt32 keyCount,
                                                  const char *name, WindowRef window, OSType signature,
                                                  ControlRef *control) {

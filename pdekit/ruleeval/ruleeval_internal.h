@@ -24,6 +24,10 @@ CFStringRef NewString(const char *utf8);
 // Same length and same bytes.
 bool SameKeyword(const char *keyword, const char *name);
 bool SameKeyword(CFStringRef keyword, const char *name);
+// A condition's operator applied to the current value: equality as the
+// caller found it (same), order by number, the condition's value v on the
+// left (IDENT_GRT: v > current). False for another operator.
+bool ConditionOperatorHolds(SInt32 op, SInt32 current, SInt32 v, bool same);
 
 // The first key-table row whose keyword is name and whose control is in the
 // window (*control receives it); NULL when none.

@@ -1,6 +1,7 @@
 // Loading the model's rule lists into a context's CST and UICST tables.
 #include "rule_tables.h"
 
+#include "core/core_parts.h"
 #include "paths.h"
 #include "plist_file.h"
 #include "store_context.h"
@@ -12,56 +13,42 @@
 
 namespace {
 
-constexpr OSStatus kBadParameter = -50;
-
 // The expression of an end rule that points nowhere in the table.
 const SInt32 kEndExpression[1] = {IDENT_NONE};
 
 // ---- Tables by context ------------------------------------------------------------
-// The core's context does not carry the two table references yet; they are
-// kept here by the context's store record, at most one entry per record.
-struct TableSlot {
-  const void *key;
+// The two tables are the rules part's record in the core's context.
+struct RuleTables {
   CSTHelpTable *tables[2];  // [0] CST, [1] UICST
 };
-TableSlot gSlots[kPDECoreStoreContextMax];
 
-TableSlot *FindSlot(const void *key) {
-  if (key == nullptr) return nullptr;
-  for (TableSlot &slot : gSlots) {
-    if (slot.key == key) return &slot;
-  }
-  return nullptr;
+RuleTables *TablesOf(PMPrintSession session) {
+  return static_cast<RuleTables *>(PDECoreGetPartRecordArgument(session, kPDECorePartRules));
 }
 
-TableSlot *FindOrMakeSlot(const void *key) {
-  if (TableSlot *slot = FindSlot(key)) return slot;
-  for (TableSlot &slot : gSlots) {
-    if (slot.key == nullptr) {
-      slot.key = key;
-      slot.tables[0] = slot.tables[1] = nullptr;
-      return &slot;
-    }
-  }
-  return nullptr;
-}
-
-void FreeTable(TableSlot *slot, bool uicst) {
+void FreeTable(RuleTables *slot, bool uicst) {
   std::free(slot->tables[uicst ? 1 : 0]);
   slot->tables[uicst ? 1 : 0] = nullptr;
-  if (slot->tables[0] == nullptr && slot->tables[1] == nullptr) slot->key = nullptr;
 }
 
-// Stores table as the slot's table of that kind, freeing one that was there.
-bool StoreTable(const void *key, bool uicst, CSTHelpTable *table) {
-  TableSlot *slot = FindOrMakeSlot(key);
-  if (slot == nullptr) return false;
+// Stores table as the context's table of that kind, freeing one that was there.
+void StoreTable(RuleTables *slot, bool uicst, CSTHelpTable *table) {
   std::free(slot->tables[uicst ? 1 : 0]);
   slot->tables[uicst ? 1 : 0] = table;
-  return true;
 }
 
-// ---- Typed reads --------------------------------------------------------------------
+OSStatus RulesInitialize(PDECoreContext *, void **record) {
+  *record = std::calloc(1, sizeof(RuleTables));
+  return *record ? 0 : memFullErr;
+}
+
+void RulesFinalize(PDECoreContext *, void *record) {
+  auto *slot = static_cast<RuleTables *>(record);
+  FreeTable(slot, false);
+  FreeTable(slot, true);
+  std::free(slot);
+}
+
 CFTypeRef Value(CFDictionaryRef dict, const char *key, SInt32 code) {
   CFStringRef k = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
   CFTypeRef value = CFDictionaryGetValueWithType(dict, k, code);
@@ -303,7 +290,7 @@ OSStatus ReadRules(CFDictionaryRef section, CSTHelpTable *table, bool uicst, CFS
   std::memset(table->ruleLoaded, 0, sizeof table->ruleLoaded);
   table->ruleCount = 0;
   CFArrayRef rules = ArrayValue(section, "CST");
-  if (rules == nullptr || CFArrayGetCount(rules) == 0) return kBadParameter;
+  if (rules == nullptr || CFArrayGetCount(rules) == 0) return paramErr;
   SInt32 count = CapCount(CFArrayGetCount(rules), kCSTMaxRules);
   SInt32 placed = 0;
   for (SInt32 i = 0; i < count; ++i) {
@@ -327,8 +314,6 @@ CSTHelpTable *NewEndOnlyTable() {
   return table;
 }
 
-const void *ContextKey(PMPrintSession session) { return PDECoreStoreContextGetArgument(session); }
-
 }  // namespace
 
 Boolean CSTHelpTableIsRuleLoaded(const CSTHelpTable *table, SInt32 rule) {
@@ -342,7 +327,7 @@ Boolean CSTHelpTableIsConditionLoaded(const CSTHelpTable *table, SInt32 group, S
 
 CFDictionaryRef PDECoreCreateCustomDictionaryArgument(PMPrintSession session, Boolean uicst) {
   CFStringRef panelKey = PDECoreGetPanelKeyArgument(session);
-  if (ContextKey(session) == nullptr || (!uicst && panelKey == nullptr)) return nullptr;
+  if (TablesOf(session) == nullptr || (!uicst && panelKey == nullptr)) return nullptr;
   std::string path =
       TessaroModelPlistFolderPath() + "/" + (uicst ? kPDECustomizeUICSTFileName : kPDECustomizeCSTFileName);
   CFStringRef cfPath = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
@@ -367,25 +352,25 @@ Boolean bIsUsingCSTUIItemDict(CFDictionaryRef rule, PMPrintSession session) {
 
 OSStatus iCreateCstTableArgument(CFDictionaryRef section, PMPrintSession session, Boolean uicst) {
   CSTHelpTable *table = PDECoreGetCSTHelpTablePtrArgument(session, uicst);
-  if (table == nullptr || !IsDictionary(section)) return kBadParameter;
+  if (table == nullptr || !IsDictionary(section)) return paramErr;
   return ReadRules(section, table, uicst, PDECoreGetPanelKeyArgument(session));
 }
 
 OSStatus PDECoreCreateCSTHelpTableArgument(PMPrintSession session, Boolean uicst) {
-  const void *key = ContextKey(session);
-  if (key == nullptr) return 0;
-  if (TableSlot *slot = FindSlot(key)) FreeTable(slot, uicst);
+  RuleTables *slot = TablesOf(session);
+  if (slot == nullptr) return 0;
+  FreeTable(slot, uicst);
 
   CFDictionaryRef section = PDECoreCreateCustomDictionaryArgument(session, uicst);
   if (section == nullptr) return 0;
-  OSStatus status = kBadParameter;
+  OSStatus status = paramErr;
   if (IsDictionary(section)) {
     auto *table = static_cast<CSTHelpTable *>(std::calloc(1, sizeof(CSTHelpTable)));
-    if (table == nullptr || !StoreTable(key, uicst, table)) {
-      std::free(table);
+    if (table == nullptr) {
       CFRelease(section);
       return 0;
     }
+    StoreTable(slot, uicst, table);
     if (ReadConditions(section, table) && ReadExpressions(section, table)) {
       ReadOptions(section, table);
       status = ReadRules(section, table, uicst, PDECoreGetPanelKeyArgument(session));
@@ -395,26 +380,22 @@ OSStatus PDECoreCreateCSTHelpTableArgument(PMPrintSession session, Boolean uicst
   if (status != 0) {
     // A malformed section leaves no rules of either kind but an end rule of this one.
     PDECoreDeleteCSTHelpTableArgument(session);
-    CSTHelpTable *ended = NewEndOnlyTable();
-    if (ended != nullptr && !StoreTable(key, uicst, ended)) std::free(ended);
+    StoreTable(slot, uicst, NewEndOnlyTable());
   }
   return status;
 }
 
 CSTHelpTable *PDECoreGetCSTHelpTablePtrArgument(PMPrintSession session, Boolean uicst) {
-  TableSlot *slot = FindSlot(ContextKey(session));
+  RuleTables *slot = TablesOf(session);
   return slot ? slot->tables[uicst ? 1 : 0] : nullptr;
 }
 
 OSStatus PDECoreDeleteCSTHelpTableArgument(PMPrintSession session) {
-  PDECoreForgetCSTHelpTables(ContextKey(session));
+  if (RuleTables *slot = TablesOf(session)) {
+    FreeTable(slot, false);
+    FreeTable(slot, true);
+  }
   return 0;
 }
 
-void PDECoreForgetCSTHelpTables(const void *storeContext) {
-  TableSlot *slot = FindSlot(storeContext);
-  if (slot == nullptr) return;
-  FreeTable(slot, false);
-  FreeTable(slot, true);
-  slot->key = nullptr;
-}
+extern "C" const PDECorePartOps kRuleTablesPart = {"rules", RulesInitialize, nullptr, nullptr, nullptr, RulesFinalize};

@@ -8,6 +8,7 @@
 #define PDEKIT_RULES_RULE_TABLES_H
 
 #include "cf.h"
+#include "core/core_parts.h"
 #include "printing.h"
 
 #ifdef __cplusplus
@@ -172,10 +173,8 @@ CSTHelpTable *PDECoreGetCSTHelpTablePtrArgument(PMPrintSession session, Boolean 
 // Frees both tables of the context; 0 (also without a context).
 OSStatus PDECoreDeleteCSTHelpTableArgument(PMPrintSession session);
 
-// Until the core's context carries the two table references, they are kept
-// per context here; the core calls this when it releases a context's store
-// record (the record pointer), so nothing outlives it.
-void PDECoreForgetCSTHelpTables(const void *storeContext);
+// The rules' part of the core: the two tables, freed with the context.
+extern const PDECorePartOps kRuleTablesPart;
 
 #ifdef __cplusplus
 }

@@ -33,7 +33,17 @@ extern "C" {
 #define kPDECustomAESKeyInfoKey CFSTR("CustomAESKeyInfo")
 #define kPDEWoLEnableKey CFSTR("WoLEnable")
 
-enum { kPDEContainerTicket = 1, kPDEContainerUserPList = 2, kPDEContainerAdminPList = 3 };
+// The three kinds of settings dictionary, one enum for all: what a panel's
+// SaveData and LoadData are given, and what the store's writers take.
+enum PDEDictionaryKind {
+  kPDEContainerTicket = 1,      // the ticket's PPD dictionary (or a dialog's snapshot)
+  kPDEContainerUserPList = 2,   // the queue's user preference list
+  kPDEContainerAdminPList = 3,  // the administrator's preference list
+  // The same kinds under the names the panels' SaveData and LoadData use.
+  kPDEDictKindTicket = kPDEContainerTicket,
+  kPDEDictKindUserList = kPDEContainerUserPList,
+  kPDEDictKindAdminList = kPDEContainerAdminPList
+};
 enum { kPDEConvertedValue = 1, kPDEConvertedReplaceName = 2 };
 
 // True for a queue name that can be part of a file name (see above).

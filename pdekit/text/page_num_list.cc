@@ -204,7 +204,7 @@ PageNumList PageNumListCreate(CFStringRef text, const TextInfo *info, SInt32 *er
         list = CFArrayCreateCopy(nullptr, building);
         CFRelease(building);
       }
-      if (list == nullptr) parser.error = -108;  // out of memory, no message to give
+      if (list == nullptr) parser.error = memFullErr;  // no message to give
     }
   }
   if (error) *error = list ? kPageNumNoError : parser.error;

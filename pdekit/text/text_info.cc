@@ -154,7 +154,7 @@ OSStatus DeleteTextInfo(TextInfo *info) {
 }
 
 OSStatus CopyTextInfo(const TextInfo *src, TextInfo *dst) {
-  if (src == nullptr || dst == nullptr) return -50;
+  if (src == nullptr || dst == nullptr) return paramErr;
   if (src == dst) return 0;
   ClearTextInfo(dst);
   dst->TextType = src->TextType;

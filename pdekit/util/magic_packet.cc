@@ -70,7 +70,7 @@ SInt32 SendMagicPacket(CFStringRef broadcastAddress, CFStringRef macAddress, CFS
   std::string target = "255.255.255.255";
   if (broadcastAddress && !ToUTF8(broadcastAddress, 254, &target)) {
     MyUtilTrace("SendMagicPacket: broadcast address text too long");
-    return -50;
+    return paramErr;
   }
   struct sockaddr_in to;
   std::memset(&to, 0, sizeof to);
@@ -79,7 +79,7 @@ SInt32 SendMagicPacket(CFStringRef broadcastAddress, CFStringRef macAddress, CFS
   if (inet_pton(AF_INET, target.c_str(), &to.sin_addr) != 1) {
     // An unreadable text must not turn into some other (broadcast) address.
     MyUtilTrace("SendMagicPacket: \"%s\" is not an IPv4 address", target.c_str());
-    return -50;
+    return paramErr;
   }
 
   UInt8 packet[kPacketSize];

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr OSStatus kParamErr = -50;
 constexpr OSStatus kFileNotFound = -43;
 constexpr OSStatus kFolderNotFound = -120;
 constexpr OSStatus kIoErr = -36;
@@ -44,7 +43,7 @@ OSStatus ReadFile(const char *path, std::vector<unsigned char> *out) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return kParamErr;
+    return paramErr;
   }
   unsigned char chunk[8192];
   for (;;) {
@@ -58,7 +57,7 @@ OSStatus ReadFile(const char *path, std::vector<unsigned char> *out) {
     out->insert(out->end(), chunk, chunk + n);
     if (out->size() > kMaxCertificateFile) {
       close(fd);
-      return kParamErr;
+      return paramErr;
     }
   }
   close(fd);
@@ -147,13 +146,13 @@ OSStatus WriteAtomically(const std::string &folder, const std::string &name, con
 
 OSStatus entryKeyChain(const char *certificatePath, SInt32 *cancelled) {
   if (cancelled) *cancelled = 0;
-  if (!certificatePath || !*certificatePath) return kParamErr;
+  if (!certificatePath || !*certificatePath) return paramErr;
 
   std::vector<unsigned char> bytes;
   OSStatus status = ReadFile(certificatePath, &bytes);
   if (status != 0) return status;
   X509Ptr cert = ParseCertificate(bytes);
-  if (!cert) return kParamErr;
+  if (!cert) return paramErr;
 
   std::string digest, pem;
   if (!Sha256Hex(cert.get(), &digest) || !PemText(cert.get(), &pem)) return kIoErr;

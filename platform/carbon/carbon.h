@@ -1779,6 +1779,190 @@ OSStatus SetDataBrowserItemDataDrawState(DataBrowserItemDataRef itemData, ThemeD
 OSStatus GetDataBrowserItemDataDrawState(DataBrowserItemDataRef itemData, ThemeDrawState *theData);
 
 // ---------------------------------------------------------------------------
+// Apple Event descriptors (what Navigation Services hands over)
+
+typedef FourCharCode DescType;
+typedef FourCharCode AEKeyword;
+typedef struct OpaqueAEDataStorageType **AEDataStorage;
+struct AEDesc {
+  DescType descriptorType;
+  AEDataStorage dataHandle;
+};
+typedef AEDesc AEDescList;
+enum : DescType {
+  typeFSRef = TESSARO_FOURCC('f', 's', 'r', 'f'),
+  typeAEList = TESSARO_FOURCC('l', 'i', 's', 't'),
+  typeWildCardDesc = TESSARO_FOURCC('*', '*', '*', '*')
+};
+inline constexpr OSStatus errAEDescNotFound = -1701;
+inline constexpr OSStatus errAEWrongDataType = -1703;
+inline constexpr OSStatus errAEIllegalIndex = -1719;
+void AEInitializeDesc(AEDesc *desc);
+OSErr AECreateDesc(DescType typeCode, const void *dataPtr, Size dataSize, AEDesc *result);
+OSErr AEDisposeDesc(AEDesc *theAEDesc);
+Size AEGetDescDataSize(const AEDesc *theAEDesc);
+OSErr AEGetDescData(const AEDesc *theAEDesc, void *dataPtr, Size maximumSize);
+OSErr AECreateList(const void *factoringPtr, Size factoredSize, Boolean isRecord, AEDescList *resultList);
+// index 0 appends; items are counted from 1.
+OSErr AEPutPtr(AEDescList *theAEDescList, long index, DescType typeCode, const void *dataPtr, Size dataSize);
+OSErr AECountItems(const AEDescList *theAEDescList, long *theCount);
+OSErr AEGetNthPtr(const AEDescList *theAEDescList, long index, DescType desiredType, AEKeyword *theAEKeyword,
+                  DescType *typeCode, void *dataPtr, Size maximumSize, Size *actualSize);
+OSErr AEGetNthDesc(const AEDescList *theAEDescList, long index, DescType desiredType, AEKeyword *theAEKeyword,
+                   AEDesc *result);
+
+// ---------------------------------------------------------------------------
+// Navigation Services: the Get File dialog
+//
+// NavDialogRun shows the chooser as an app-modal window (its title the
+// creation options' window title) and tells the event procedure
+// kNavCBStart, where it may set the folder shown (NavCustomControl
+// kNavCtlSetLocation with a typeFSRef descriptor of a folder). A person then
+// chooses one existing file or cancels (tests: the scripted user's
+// AnswerFileChooser); the event procedure hears kNavCBUserAction with the
+// action, then kNavCBTerminate, and NavDialogRun returns. After Open the reply
+// holds one typeFSRef item, the file chosen. Only type lists of NULL are
+// taken; an object filter, when given, must accept the file.
+
+typedef struct OpaqueNavDialogRef *NavDialogRef;
+typedef NavDialogRef NavContext;
+typedef UInt32 NavDialogOptionFlags;
+typedef UInt32 NavUserAction;
+typedef SInt32 NavEventCallbackMessage;
+typedef SInt32 NavCustomControlMessage;
+typedef UInt32 WindowModality;
+typedef SInt16 NavFilterModes;
+typedef struct NavTypeList **NavTypeListHandle;
+
+enum : NavDialogOptionFlags {
+  kNavNoTypePopup = 0x00000001,
+  kNavDontAutoTranslate = 0x00000002,
+  kNavDontAddTranslateItems = 0x00000004,
+  kNavAllFilesInPopup = 0x00000010,
+  kNavAllowStationery = 0x00000020,
+  kNavAllowPreviews = 0x00000040,
+  kNavAllowMultipleFiles = 0x00000080,
+  kNavAllowInvisibleFiles = 0x00000100,
+  kNavDontResolveAliases = 0x00000200,
+  kNavSelectDefaultLocation = 0x00000400,
+  kNavSelectAllReadableItem = 0x00000800,
+  kNavSupportPackages = 0x00001000,
+  kNavAllowOpenPackages = 0x00002000,
+  kNavDontAddRecents = 0x00004000,
+  kNavDefaultNavDlogOptions = 0x000000E4
+};
+enum : NavUserAction {
+  kNavUserActionNone = 0,
+  kNavUserActionCancel = 1,
+  kNavUserActionOpen = 2,
+  kNavUserActionSaveAs = 3,
+  kNavUserActionChoose = 4
+};
+enum : NavEventCallbackMessage {
+  kNavCBEvent = 0,
+  kNavCBCustomize = 1,
+  kNavCBStart = 2,
+  kNavCBTerminate = 3,
+  kNavCBNewLocation = 5,
+  kNavCBAccept = 9,
+  kNavCBCancel = 10,
+  kNavCBUserAction = 12
+};
+enum : NavCustomControlMessage {
+  kNavCtlGetLocation = 7,
+  kNavCtlSetLocation = 8,
+  kNavCtlCancel = 15,
+  kNavCtlAccept = 16,
+  kNavCtlTerminate = 30
+};
+enum : WindowModality {
+  kWindowModalityNone = 0,
+  kWindowModalitySystemModal = 1,
+  kWindowModalityAppModal = 2,
+  kWindowModalityWindowModal = 3
+};
+enum : UInt16 { kNavDialogCreationOptionsVersion = 0, kNavReplyRecordVersion = 2, kNavCBRecVersion = 1 };
+inline constexpr OSStatus kNavInvalidCustomControlMessage = -5699;
+
+struct NavDialogCreationOptions {
+  UInt16 version;
+  NavDialogOptionFlags optionFlags;
+  Point location;
+  CFStringRef clientName;
+  CFStringRef windowTitle;
+  CFStringRef actionButtonLabel;
+  CFStringRef cancelButtonLabel;
+  CFStringRef saveFileName;
+  CFStringRef message;
+  UInt32 preferenceKey;
+  CFArrayRef popupExtension;
+  WindowModality modality;
+  WindowRef parentWindow;
+  char reserved[16];
+};
+struct NavEventData {
+  union {
+    EventRecord *event;
+    void *param;
+  } eventDataParms;
+  SInt16 itemHit;
+};
+struct NavCBRec {
+  UInt16 version;
+  NavContext context;
+  WindowRef window;
+  Rect customRect;
+  Rect previewRect;
+  NavEventData eventData;
+  NavUserAction userAction;
+  char reserved[218];
+};
+typedef NavCBRec *NavCBRecPtr;
+struct NavReplyRecord {
+  UInt16 version;
+  Boolean validRecord;
+  Boolean replacing;
+  Boolean isStationery;
+  Boolean translationNeeded;
+  AEDescList selection;
+  SInt16 keyScript;
+  void *fileTranslation;
+  UInt32 reserved1;
+  CFStringRef saveFileName;
+  Boolean saveFileExtensionHidden;
+  UInt8 reserved2;
+  char reserved[225];
+};
+typedef void (*NavEventProcPtr)(NavEventCallbackMessage callBackSelector, NavCBRecPtr callBackParms,
+                                void *callBackUD);
+typedef NavEventProcPtr NavEventUPP;
+typedef Boolean (*NavPreviewProcPtr)(NavCBRecPtr callBackParms, void *callBackUD);
+typedef NavPreviewProcPtr NavPreviewUPP;
+typedef Boolean (*NavObjectFilterProcPtr)(AEDesc *theItem, void *info, void *callBackUD,
+                                          NavFilterModes filterMode);
+typedef NavObjectFilterProcPtr NavObjectFilterUPP;
+NavEventUPP NewNavEventUPP(NavEventProcPtr userRoutine);
+void DisposeNavEventUPP(NavEventUPP userUPP);
+NavObjectFilterUPP NewNavObjectFilterUPP(NavObjectFilterProcPtr userRoutine);
+void DisposeNavObjectFilterUPP(NavObjectFilterUPP userUPP);
+
+OSStatus NavGetDefaultDialogCreationOptions(NavDialogCreationOptions *outOptions);
+OSStatus NavCreateGetFileDialog(const NavDialogCreationOptions *inOptions, NavTypeListHandle inTypeList,
+                                NavEventUPP inEventProc, NavPreviewUPP inPreviewProc,
+                                NavObjectFilterUPP inFilterProc, void *inClientData, NavDialogRef *outDialog);
+OSStatus NavDialogRun(NavDialogRef inDialog);
+NavUserAction NavDialogGetUserAction(NavDialogRef inDialog);
+// errAEDescNotFound when the dialog did not end with a file chosen.
+OSStatus NavDialogGetReply(NavDialogRef inDialog, NavReplyRecord *outReply);
+OSStatus NavDisposeReply(NavReplyRecord *inReply);
+void NavDialogDispose(NavDialogRef inDialog);
+WindowRef NavDialogGetWindow(NavDialogRef inDialog);
+// kNavCtlSetLocation (parms: AEDesc * of a folder), kNavCtlGetLocation
+// (parms: AEDesc * filled, the caller disposes of it), kNavCtlCancel,
+// kNavCtlTerminate.
+OSStatus NavCustomControl(NavContext inContext, NavCustomControlMessage inSelector, void *ioParms);
+
+// ---------------------------------------------------------------------------
 // Nib files
 
 OSStatus CreateNibReference(CFStringRef inNibName, IBNibRef *outNibRef);
@@ -1815,7 +1999,8 @@ double TessaroGetModalTimeout(void);
 typedef void (*TessaroFailureHandler)(const char *message, void *context);
 void TessaroSetFailureHandler(TessaroFailureHandler handler, void *context);
 // The scripted user's hook: called on the main thread when a modal loop or an
-// alert starts (kind 1 window loop, 2 alert), with the modal window. It may
+// alert starts (kind 1 window loop, 2 alert, 3 file chooser), with the modal
+// window. It may
 // act on the window (press buttons, type) and returns whether it acted.
 typedef Boolean (*TessaroModalHook)(UInt32 kind, WindowRef window, void *context);
 void TessaroSetModalHook(TessaroModalHook hook, void *context);
@@ -1872,6 +2057,15 @@ OSStatus TessaroDataBrowserCopyCellText(ControlRef browser, DataBrowserItemID it
 OSStatus TessaroAlertPressItem(DialogRef alert, DialogItemIndex item);
 OSStatus TessaroAlertPressKey(DialogRef alert, UInt8 charCode, UInt32 modifiers);
 OSStatus TessaroAlertActivate(DialogRef alert);
+// The file chooser a person answers (the window of a running
+// NavDialogRun): chooses a file that exists (fnfErr for none, a folder gives
+// paramErr, a file the filter refuses errAEWrongDataType), or cancels.
+OSStatus TessaroNavChooseFile(WindowRef chooser, const char *path);
+OSStatus TessaroNavCancel(WindowRef chooser);
+// The folder the chooser shows (a new string; NULL when none was set).
+CFStringRef TessaroNavCopyLocation(WindowRef chooser);
+// The chooser's action button label, borrowed (NULL for the default).
+CFStringRef TessaroNavGetActionButtonLabel(WindowRef chooser);
 // Modal loops running now (innermost last); the count.
 ItemCount TessaroGetModalDepth(void);
 WindowRef TessaroGetModalWindow(ItemCount depth);  // 0 innermost

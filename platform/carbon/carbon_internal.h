@@ -200,7 +200,7 @@ void CallPostUpdate(Control *c);
 // Modal loops (windows.cc).
 struct LoopEntry {
   Window *window = nullptr;
-  UInt32 kind = 1;  // 1 window loop, 2 alert
+  UInt32 kind = 1;  // 1 window loop, 2 alert, 3 file chooser
   bool quit = false;
   bool failed = false;
 };
@@ -212,7 +212,7 @@ bool DeliverOnePostedEvent();
 // GetCurrentEventTime) passes; true when an event is there.
 bool WaitForPostedEvent(double deadline);
 void ReportFailure(const std::string &message);
-// Runs a modal session on w (kind 1 window loop, 2 alert) until entry->quit or
+// Runs a modal session on w (kind 1 window loop, 2 alert, 3 file chooser) until entry->quit or
 // w is disposed of; false when the modal time-out ended it.
 bool RunModalSession(Window *w, UInt32 kind, LoopEntry *entry, const std::string &what);
 Boolean CallModalHook(UInt32 kind, WindowRef window);

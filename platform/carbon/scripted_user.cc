@@ -295,12 +295,44 @@ ScriptedUser &ScriptedUser::AnswerAlert(std::function<void(Alert)> act) {
   return *this;
 }
 
+ScriptedUser &ScriptedUser::AnswerFileChooser(std::function<void(FileChooser)> act) {
+  Answer a;
+  a.file = true;
+  a.file_act = std::move(act);
+  answers_.push_back(std::move(a));
+  return *this;
+}
+ScriptedUser &ScriptedUser::ChooseFile(const std::string &path) {
+  return AnswerFileChooser([path](FileChooser f) { f.Choose(path); });
+}
+ScriptedUser &ScriptedUser::CancelFileChooser() {
+  return AnswerFileChooser([](FileChooser f) { f.Cancel(); });
+}
+
+// ---- FileChooser ---------------------------------------------------------------------
+
+std::string FileChooser::Location() const {
+  CFStringRef s = TessaroNavCopyLocation(window_);
+  std::string text = tessaro::ToUTF8(s);
+  if (s) CFRelease(s);
+  return text;
+}
+std::string FileChooser::Title() const { return WindowName(window_); }
+std::string FileChooser::ActionLabel() const { return tessaro::ToUTF8(TessaroNavGetActionButtonLabel(window_)); }
+void FileChooser::Choose(const std::string &path) const {
+  OSStatus err = TessaroNavChooseFile(window_, path.c_str());
+  EXPECT_EQ(err, noErr) << "choosing \"" << path << "\" in the file chooser"
+                        << (err == fnfErr ? ": there is no such file" : "");
+}
+void FileChooser::Cancel() const { Expect(TessaroNavCancel(window_), "cancelling the file chooser", window_); }
+
 void ScriptedUser::SetTimeout(double seconds) { TessaroSetModalTimeout(seconds); }
 size_t ScriptedUser::Pending() const { return answers_.size() - next_; }
 
 Boolean ScriptedUser::Hook(UInt32 kind, WindowRef window, void *context) {
   auto *self = static_cast<ScriptedUser *>(context);
   bool is_alert = kind == 2;
+  bool is_file = kind == 3;
   EventTargetRef target = GetWindowEventTarget(window);
   bool first_time = std::find(self->seen_windows_.begin(), self->seen_windows_.end(), target) ==
                     self->seen_windows_.end();
@@ -311,13 +343,14 @@ Boolean ScriptedUser::Hook(UInt32 kind, WindowRef window, void *context) {
   }
   if (self->next_ >= self->answers_.size()) return false;
   Answer &a = self->answers_[self->next_];
-  if (a.alert != is_alert) return false;
-  if (!is_alert && !a.name.empty() && a.name != WindowName(window)) return false;
+  if (a.alert != is_alert || a.file != is_file) return false;
+  if (!is_alert && !is_file && !a.name.empty() && a.name != WindowName(window)) return false;
   // Move the answer out first: its action may open nested windows that
   // take the following answers.
   Answer answer = std::move(a);
   self->next_++;
   if (is_alert) answer.alert_act(Alert(GetDialogFromWindow(window)));
+  else if (is_file) answer.file_act(FileChooser(window));
   else answer.window_act(Window(window));
   return true;
 }

@@ -9,7 +9,7 @@
 //   user.AnswerAlert(kAlertStdAlertOKButton);
 //   ... run the code that opens the dialog ...
 //
-// Each modal window loop and each alert takes the next answer queued for it
+// Each modal window loop, alert and file chooser takes the next answer queued for it
 // when it opens (and again whenever it is idle and still open, so a dialog
 // that refuses OK can take a second answer). A window answer with a name
 // matches only a modal window created from the nib window of that name (or
@@ -108,6 +108,25 @@ class Alert {
   DialogRef alert_;
 };
 
+// A running file chooser (Navigation Services' Get File dialog).
+class FileChooser {
+ public:
+  explicit FileChooser(WindowRef window) : window_(window) {}
+  WindowRef ref() const { return window_; }
+  // The folder it shows ("" when the code set none), its title and its
+  // action button label ("" for the default).
+  std::string Location() const;
+  std::string Title() const;
+  std::string ActionLabel() const;
+  // Chooses that file (it must exist, as a person can only pick what is
+  // there), or cancels.
+  void Choose(const std::string &path) const;
+  void Cancel() const;
+
+ private:
+  WindowRef window_;
+};
+
 // While one lives, strict-mode reports are collected instead of ending the
 // run, so a test can show that a call is caught ("DisposeWindow: ...").
 // Strict mode is switched on meanwhile. Reports may come from any thread.
@@ -137,6 +156,10 @@ class ScriptedUser {
   // Press that alert button.
   ScriptedUser &AnswerAlert(DialogItemIndex item);
   ScriptedUser &AnswerAlert(std::function<void(Alert)> act);
+  // The next file chooser.
+  ScriptedUser &AnswerFileChooser(std::function<void(FileChooser)> act);
+  ScriptedUser &ChooseFile(const std::string &path);
+  ScriptedUser &CancelFileChooser();
 
   void SetTimeout(double seconds);
   // Answers not used yet.
@@ -149,6 +172,8 @@ class ScriptedUser {
  private:
   struct Answer {
     bool alert = false;
+    bool file = false;
+    std::function<void(FileChooser)> file_act;
     std::string name;
     std::function<void(Window)> window_act;
     std::function<void(Alert)> alert_act;

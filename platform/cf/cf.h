@@ -829,3 +829,6 @@ void *CFBundleGetDataPointerForName(CFBundleRef bundle, CFStringRef symbolName);
   CFBundleCopyLocalizedString((bundle), (key), (value), (tbl))
 
 }  // extern "C"
+
+// The basic status codes (noErr, paramErr, memFullErr) come with CF.
+#include "status.h"

@@ -55,6 +55,9 @@ class CFRef {
   }
   explicit operator bool() const { return ref_ != nullptr; }
 
+  // The owned slot, for a call that replaces the object in place: it releases
+  // what is there and leaves an owned reference.
+  T *slot() { return &ref_; }
   // Hands the reference to the caller, who must release it.
   [[nodiscard]] T release() { return std::exchange(ref_, nullptr); }
   void reset() { CFRef().swap(*this); }

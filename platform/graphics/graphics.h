@@ -8,14 +8,7 @@
 #pragma once
 
 #include "cf.h"
-
-// The common status codes, shared by the platform stand-ins that use them.
-#ifndef TESSARO_BASIC_STATUS_CODES
-#define TESSARO_BASIC_STATUS_CODES
-inline constexpr OSStatus noErr = 0;
-inline constexpr OSStatus paramErr = -50;
-inline constexpr OSStatus memFullErr = -108;
-#endif
+#include "status.h"
 
 // ---------------------------------------------------------------------------
 // Geometry

@@ -76,7 +76,9 @@ class PrivateRoot:
         self.tmp = self.mkdir("tmp", 0o1777)
         self.sysroot = self.mkdir("sysroot")
         printers = self.mkdir("sysroot/Library/Printers/TESSARO")
-        os.symlink(model_dir(), os.path.join(printers, "V380"))
+        # A copy, not a link: the clone may lie in a folder only its owner
+        # may enter, and cupsd's filters run as another user.
+        copy_readable(model_dir(), os.path.join(printers, "V380"))
 
     def mkdir(self, rel, mode=0o755):
         p = os.path.join(self.path, rel)
@@ -93,7 +95,35 @@ class PrivateRoot:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
-def make_serverbin(root, name, real_filter, wrapper):
+def copy_readable(source, target):
+    """A copy of a folder that every user may read and walk into."""
+    shutil.copytree(source, target, symlinks=False)
+    for folder, dirs, files in os.walk(target):
+        os.chmod(folder, 0o755)
+        for name in files:
+            os.chmod(os.path.join(folder, name), 0o644)
+
+
+def reachable_filter(root):
+    """The built filter and the libraries of the build tree it links to,
+    copied below root where cupsd's user can reach them; returns the copy's
+    path and the folder to give LD_LIBRARY_PATH."""
+    real = require_filter()
+    bin_dir = root.mkdir("bin")
+    copy = os.path.join(bin_dir, os.path.basename(real))
+    shutil.copy(real, copy)
+    os.chmod(copy, 0o755)
+    ldd = subprocess.run(["ldd", real], stdout=subprocess.PIPE, universal_newlines=True)
+    for line in ldd.stdout.splitlines():
+        m = re.search(r"=>\s+(/\S+)", line)
+        if m and not m.group(1).startswith(("/lib", "/usr/")):
+            lib = os.path.join(bin_dir, os.path.basename(m.group(1)))
+            shutil.copy(m.group(1), lib)
+            os.chmod(lib, 0o755)
+    return copy, bin_dir
+
+
+def make_serverbin(root, name, real_filter, wrapper, library_path=None):
     """ServerBin with links to CUPS's own programs and our filter.  With
     wrapper, the filter entry is a script that sets our environment first
     (cupsfilter passes none of our variables); otherwise it is a link."""
@@ -112,6 +142,11 @@ def make_serverbin(root, name, real_filter, wrapper):
                     "exec %s \"$@\"\n" % tuple(shlex.quote(p) for p in (
                         root.sysroot, root.tmp, root.home,
                         os.environ.get("TESSARO_STRICT", ""), real_filter)))
+        os.chmod(target, 0o755)
+    elif library_path:
+        with open(target, "w") as f:
+            f.write("#!/bin/sh\nLD_LIBRARY_PATH=%s exec %s \"$@\"\n"
+                    % (shlex.quote(library_path), shlex.quote(real_filter)))
         os.chmod(target, 0o755)
     else:
         os.symlink(real_filter, target)
@@ -186,7 +221,11 @@ class PrivateCupsd:
         self.out = root.mkdir("cups/out", 0o777)
         for d in ("cache", "state", "spool", "spool/tmp"):
             root.mkdir("cups/" + d, 0o1777 if d == "spool/tmp" else 0o755)
-        self.serverbin = make_serverbin(root, "serverbin-cupsd", require_filter(), wrapper=False)
+        # cupsd runs the filter as its own user: the filter comes from a copy
+        # that user can reach wherever the clone lies.
+        program, libraries = reachable_filter(root)
+        self.serverbin = make_serverbin(root, "serverbin-cupsd", program, wrapper=False,
+                                        library_path=libraries)
         self.base = base
 
     def _write_config(self):

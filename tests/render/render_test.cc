@@ -449,6 +449,31 @@ INSTANTIATE_TEST_SUITE_P(Table, RealDocumentRender,
                            return std::string(info.param.generator) + "_" + info.param.layout;
                          });
 
+// Rotate 180 alone, on what CUPS's PDF road hands the filter: every page
+// comes out turned, without a layout.
+TEST(RealDocumentRender, Rotate180AloneTurnsEveryPage) {
+  for (const char *generator : {"ps2write", "pdftops"}) {
+    SCOPED_TRACE(generator);
+    Workspace ws;
+    const std::string doc =
+        render::RealDocument(ws, MarkedDocument(2, kW, kH, "sample"), kW, kH, generator);
+    ASSERT_FALSE(doc.empty()) << "the document could not be made";
+    Rendered r = RenderJob(ws, doc, "Rotate180=True", kDpi);
+    ASSERT_TRUE(r.error.empty()) << Describe(r);
+    EXPECT_EQ(r.filterStatus, 0);
+    ASSERT_EQ(r.sides.size(), 2u);
+    for (int s = 0; s < 2; ++s) {
+      std::vector<PageMarks> marks = FindMarks(r.sides[s], kDpi);
+      ASSERT_EQ(marks.size(), 1u) << "side " << s;
+      const PageMarks &m = marks[0];
+      EXPECT_EQ(m.page, s + 1);
+      ASSERT_TRUE(m.hasTopLeft && m.hasBottomRight);
+      EXPECT_GT(m.tlx, m.brx) << "side " << s << " is not turned";
+      EXPECT_LT(m.tly, m.bry) << "side " << s << " is not turned";
+    }
+  }
+}
+
 // ---- Covers and interleave: the order of the printer's requests --------------------------
 TEST(InsertedSheetsRender, TrayMediaAndDuplexRequestsAroundCoversAndInterleave) {
   struct Case {

@@ -303,18 +303,20 @@ TEST_F(WebService, HttpsAsAPersonMeetsIt) {
     SInt32 result;
     const char *note;  // "" none, "*" the saved certificate's path
     Strings posts;     // what reached the device
+    size_t connections;  // TLS connections the device saw
   };
   const Case cases[] = {
-      {"trusted", 0, "", {"AppReqGetAuthCapability"}},
-      {"learned", 0, "", {"AppReqGetAuthCapability"}},
-      {"stranger", 8, "*", {}},
-      {"expired", 8, "errSSLCertExpired", {}},
-      {"notyet", 8, "errSSLCertNotYetValid", {}},
+      {"trusted", 0, "", {"AppReqGetAuthCapability"}, 1},
+      {"learned", 0, "", {"AppReqGetAuthCapability"}, 2},  // once more with the learned name
+      {"stranger", 8, "*", {}, 1},
+      {"expired", 8, "errSSLCertExpired", {}, 1},
+      {"notyet", 8, "errSSLCertNotYetValid", {}, 1},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.cert);
     fs::remove_all(log);
     fs::create_directories(log);
+    fs::remove(machine->root() + "/tls-connections");
     Device("<Ssl>true</Ssl><PortNo>8443</PortNo>");
     Start(c.cert);
     LAPIAccess *access = LAPIAccessInit(nullptr, nullptr, "127.0.0.1", kHttpsPort, 1, 3.1);
@@ -337,7 +339,13 @@ TEST_F(WebService, HttpsAsAPersonMeetsIt) {
     for (auto &r : Requests())
       if (r != "DeviceDescription") posts.push_back(r);
     EXPECT_EQ(posts, c.posts);  // never a fallback to plain HTTP
+    // The device counts a refused handshake once it has seen it end.
+    std::string seen = machine->root() + "/tls-connections";
+    for (int i = 0; i < 40 && ReadFile(seen).size() < c.connections; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     peer.reset();
+    EXPECT_EQ(ReadFile(seen).size(), c.connections);
   }
 }
 

@@ -95,8 +95,10 @@ TEST_F(ShowCycle, OKWritesTheTicketAndTheUserListWhileSaving) {
       w.Retype(TestDlg1M::kName, "Box A");
       w.Retype(TestDlg1M::kSecret, "pw123456");
       w.SetChecked(TestDlg1M::kOffset, true);
-      w.SetChecked(TestDlg1M::kSave, c.save);
+      w.SetChecked(TestDlg1M::kSave, true);
       w.SetChecked(TestDlg1M::kDontShow, true);
+      w.SetChecked(TestDlg1M::kSave, c.save);
+      EXPECT_EQ(w.Enabled(TestDlg1M::kDontShow), c.save) << "the rule dims the don't-show box without saving";
       w.Key("\r");
     });
     EXPECT_EQ(dialog.willShow(nullptr, NO), kTSWillShowOK);
@@ -112,7 +114,8 @@ TEST_F(ShowCycle, OKWritesTheTicketAndTheUserListWhileSaving) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(ModeOf(UserListPath(machine)), 0600);
     EXPECT_EQ(CFDictionaryGetValue(list, CFSTR("BoxSaveConfig")), c.save ? kCFBooleanTrue : kCFBooleanFalse);
-    EXPECT_EQ(CFDictionaryGetValue(list, CFSTR("BoxDoNotShowDialog")), kCFBooleanTrue);
+    EXPECT_EQ(CFDictionaryGetValue(list, CFSTR("BoxDoNotShowDialog")), c.save ? kCFBooleanTrue : kCFBooleanFalse)
+        << "without saving the rule clears the don't-show box";
     EXPECT_EQ(Decoded(list, CFSTR("BoxName")), c.save ? "Box A" : "<none>");
     CFRelease(list);
     unlink(UserListPath(machine).c_str());

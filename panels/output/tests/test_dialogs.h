@@ -9,6 +9,7 @@
 
 #include "appkit.h"
 #include "output_dialog.h"
+#include "rules/rule_tables.h"
 
 namespace output_test {
 
@@ -81,6 +82,18 @@ class TestDlg1M : public OutputSubWindow {
     static const _SummaryKeyTable table[] = {
         {kName, CFSTR("BoxName"), false}, {kSecret, CFSTR("SecureKey"), false}, {0, nullptr, false}};
     return table;
+  }
+  // While the save box is off, the don't-show box is cleared and dimmed.
+  const void *CMCstTableSOLID() override {
+    static const CSTFeature condition = {"BoxSaveConfig", "UnChecked", 0, IDENT_EQU};
+    static const SInt32 expression[] = {IDENT_NONE};
+    static const CSTOption grey = {O_OPE_GOUT, 0};
+    static const CSTRule rules[] = {
+        {M_OPE_VRCHG, 0, 1, &condition, 0, expression, {"BoxDoNotShowDialog", "UnChecked", 0, IDENT_EVENT},
+         {"BoxDoNotShowDialog", "UnChecked", 0, IDENT_EVENT}, 1, &grey},
+        {MAIN_OPERATOR_MIN, 0, 0, nullptr, 0, nullptr, {"", "", 0, IDENT_NONE}, {"", "", 0, IDENT_NONE}, 0, nullptr},
+    };
+    return rules;
   }
   BOOL mIsPopup() override { return popup; }
   bool popup = false;

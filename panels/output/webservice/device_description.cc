@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cfnetwork.h"
 #include "lapi_client.h"
@@ -155,6 +156,24 @@ double ChildNumber(CFXMLTreeRef tree, CFStringRef name, bool *found = nullptr) {
   return NumberOf(v);
 }
 
+// Every element of that name below the tree in document order, not
+// searching inside a match (borrowed).
+void Gather(CFXMLTreeRef tree, const char *name, std::vector<CFXMLTreeRef> *out) {
+  CFIndex n = CFTreeGetChildCount(tree);
+  for (CFIndex i = 0; i < n; ++i) {
+    CFXMLTreeRef child = CFTreeGetChildAtIndex(tree, i);
+    CFXMLNodeRef node = CFXMLTreeGetNode(child);
+    if (CFXMLNodeGetTypeCode(node) != kCFXMLNodeTypeElement) continue;
+    char text[64];
+    if (CFStringGetCString(CFXMLNodeGetString(node), text, sizeof text, kCFStringEncodingUTF8) &&
+        strcmp(text, name) == 0) {
+      out->push_back(child);
+      continue;
+    }
+    Gather(child, name, out);
+  }
+}
+
 }  // namespace
 
 OSStatus mCFStringToBoolean(CFStringRef string, UInt8 *flag) {
@@ -195,9 +214,16 @@ SInt32 soap_ConfigurationCheck(const char *address, LAPIConfiguration *configura
     CFRelease(body);
     return kLAPIInternetCannotConnect;
   }
+  SInt32 result = LAPIParseDeviceDescription(body, configuration, version);
+  CFRelease(body);
+  return result;
+}
+
+SInt32 LAPIParseDeviceDescription(CFDataRef body, LAPIConfiguration *configuration, double version) {
+  if (!body || !configuration) return kLAPIUnknownErr;
+  if (CFDataGetLength(body) == 0) return kLAPIInternetCannotConnect;
   CFXMLTreeRef doc = CFXMLTreeCreateFromData(nullptr, body, nullptr, kCFXMLParserSkipWhitespace,
                                              kCFXMLNodeCurrentVersion);
-  CFRelease(body);
   if (!doc) return kLAPIHTTPInvalidServerResponse;
 
   SInt32 result = kLAPISuccess;
@@ -207,19 +233,18 @@ SInt32 soap_ConfigurationCheck(const char *address, LAPIConfiguration *configura
   long n = list ? static_cast<long>(ChildNumber(list, CFSTR("ArraySize"))) : 0;
   if (list) CFRelease(list);
   if (n > 0) {
+    // The i-th SupportVersion in document order, gathered once so that a
+    // long list costs one walk, not one per entry.
+    std::vector<CFXMLTreeRef> entries;
+    Gather(doc, "SupportVersion", &entries);
     bool supported = false;
-    for (long i = 0; i < n && !supported; ++i) {
-      CFIndex at = i;
-      CFXMLTreeRef entry = nullptr;
-      getXmlTreeChildFromTree(doc, CFSTR("SupportVersion"), &at, &entry);
-      if (!entry) break;  // fewer entries than the count says
+    for (long i = 0; i < n && i < static_cast<long>(entries.size()) && !supported; ++i) {
       CFIndex zero = 0;
       CFXMLTreeRef v = nullptr;
-      getXmlTreeChildFromTree(entry, CFSTR("LinkApiVersion"), &zero, &v);
+      getXmlTreeChildFromTree(entries[static_cast<size_t>(i)], CFSTR("LinkApiVersion"), &zero, &v);
       double major = v ? ChildNumber(v, CFSTR("Major")) : 0;
       double minor = v ? ChildNumber(v, CFSTR("Minor")) : 0;
       if (v) CFRelease(v);
-      CFRelease(entry);
       // A small margin, so that 3 + 1/10 is not below 3.1.
       if (major + minor / 10.0 + 1e-9 >= version) supported = true;
     }

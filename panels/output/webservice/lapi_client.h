@@ -53,6 +53,10 @@ SInt32 LAPIGetMiddleServerSetting(LAPIAccess *access, const char *language, _Mid
 
 // The device description check (device_description.cc).
 SInt32 soap_ConfigurationCheck(const char *address, LAPIConfiguration *configuration, double version);
+// Steps of the check after the GET: the description's versions and access
+// settings; 0, 3, 8 (empty) or 9 (not XML, or a port no device can mean).
+// The record changes only on success.
+SInt32 LAPIParseDeviceDescription(CFDataRef body, LAPIConfiguration *configuration, double version);
 OSStatus mCFStringToBoolean(CFStringRef string, UInt8 *flag);
 OSStatus mLAPIConfigurationGetXML(CFTypeRef tree, CFStringRef elementName, CFStringRef *value);
 

@@ -29,13 +29,9 @@ function(pdekit_add_panel_bundle target)
     PREFIX "" SUFFIX "" OUTPUT_NAME ${ARG_NAME}
     LIBRARY_OUTPUT_DIRECTORY ${contents}
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  # The whole core goes in: its services find each other through weak
-  # references, which never pull an object out of an archive by themselves.
-  # (Given as linker options, since panel libraries link the core plainly too.)
   target_link_libraries(${target} PRIVATE pdekit_core ${ARG_LIBRARIES})
-  target_link_options(${target} PRIVATE
-    "LINKER:--whole-archive" "$<TARGET_FILE:pdekit_core>" "LINKER:--no-whole-archive")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:pdekit_core>)
+  # A symbol no library defines is a link error, not a bundle that fails to load.
+  target_link_options(${target} PRIVATE "LINKER:--no-undefined")
 
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.map)
   list(JOIN ARG_EXPORTS "; " symbols)
@@ -54,4 +50,9 @@ function(pdekit_add_panel_bundle target)
     ${copy_resources}
     VERBATIM)
   set_target_properties(${target} PROPERTIES PDEKIT_BUNDLE_DIR ${ARG_OUTPUT_DIRECTORY}/${ARG_NAME}.plugin)
+  # Bundles made under a tests/ folder are test fixtures; the others ship.
+  file(RELATIVE_PATH folder ${TESSARO_SOURCE_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT folder MATCHES "(^|/)tests(/|$)")
+    set_property(GLOBAL APPEND PROPERTY PDEKIT_SHIPPED_BUNDLES ${target})
+  endif()
 endfunction()

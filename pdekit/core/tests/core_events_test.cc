@@ -364,4 +364,53 @@ TEST(DataBrowserScroll, ArrowStepLandsOnTheEndsOrDoesNotScroll) {
   EXPECT_EQ(PDECoreDataBrowserKeybordEvent(nullptr, kUpArrowCharCode), eventNotHandledErr);
 }
 
+// The arrow keys scroll a data browser of the toolbox by those steps: a
+// 200 x 100 list of ten 20-point rows in one 250-point column can scroll
+// 106 down (content 200 - height 100 + margin 6) and 56 right.
+TEST(DataBrowserScroll, ArrowKeysScrollTheToolboxBrowser) {
+  Rect frame = {0, 0, 300, 400};
+  WindowRef window = nullptr;
+  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &frame, &window), 0);
+  Rect bounds = {0, 0, 100, 200};
+  ControlRef browser = nullptr;
+  ASSERT_EQ(CreateDataBrowserControl(window, &bounds, kDataBrowserListView, &browser), 0);
+  SetDataBrowserTableViewRowHeight(browser, 20);
+  SetDataBrowserTableViewColumnWidth(browser, 250);
+  SetDataBrowserListViewHeaderBtnHeight(browser, 0);
+  ASSERT_EQ(AddDataBrowserItems(browser, 0, 10, nullptr, 0), 0);
+
+  struct Case {
+    const char *what;
+    Boolean horizontal, vertical;
+    UInt32 top, left;  // before the key
+    char key;
+    OSStatus result;
+    UInt32 newTop, newLeft;
+  };
+  const Case cases[] = {
+      {"down one step", true, true, 0, 0, kDownArrowCharCode, 0, 11, 0},
+      {"down lands on the end", true, true, 99, 0, kDownArrowCharCode, 0, 106, 0},
+      {"down at the end stays", true, true, 106, 0, kDownArrowCharCode, 0, 106, 0},
+      {"up one step", true, true, 106, 0, kUpArrowCharCode, 0, 95, 0},
+      {"up lands on the start", true, true, 15, 0, kUpArrowCharCode, 0, 0, 0},
+      {"right one step", true, true, 0, 0, kRightArrowCharCode, 0, 0, 11},
+      {"right lands on the end", true, true, 0, 50, kRightArrowCharCode, 0, 0, 56},
+      {"left lands on the start", true, true, 0, 11, kLeftArrowCharCode, 0, 0, 0},
+      {"no vertical bar: not taken", true, false, 0, 0, kDownArrowCharCode, eventNotHandledErr, 0, 0},
+      {"no horizontal bar: not taken", false, true, 0, 0, kRightArrowCharCode, eventNotHandledErr, 0, 0},
+      {"another key: not taken", true, true, 20, 20, 'a', eventNotHandledErr, 20, 20},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    SetDataBrowserHasScrollBars(browser, k.horizontal, k.vertical);
+    SetDataBrowserScrollPosition(browser, k.top, k.left);
+    EXPECT_EQ(PDECoreDataBrowserKeybordEvent(browser, k.key), k.result);
+    UInt32 top = 0, left = 0;
+    GetDataBrowserScrollPosition(browser, &top, &left);
+    EXPECT_EQ(top, k.newTop);
+    EXPECT_EQ(left, k.newLeft);
+  }
+  DisposeWindow(window);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/pde_core.h"
 #include "core_test_support.h"
 #include "inprocess_bundle.h"
+#include "preview/paper_view.h"
 
 namespace {
 

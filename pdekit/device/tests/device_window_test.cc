@@ -135,18 +135,37 @@ TEST_F(DeviceWindow, OpensWithTheOptionsAndTheOfferedButtons) {
     bool read, version, advanced, wol;
   };
   const std::string wol = "<key>WakeOnLan</key><dict><key>DialogType</key><string>1M</string></dict>";
+  // A conditional value list: "1M" when the queue's Finisher is the one named.
+  auto wolWhenFinisher = [](const char *choice) {
+    return std::string(
+               "<key>WakeOnLan</key><dict><key>DialogType</key><array><dict>"
+               "<key>STRING</key><string>1M</string><key>Value</key><integer>1</integer>"
+               "<key>Conditions</key><array><dict><key>Name</key><string>Finisher</string>"
+               "<key>Operation</key><string>IDENT_EQU</string><key>STRING</key><string>") +
+           choice +
+           "</string><key>Value</key><integer>-1</integer></dict></array>"
+           "<key>Conditions2nd</key><array><string>0</string><string>IDENT_NONE</string></array>"
+           "</dict></array></dict>";
+  };
   const Case cases[] = {
       {"nothing configured", "", 0, true, false, false, false},
-      {"all offered", "<key>Version</key><dict><key>DialogType</key><string>2m</string></dict>"
-                      "<key>AcquireInfoSetting</key><dict><key>DialogType</key><string>1M</string></dict>" + wol,
+      {"all offered",
+       "<key>Version</key><dict><key>DialogType</key><string>2m</string></dict>"
+       "<key>AcquireInfoSetting</key><dict><key>DialogType</key><string>1M</string></dict>" +
+           wol,
        0, true, true, true, true},
-      {"read switched off", "<key>Main</key><dict><key>AcquireDeviceInfo</key><dict><key>Enable</key><false/>"
-                            "</dict></dict>",
+      {"read switched off",
+       "<key>Main</key><dict><key>AcquireDeviceInfo</key><dict><key>Enable</key><false/>"
+       "</dict></dict>",
        0, false, false, false, false},
-      {"Wake-on-LAN switched off in Main", "<key>Main</key><dict><key>WoLSetting</key><dict><key>Enable</key>"
-                                           "<false/></dict></dict>" + wol,
+      {"Wake-on-LAN switched off in Main",
+       "<key>Main</key><dict><key>WoLSetting</key><dict><key>Enable</key>"
+       "<false/></dict></dict>" +
+           wol,
        0, true, false, false, false},
       {"only the version window", "<key>DispDeviceInfo</key><false/>", -1, false, false, false, false},
+      {"Wake-on-LAN by a holding condition", wolWhenFinisher("None"), 0, true, false, false, true},
+      {"Wake-on-LAN by a failing condition", wolWhenFinisher("Finisher2"), 0, true, false, false, false},
   };
   SnmpResponder responder([](const SnmpRequest &) { return SnmpAnswer::Integer(0); });
   ASSERT_TRUE(responder.ok());

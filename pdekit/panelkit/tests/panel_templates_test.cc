@@ -8,7 +8,6 @@
 
 namespace {
 
-using panelkittest::CFHolder;
 using panelkittest::PlistFromXml;
 using panelkittest::Str;
 using panelkittest::Utf8;
@@ -109,9 +108,9 @@ TEST_F(PanelTemplates, MainPaneTypeKeyAndRow) {
   };
   for (const MainCase &c : cases) {
     SCOPED_TRACE(c.name);
-    CFHolder section(Section(c.section));
-    ASSERT_NE(section.get<CFDictionaryRef>(), nullptr);
-    CFStringRef key = CustomDictGetPluginTypeKey(section.get<CFDictionaryRef>(), nullptr);
+    auto section = tessaro::CFRef<CFTypeRef>::Adopt(Section(c.section));
+    ASSERT_NE(section.as<CFDictionaryRef>(), nullptr);
+    CFStringRef key = CustomDictGetPluginTypeKey(section.as<CFDictionaryRef>(), nullptr);
     if (c.typeKey == nullptr) {
       EXPECT_EQ(key, nullptr);
     } else {
@@ -124,11 +123,11 @@ TEST_F(PanelTemplates, MainPaneTypeKeyAndRow) {
 }
 
 TEST_F(PanelTemplates, MainPaneRowGivesItsTable) {
-  CFHolder section(Section("<key>Main</key><dict><key>DialogType</key><string>1p</string></dict>"));
+  auto section = tessaro::CFRef<CFTypeRef>::Adopt(Section("<key>Main</key><dict><key>DialogType</key><string>1p</string></dict>"));
   // The key is the section's own string, not a copy.
   CFDictionaryRef main =
-      static_cast<CFDictionaryRef>(CFDictionaryGetValue(section.get<CFDictionaryRef>(), CFSTR("Main")));
-  CFStringRef key = CustomDictGetPluginTypeKey(section.get<CFDictionaryRef>(), nullptr);
+      static_cast<CFDictionaryRef>(CFDictionaryGetValue(section.as<CFDictionaryRef>(), CFSTR("Main")));
+  CFStringRef key = CustomDictGetPluginTypeKey(section.as<CFDictionaryRef>(), nullptr);
   EXPECT_EQ(key, CFDictionaryGetValue(main, CFSTR("DialogType")));
   const SInt32 row = PluginItemTableFindKey(key);
   ASSERT_EQ(row, 2);
@@ -159,14 +158,14 @@ TEST_F(PanelTemplates, MainRowSearchesOnlyRegisteredPaneRows) {
 // ---- Sub-dialog groups ------------------------------------------------------------------------------
 
 TEST_F(PanelTemplates, DialogGroupTypeKey) {
-  CFHolder section(Section(
+  auto section = tessaro::CFRef<CFTypeRef>::Adopt(Section(
       "<key>Main</key><dict><key>DialogType</key><string>1M</string></dict>"
       "<key>ImageShift</key><dict><key>DialogType</key><string>2m</string></dict>"
       "<key>Chapter</key><dict><key>DialogType</key><string>1M</string></dict>"
       "<key>ChapterLate</key><dict><key>DialogType</key><string>None</string></dict>"
       "<key>DivideOutput</key><dict><key>DialogType</key>" + std::string(kNeverHolds) + "</dict>"
       "<key>PrintPosition</key><string>1M</string>"));
-  ASSERT_NE(section.get<CFDictionaryRef>(), nullptr);
+  ASSERT_NE(section.as<CFDictionaryRef>(), nullptr);
   struct {
     SInt32 groupId;
     const char *typeKey;
@@ -184,7 +183,7 @@ TEST_F(PanelTemplates, DialogGroupTypeKey) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE("group " + std::to_string(c.groupId));
-    CFStringRef key = CustomDictGetDialogTypeKey(section.get<CFDictionaryRef>(), c.groupId, nullptr);
+    CFStringRef key = CustomDictGetDialogTypeKey(section.as<CFDictionaryRef>(), c.groupId, nullptr);
     if (c.typeKey == nullptr) {
       EXPECT_EQ(key, nullptr);
     } else {
@@ -196,26 +195,26 @@ TEST_F(PanelTemplates, DialogGroupTypeKey) {
 }
 
 TEST_F(PanelTemplates, DialogGroupMissingPieces) {
-  CFHolder noDialogType(Section("<key>ImageShift</key><dict><key>Enable</key><true/></dict>"));
-  CFHolder noGroup(Section("<key>Main</key><dict><key>DialogType</key><string>1M</string></dict>"));
-  CFHolder numberType(Section("<key>ImageShift</key><dict><key>DialogType</key><integer>4</integer></dict>"));
-  CFHolder good(Section("<key>ImageShift</key><dict><key>DialogType</key><string>3M</string></dict>"));
-  EXPECT_EQ(CustomDictGetDialogTypeKey(noDialogType.get<CFDictionaryRef>(), 1, nullptr), nullptr);
-  EXPECT_EQ(CustomDictGetDialogTypeKey(noGroup.get<CFDictionaryRef>(), 1, nullptr), nullptr);
-  EXPECT_EQ(CustomDictGetDialogTypeKey(numberType.get<CFDictionaryRef>(), 1, nullptr), nullptr);
+  auto noDialogType = tessaro::CFRef<CFTypeRef>::Adopt(Section("<key>ImageShift</key><dict><key>Enable</key><true/></dict>"));
+  auto noGroup = tessaro::CFRef<CFTypeRef>::Adopt(Section("<key>Main</key><dict><key>DialogType</key><string>1M</string></dict>"));
+  auto numberType = tessaro::CFRef<CFTypeRef>::Adopt(Section("<key>ImageShift</key><dict><key>DialogType</key><integer>4</integer></dict>"));
+  auto good = tessaro::CFRef<CFTypeRef>::Adopt(Section("<key>ImageShift</key><dict><key>DialogType</key><string>3M</string></dict>"));
+  EXPECT_EQ(CustomDictGetDialogTypeKey(noDialogType.as<CFDictionaryRef>(), 1, nullptr), nullptr);
+  EXPECT_EQ(CustomDictGetDialogTypeKey(noGroup.as<CFDictionaryRef>(), 1, nullptr), nullptr);
+  EXPECT_EQ(CustomDictGetDialogTypeKey(numberType.as<CFDictionaryRef>(), 1, nullptr), nullptr);
   EXPECT_EQ(CustomDictGetDialogTypeKey(nullptr, 1, nullptr), nullptr);
-  ASSERT_NE(CustomDictGetDialogTypeKey(good.get<CFDictionaryRef>(), 1, nullptr), nullptr);
+  ASSERT_NE(CustomDictGetDialogTypeKey(good.as<CFDictionaryRef>(), 1, nullptr), nullptr);
 
   // Without the panel's tables no group is known.
   PanelTemplateSetTables(nullptr);
-  EXPECT_EQ(CustomDictGetDialogTypeKey(good.get<CFDictionaryRef>(), 1, nullptr), nullptr);
+  EXPECT_EQ(CustomDictGetDialogTypeKey(good.as<CFDictionaryRef>(), 1, nullptr), nullptr);
   const PanelTemplateTables noGroups = {kMainRows, 3, nullptr, 5};
   PanelTemplateSetTables(&noGroups);
-  EXPECT_EQ(CustomDictGetDialogTypeKey(good.get<CFDictionaryRef>(), 1, nullptr), nullptr);
+  EXPECT_EQ(CustomDictGetDialogTypeKey(good.as<CFDictionaryRef>(), 1, nullptr), nullptr);
   const UIGroupTableRow unnamed[] = {{1, nullptr, 0, 0, 4, kShiftRows}};
   const PanelTemplateTables unnamedGroup = {kMainRows, 3, unnamed, 1};
   PanelTemplateSetTables(&unnamedGroup);
-  EXPECT_EQ(CustomDictGetDialogTypeKey(good.get<CFDictionaryRef>(), 1, nullptr), nullptr);
+  EXPECT_EQ(CustomDictGetDialogTypeKey(good.as<CFDictionaryRef>(), 1, nullptr), nullptr);
 }
 
 // ---- Row searches over a dialog-key table -------------------------------------------------------------
@@ -226,9 +225,9 @@ TEST(DialogKeyTable, FindKey) {
       {8, CFSTR("1m"), nullptr, nullptr, nullptr, {}},
       {9, nullptr, nullptr, nullptr, nullptr, {}},
   };
-  CFHolder empty(Str(""));
+  auto empty = tessaro::CFRef<CFTypeRef>::Adopt(Str(""));
   const SInt32 one = 1;
-  CFHolder number(CFNumberCreate(nullptr, kCFNumberSInt32Type, &one));
+  auto number = tessaro::CFRef<CFTypeRef>::Adopt(CFNumberCreate(nullptr, kCFNumberSInt32Type, &one));
   struct {
     const DialogKeyTableRow *rows;
     SInt32 count;
@@ -241,8 +240,8 @@ TEST(DialogKeyTable, FindKey) {
       {kShiftRows, 4, CFSTR("none"), 3},
       {kShiftRows, 4, CFSTR("4M"), -1},
       {kShiftRows, 4, CFSTR("1M "), -1},
-      {kShiftRows, 4, empty.get<CFStringRef>(), -1},
-      {kShiftRows, 4, number.get<CFStringRef>(), -1},
+      {kShiftRows, 4, empty.as<CFStringRef>(), -1},
+      {kShiftRows, 4, number.as<CFStringRef>(), -1},
       {kShiftRows, 4, nullptr, -1},
       {kShiftRows, 2, CFSTR("3M"), -1},  // only the rows counted are searched
       {kShiftRows, 0, CFSTR("1M"), -1},

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cf.h"
+#include "cf_ref.h"
 
 namespace panelkittest {
 
@@ -15,24 +16,5 @@ std::string Utf8(CFStringRef s);
 // parse (caller releases).
 CFPropertyListRef PlistFromXml(const std::string &rootXml);
 
-// Owns one CF reference.
-class CFHolder {
- public:
-  explicit CFHolder(CFTypeRef ref = nullptr) : ref_(ref) {}
-  ~CFHolder() {
-    if (ref_) CFRelease(ref_);
-  }
-  CFHolder(const CFHolder &) = delete;
-  CFHolder &operator=(const CFHolder &) = delete;
-  template <typename T>
-  T get() const {
-    return static_cast<T>(const_cast<void *>(ref_));
-  }
-  // For in-place replacement (the holder keeps whatever ends up there).
-  CFStringRef *string_slot() { return reinterpret_cast<CFStringRef *>(&ref_); }
-
- private:
-  CFTypeRef ref_;
-};
 
 }  // namespace panelkittest

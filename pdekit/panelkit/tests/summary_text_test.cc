@@ -8,7 +8,6 @@
 
 namespace {
 
-using panelkittest::CFHolder;
 using panelkittest::Str;
 using panelkittest::Utf8;
 
@@ -34,22 +33,22 @@ TEST(SummaryIndent, IndentsAndAddsColon) {
   };
   for (const IndentCase &c : cases) {
     SCOPED_TRACE(std::string(c.text) + " indent " + std::to_string(c.indent) + (c.colon ? " colon" : ""));
-    CFHolder text(Str(c.text));
-    CFHolder result(MyCopyCFStringWithIndent(text.get<CFStringRef>(), c.indent, c.colon));
-    ASSERT_NE(result.get<CFStringRef>(), nullptr);
-    EXPECT_EQ(Utf8(result.get<CFStringRef>()), c.expected);
+    auto text = tessaro::CFRef<CFTypeRef>::Adopt(Str(c.text));
+    auto result = tessaro::CFRef<CFTypeRef>::Adopt(MyCopyCFStringWithIndent(text.as<CFStringRef>(), c.indent, c.colon));
+    ASSERT_NE(result.as<CFStringRef>(), nullptr);
+    EXPECT_EQ(Utf8(result.as<CFStringRef>()), c.expected);
   }
 }
 
 TEST(SummaryIndent, NoTitleGivesNull) {
-  CFHolder empty(Str(""));
+  auto empty = tessaro::CFRef<CFTypeRef>::Adopt(Str(""));
   const SInt32 seven = 7;
-  CFHolder number(CFNumberCreate(nullptr, kCFNumberSInt32Type, &seven));
+  auto number = tessaro::CFRef<CFTypeRef>::Adopt(CFNumberCreate(nullptr, kCFNumberSInt32Type, &seven));
   for (bool colon : {false, true}) {
     EXPECT_EQ(MyCopyCFStringWithIndent(nullptr, 4, colon), nullptr);
-    EXPECT_EQ(MyCopyCFStringWithIndent(empty.get<CFStringRef>(), 4, colon), nullptr);
-    EXPECT_EQ(MyCopyCFStringWithIndent(empty.get<CFStringRef>(), 0, colon), nullptr);
-    EXPECT_EQ(MyCopyCFStringWithIndent(number.get<CFStringRef>(), 4, colon), nullptr);
+    EXPECT_EQ(MyCopyCFStringWithIndent(empty.as<CFStringRef>(), 4, colon), nullptr);
+    EXPECT_EQ(MyCopyCFStringWithIndent(empty.as<CFStringRef>(), 0, colon), nullptr);
+    EXPECT_EQ(MyCopyCFStringWithIndent(number.as<CFStringRef>(), 4, colon), nullptr);
   }
 }
 
@@ -86,9 +85,9 @@ TEST(SummaryAbridge, CutsAtUtf16CountAndKeepsTextWellFormed) {
   for (const AbridgeCase &c : cases) {
     SCOPED_TRACE(c.name);
     CFStringRef original = Str(c.text);
-    CFHolder text(original);
-    ASSERT_EQ(MyCFStringAbridge(text.string_slot(), c.maxChars), 0);
-    CFStringRef now = *text.string_slot();
+    auto text = tessaro::CFRef<CFStringRef>::Adopt(original);
+    ASSERT_EQ(MyCFStringAbridge(text.slot(), c.maxChars), 0);
+    CFStringRef now = *text.slot();
     EXPECT_EQ(Utf8(now), c.expected);
     EXPECT_EQ(now != original, c.replaced);
     EXPECT_TRUE(CheckUTF8CFString(now));
@@ -101,10 +100,10 @@ TEST(SummaryAbridge, CutsAtUtf16CountAndKeepsTextWellFormed) {
 TEST(SummaryAbridge, DisplayWidthOfCutWideText) {
   // A chapter list of wide characters cut at 4 UTF-16 characters takes 8
   // display bytes before the three dots.
-  CFHolder text(Str("\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0\xE7\xAC\xAC\xE4\xBA\x8C\xE7\xAB\xA0"));
-  ASSERT_EQ(MyCFStringAbridge(text.string_slot(), 4), 0);
-  EXPECT_EQ(CFStringGetLength(*text.string_slot()), 7);
-  EXPECT_EQ(MyGetCFStringTextByteSize(*text.string_slot()), 4 * 2 + 3);
+  auto text = tessaro::CFRef<CFStringRef>::Adopt(Str("\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0\xE7\xAC\xAC\xE4\xBA\x8C\xE7\xAB\xA0"));
+  ASSERT_EQ(MyCFStringAbridge(text.slot(), 4), 0);
+  EXPECT_EQ(CFStringGetLength(*text.slot()), 7);
+  EXPECT_EQ(MyGetCFStringTextByteSize(*text.slot()), 4 * 2 + 3);
 }
 
 TEST(SummaryAbridge, BadInput) {
@@ -112,9 +111,9 @@ TEST(SummaryAbridge, BadInput) {
   EXPECT_EQ(MyCFStringAbridge(nullptr, 0), -50);
 
   CFStringRef original = Str("123456");
-  CFHolder text(original);
-  EXPECT_EQ(MyCFStringAbridge(text.string_slot(), 0), -50);
-  EXPECT_EQ(*text.string_slot(), original);
+  auto text = tessaro::CFRef<CFStringRef>::Adopt(original);
+  EXPECT_EQ(MyCFStringAbridge(text.slot(), 0), -50);
+  EXPECT_EQ(*text.slot(), original);
 
   CFStringRef none = nullptr;
   EXPECT_EQ(MyCFStringAbridge(&none, 3), 0);
@@ -122,14 +121,14 @@ TEST(SummaryAbridge, BadInput) {
 
   const SInt32 seven = 7;
   CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt32Type, &seven);
-  CFHolder holder(number);
-  EXPECT_EQ(MyCFStringAbridge(holder.string_slot(), 1), -50);
-  EXPECT_EQ(static_cast<CFTypeRef>(*holder.string_slot()), static_cast<CFTypeRef>(number));
+  auto holder = tessaro::CFRef<CFStringRef>::Adopt(reinterpret_cast<CFStringRef>(number));
+  EXPECT_EQ(MyCFStringAbridge(holder.slot(), 1), -50);
+  EXPECT_EQ(static_cast<CFTypeRef>(*holder.slot()), static_cast<CFTypeRef>(number));
 
   CFStringRef emptyText = Str("");
-  CFHolder empty(emptyText);
-  EXPECT_EQ(MyCFStringAbridge(empty.string_slot(), 1), 0);
-  EXPECT_EQ(*empty.string_slot(), emptyText);
+  auto empty = tessaro::CFRef<CFStringRef>::Adopt(emptyText);
+  EXPECT_EQ(MyCFStringAbridge(empty.slot(), 1), 0);
+  EXPECT_EQ(*empty.slot(), emptyText);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class Frame {
 
   PMPrintSession session() const { return session_; }
   PDECoreContext *context() const { return context_; }
-  PaperView *view() const { return context_ ? &context_->paperView : nullptr; }
+  PaperView *view() const { return PaperViewOfContext(context_); }
   WindowRef window() const { return window_; }
   // The frame's controls by id (the group 2000 and its sub-controls), and a
   // control outside the group that carries a preview id.

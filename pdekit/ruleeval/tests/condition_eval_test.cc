@@ -300,6 +300,46 @@ TEST_F(Conditions, ValueListTakesTheFirstItemThatHolds) {
             0);
 }
 
+// A pane or window type given as a string or as a conditional value list
+// ("DialogType" of a panel section, "WakeOnLan"/"DialogType" of the device
+// window) resolves through one helper.
+TEST_F(Conditions, ConditionalStringTakesTheFirstHoldingItem) {
+  SetTicket("TSDuplex", "Double");
+  const std::string holds = PlistArray({
+      Item(1, "2M", {Condition("TSDuplex", "IDENT_EQU", -1, "BookletL")}, {"0", "IDENT_NONE"}),
+      Item(2, "1M", {Condition("TSDuplex", "IDENT_EQU", -1, "Double")}, {"0", "IDENT_NONE"}),
+  });
+  const std::string fails = PlistArray({
+      Item(1, "1M", {Condition("TSDuplex", "IDENT_EQU", -1, "BookletL")}, {"0", "IDENT_NONE"}),
+  });
+  const std::string noString = PlistArray({
+      PlistDict({{"Conditions", PlistArray({Condition("TSDuplex", "IDENT_EQU", -1, "Double")})},
+                 {"Conditions2nd", PlistArray({PlistString("0"), PlistString("IDENT_NONE")})}}),
+  });
+  struct Case {
+    const char *what;
+    std::string list;  // empty: the value is the string "1P"
+    const char *expected;
+  } cases[] = {
+      {"a plain string is the type", "", "1P"},
+      {"the second item holds", holds, "1M"},
+      {"no item holds", fails, "None"},
+      {"the holding item has no STRING", noString, "None"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CFTypeRef value = c.list.empty() ? CFRetain(CFSTR("1P")) : ParseArray(c.list);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(Utf8(MyCSTResolveConditionalString(value, session_)), c.expected);
+    CFRelease(value);
+  }
+  const int one = 1;
+  CFNumberRef number = CFNumberCreate(nullptr, kCFNumberIntType, &one);
+  EXPECT_EQ(MyCSTResolveConditionalString(number, session_), nullptr);
+  CFRelease(number);
+  EXPECT_EQ(MyCSTResolveConditionalString(nullptr, session_), nullptr);
+}
+
 // ---- Constraint query -------------------------------------------------------------------------------
 
 TEST(BUIConstLimitedCond1, ComparesOneConditionWithOnePair) {

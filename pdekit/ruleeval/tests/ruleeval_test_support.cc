@@ -218,18 +218,19 @@ void Machine::SetUp() {
   CFStringRef ppd = Str(PDEKIT_RULEEVAL_TEST_DATA_DIR "/rules.ppd");
   ASSERT_EQ(PMSessionCreateForQueue(CFSTR("Office"), ppd, nullptr, &session_), 0);
   CFRelease(ppd);
-  store_ = PDECoreStoreContextCreate(session_, nullptr, CFSTR("Finishing"));
-  ASSERT_NE(store_, nullptr);
+  core_ = PDECoreCreateContext(CFSTR("Finishing"), nullptr);
+  ASSERT_NE(core_, nullptr);
+  core_->session = session_;
+  store_ = core_->store;
+  PDECoreStoreContextSetSession(store_, session_);
   PDECoreStoreContextSetModel(store_, CFSTR("V380"), 0, 0, 0);
   PDECoreStoreContextSetPrinterID(store_, CFSTR("Office"));
 }
 
 void Machine::TearDown() {
-  if (session_) PDECoreDeleteCSTHelpTableArgument(session_);
-  if (store_) {
-    PDECoreForgetUIConstraintsPPD(store_);
-    PDECoreStoreContextRelease(store_);
-  }
+  if (core_) PDECoreReleaseContext(core_);
+  core_ = nullptr;
+  store_ = nullptr;
   if (session_) PMRelease(session_);
   std::error_code ec;
   fs::remove_all(root_, ec);

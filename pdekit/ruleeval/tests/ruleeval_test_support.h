@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pde_core.h"
 #include "ruleeval/ppd_constraints.h"
 #include "ruleeval/rule_actions.h"
 #include "ruleeval/rule_eval.h"
@@ -94,7 +95,8 @@ class Machine : public ::testing::Test {
 
   std::string root_;
   PMPrintSession session_ = nullptr;
-  PDECoreStoreContext *store_ = nullptr;
+  PDECoreContext *core_ = nullptr;        // owns the rule tables and the constraint copy
+  PDECoreStoreContext *store_ = nullptr;  // core_'s store record
 };
 
 // The test pane: a window with the controls above (signature 'TSFn'), the

@@ -630,7 +630,7 @@ TEST_F(RuleTables, TablesBelongToTheirContext) {
 
   PMPrintSession other = nullptr;
   ASSERT_EQ(PMCreateSession(&other), 0);
-  PDECoreStoreContext *otherContext = PDECoreStoreContextCreate(other, nullptr, CFSTR("Tray"));
+  PDECoreContext *otherContext = OpenContext(other, "Tray");
   ASSERT_NE(otherContext, nullptr);
   ASSERT_EQ(PDECoreCreateCSTHelpTableArgument(other, false), 0);
   const CSTHelpTable *mine = PDECoreGetCSTHelpTablePtrArgument(session, false);
@@ -650,10 +650,9 @@ TEST_F(RuleTables, TablesBelongToTheirContext) {
   EXPECT_EQ(PDECoreGetCSTHelpTablePtrArgument(session, true), nullptr);
   EXPECT_EQ(PDECoreGetCSTHelpTablePtrArgument(other, false), theirs);
 
-  // The core forgets the tables of a store record it releases.
-  PDECoreForgetCSTHelpTables(otherContext);
+  // The tables go with their context.
+  PDECoreReleaseContext(otherContext);
   EXPECT_EQ(PDECoreGetCSTHelpTablePtrArgument(other, false), nullptr);
-  PDECoreStoreContextRelease(otherContext);
   PMRelease(other);
 }
 

@@ -3,6 +3,7 @@
 // panel, and small writers of rule-list property lists.
 #pragma once
 
+#include "core/pde_core.h"
 #include "rule_tables.h"
 #include "store_context.h"
 
@@ -107,7 +108,7 @@ class RulesMachine : public ::testing::Test {
  protected:
   std::string base, plistFolder;
   PMPrintSession session = nullptr;
-  PDECoreStoreContext *context = nullptr;
+  PDECoreContext *context = nullptr;  // the core's context, which owns the tables
 
   void SetUp() override {
     static const std::string outer = [] {
@@ -132,18 +133,27 @@ class RulesMachine : public ::testing::Test {
     std::filesystem::remove_all(base, ec);
   }
 
-  // A session with a store context for the panel.
+  // A session with a core context for the panel.
   void OpenSession(const char *panel = "Finishing") {
     ASSERT_EQ(PMCreateSession(&session), 0);
-    CFStringRef key = CFStringCreateWithCString(nullptr, panel, kCFStringEncodingUTF8);
-    context = PDECoreStoreContextCreate(session, nullptr, key);
-    CFRelease(key);
+    context = OpenContext(session, panel);
     ASSERT_NE(context, nullptr);
   }
 
+  // A core context for panel on session, as Initialize leaves it.
+  static PDECoreContext *OpenContext(PMPrintSession on, const char *panel) {
+    CFStringRef key = CFStringCreateWithCString(nullptr, panel, kCFStringEncodingUTF8);
+    PDECoreContext *made = PDECoreCreateContext(key, nullptr);
+    if (made) {
+      made->session = on;
+      PDECoreStoreContextSetSession(made->store, on);
+    }
+    CFRelease(key);  // the store record keeps its own reference
+    return made;
+  }
+
   void CloseSession() {
-    if (session) PDECoreDeleteCSTHelpTableArgument(session);
-    if (context) PDECoreStoreContextRelease(context);
+    if (context) PDECoreReleaseContext(context);
     if (session) PMRelease(session);
     context = nullptr;
     session = nullptr;

@@ -6,7 +6,6 @@
 #include "text/localized_format.h"
 #include "text_test_support.h"
 
-using texttest::CFHolder;
 using texttest::Str;
 using texttest::Utf8;
 
@@ -46,30 +45,30 @@ const FormatCase kFormatCases[] = {
 
 TEST(CheckedFormat, UsesAFormatOnlyWhenItFitsTheArguments) {
   for (const FormatCase &c : kFormatCases) {
-    CFHolder format(Str(c.format));
-    CFHolder out(MyCreateStringWithCheckedFormat(format.get<CFStringRef>(), kTwoNumbers, 2));
-    EXPECT_EQ(MyFormatFitsArguments(format.get<CFStringRef>(), kTwoNumbers, 2), c.expected != nullptr) << c.format;
+    auto format = tessaro::CFRef<CFTypeRef>::Adopt(Str(c.format));
+    auto out = tessaro::CFRef<CFTypeRef>::Adopt(MyCreateStringWithCheckedFormat(format.as<CFStringRef>(), kTwoNumbers, 2));
+    EXPECT_EQ(MyFormatFitsArguments(format.as<CFStringRef>(), kTwoNumbers, 2), c.expected != nullptr) << c.format;
     if (c.expected) {
-      EXPECT_EQ(Utf8(out.get<CFStringRef>()), c.expected) << c.format;
+      EXPECT_EQ(Utf8(out.as<CFStringRef>()), c.expected) << c.format;
     } else {
-      EXPECT_EQ(out.get<CFStringRef>(), nullptr) << c.format;
+      EXPECT_EQ(out.as<CFStringRef>(), nullptr) << c.format;
     }
   }
 }
 
 TEST(CheckedFormat, StringArgumentsAreNeverFormats) {
   // User text that looks like a format is printed as it is.
-  CFHolder user(Str("%s%n%@ 100%"));
-  const MyFormatArgument args[] = {{kMyFormatArgString, 0, user.get<CFStringRef>()}};
-  CFHolder out(MyCreateStringWithCheckedFormat(CFSTR("[%@]"), args, 1));
-  EXPECT_EQ(Utf8(out.get<CFStringRef>()), "[%s%n%@ 100%]");
-  CFHolder numbered(MyCreateStringWithCheckedFormat(CFSTR("%1$@/%1$@"), args, 1));
-  EXPECT_EQ(Utf8(numbered.get<CFStringRef>()), "%s%n%@ 100%/%s%n%@ 100%");
+  auto user = tessaro::CFRef<CFTypeRef>::Adopt(Str("%s%n%@ 100%"));
+  const MyFormatArgument args[] = {{kMyFormatArgString, 0, user.as<CFStringRef>()}};
+  auto out = tessaro::CFRef<CFTypeRef>::Adopt(MyCreateStringWithCheckedFormat(CFSTR("[%@]"), args, 1));
+  EXPECT_EQ(Utf8(out.as<CFStringRef>()), "[%s%n%@ 100%]");
+  auto numbered = tessaro::CFRef<CFTypeRef>::Adopt(MyCreateStringWithCheckedFormat(CFSTR("%1$@/%1$@"), args, 1));
+  EXPECT_EQ(Utf8(numbered.as<CFStringRef>()), "%s%n%@ 100%/%s%n%@ 100%");
   // Strings take no width; a NULL string prints nothing.
   EXPECT_EQ(MyCreateStringWithCheckedFormat(CFSTR("%5@"), args, 1), nullptr);
   const MyFormatArgument none[] = {{kMyFormatArgString, 0, nullptr}};
-  CFHolder empty(MyCreateStringWithCheckedFormat(CFSTR("<%@>"), none, 1));
-  EXPECT_EQ(Utf8(empty.get<CFStringRef>()), "<>");
+  auto empty = tessaro::CFRef<CFTypeRef>::Adopt(MyCreateStringWithCheckedFormat(CFSTR("<%@>"), none, 1));
+  EXPECT_EQ(Utf8(empty.as<CFStringRef>()), "<>");
 }
 
 TEST(CheckedFormat, LocalizedMessagesFallBackToTheKey) {
@@ -86,9 +85,9 @@ TEST(CheckedFormat, LocalizedMessagesFallBackToTheKey) {
       {"NoSuchKey", kTwoNumbers, 2, "NoSuchKey"},
   };
   for (const Row &r : rows) {
-    CFHolder key(Str(r.key));
-    CFHolder message(MyCreateLocalizedMessage(CFSTR("Core"), key.get<CFStringRef>(), r.args, r.count));
-    EXPECT_EQ(Utf8(message.get<CFStringRef>()), r.expected) << r.key;
+    auto key = tessaro::CFRef<CFTypeRef>::Adopt(Str(r.key));
+    auto message = tessaro::CFRef<CFTypeRef>::Adopt(MyCreateLocalizedMessage(CFSTR("Core"), key.as<CFStringRef>(), r.args, r.count));
+    EXPECT_EQ(Utf8(message.as<CFStringRef>()), r.expected) << r.key;
   }
   EXPECT_EQ(MyCreateLocalizedMessage(CFSTR("Core"), nullptr, nullptr, 0), nullptr);
 }

@@ -8,7 +8,6 @@
 #include "text/page_num_list.h"
 #include "text_test_support.h"
 
-using texttest::CFHolder;
 using texttest::Str;
 using texttest::Utf8;
 
@@ -76,47 +75,47 @@ TEST_P(PageNumParse, GivesTheListOrAClearError) {
   TextInfo info{};
   info.TextType = c.type;
   info.MaxPageCount = c.maxPages;
-  CFHolder text(Str(c.text));
+  auto text = tessaro::CFRef<CFTypeRef>::Adopt(Str(c.text));
   SInt32 error = 12345;
   CFStringRef message = CFSTR("unset");
-  CFHolder list(PageNumListCreate(text.get<CFStringRef>(), &info, &error, &message));
+  auto list = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreate(text.as<CFStringRef>(), &info, &error, &message));
   EXPECT_EQ(error, c.error);
   if (c.error != 0) {
-    EXPECT_EQ(list.get<PageNumList>(), nullptr);
+    EXPECT_EQ(list.as<PageNumList>(), nullptr);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(Utf8(message), c.packed);
     CFRelease(message);
     return;
   }
   EXPECT_EQ(message, nullptr);
-  ASSERT_NE(list.get<PageNumList>(), nullptr);
+  ASSERT_NE(list.as<PageNumList>(), nullptr);
 
   // Sorted, not adjacent, not overlapping.
-  for (CFIndex i = 0; i < PageNumListGetCount(list.get<PageNumList>()); ++i) {
-    PageNumItem item = PageNumListGetItemAtIndex(list.get<PageNumList>(), i);
+  for (CFIndex i = 0; i < PageNumListGetCount(list.as<PageNumList>()); ++i) {
+    PageNumItem item = PageNumListGetItemAtIndex(list.as<PageNumList>(), i);
     EXPECT_LE(PageNumItemGetFirstPage(item), PageNumItemGetLastPage(item));
     if (i > 0) {
       EXPECT_GT(PageNumItemGetFirstPage(item),
-                PageNumItemGetLastPage(PageNumListGetItemAtIndex(list.get<PageNumList>(), i - 1)) + 1);
+                PageNumItemGetLastPage(PageNumListGetItemAtIndex(list.as<PageNumList>(), i - 1)) + 1);
     }
   }
-  CFHolder packed(PageNumListCreatePackagedString(list.get<PageNumList>()));
-  EXPECT_EQ(Utf8(packed.get<CFStringRef>()), c.packed);
+  auto packed = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreatePackagedString(list.as<PageNumList>()));
+  EXPECT_EQ(Utf8(packed.as<CFStringRef>()), c.packed);
   CFMutableArrayRef pages = nullptr;
   SInt16 count = -1;
-  CFHolder extended(PageNumListCreateExtendedString(list.get<PageNumList>(), &pages, &count));
-  CFHolder pagesHolder(pages);
-  EXPECT_EQ(Utf8(extended.get<CFStringRef>()), c.extended);
+  auto extended = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreateExtendedString(list.as<PageNumList>(), &pages, &count));
+  auto pagesHolder = tessaro::CFRef<CFTypeRef>::Adopt(pages);
+  EXPECT_EQ(Utf8(extended.as<CFStringRef>()), c.extended);
   EXPECT_EQ(count, c.count);
   ASSERT_NE(pages, nullptr);
   ASSERT_EQ(CFArrayGetCount(pages), c.count);
-  CFHolder joined(CFStringCreateByCombiningStrings(nullptr, pages, CFSTR(",")));
-  EXPECT_EQ(Utf8(joined.get<CFStringRef>()), c.extended);
+  auto joined = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateByCombiningStrings(nullptr, pages, CFSTR(",")));
+  EXPECT_EQ(Utf8(joined.as<CFStringRef>()), c.extended);
 
   // The short form parses back to the same list.
-  CFHolder again(PageNumListCreate(packed.get<CFStringRef>(), &info, nullptr, nullptr));
-  ASSERT_NE(again.get<PageNumList>(), nullptr);
-  EXPECT_TRUE(CFEqual(again.get<CFTypeRef>(), list.get<CFTypeRef>()));
+  auto again = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreate(packed.as<CFStringRef>(), &info, nullptr, nullptr));
+  ASSERT_NE(again.as<PageNumList>(), nullptr);
+  EXPECT_TRUE(CFEqual(again.as<CFTypeRef>(), list.as<CFTypeRef>()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PageNumParse, ::testing::ValuesIn(kParseCases), [](const auto &info) {
@@ -130,31 +129,31 @@ TEST(PageNumList, LongTextsAndMissingArguments) {
   // Every odd page: 5000 items, no merging, no duplicates.
   std::string odd;
   for (int p = 1; p <= 9999; p += 2) odd += (odd.empty() ? "" : ",") + std::to_string(p);
-  CFHolder text(Str(odd));
-  CFHolder list(PageNumListCreate(text.get<CFStringRef>(), nullptr, nullptr, nullptr));
-  ASSERT_NE(list.get<PageNumList>(), nullptr);
-  EXPECT_EQ(PageNumListGetCount(list.get<PageNumList>()), 5000);
-  CFHolder packed(PageNumListCreatePackagedString(list.get<PageNumList>()));
-  EXPECT_EQ(Utf8(packed.get<CFStringRef>()), odd);
+  auto text = tessaro::CFRef<CFTypeRef>::Adopt(Str(odd));
+  auto list = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreate(text.as<CFStringRef>(), nullptr, nullptr, nullptr));
+  ASSERT_NE(list.as<PageNumList>(), nullptr);
+  EXPECT_EQ(PageNumListGetCount(list.as<PageNumList>()), 5000);
+  auto packed = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreatePackagedString(list.as<PageNumList>()));
+  EXPECT_EQ(Utf8(packed.as<CFStringRef>()), odd);
 
   // Adding the even pages in reverse gives one range over the whole field.
   std::string all = odd;
   for (int p = 9998; p >= 2; p -= 2) all += "," + std::to_string(p);
-  CFHolder allText(Str(all));
-  CFHolder whole(PageNumListCreate(allText.get<CFStringRef>(), nullptr, nullptr, nullptr));
-  CFHolder wholePacked(PageNumListCreatePackagedString(whole.get<PageNumList>()));
-  EXPECT_EQ(Utf8(wholePacked.get<CFStringRef>()), "1-9999");
+  auto allText = tessaro::CFRef<CFTypeRef>::Adopt(Str(all));
+  auto whole = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreate(allText.as<CFStringRef>(), nullptr, nullptr, nullptr));
+  auto wholePacked = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreatePackagedString(whole.as<PageNumList>()));
+  EXPECT_EQ(Utf8(wholePacked.as<CFStringRef>()), "1-9999");
   SInt16 count = 0;
-  CFHolder extended(PageNumListCreateExtendedString(whole.get<PageNumList>(), nullptr, &count));
+  auto extended = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreateExtendedString(whole.as<PageNumList>(), nullptr, &count));
   EXPECT_EQ(count, 9999);
 
   // Many copies of the full range: duplicates, never an overflow.
   std::string repeated;
   for (int i = 0; i < 2000; ++i) repeated += (repeated.empty() ? "" : ",") + std::string("1-9999");
-  CFHolder repeatedText(Str(repeated));
+  auto repeatedText = tessaro::CFRef<CFTypeRef>::Adopt(Str(repeated));
   SInt32 error = 0;
   CFStringRef message = nullptr;
-  EXPECT_EQ(PageNumListCreate(repeatedText.get<CFStringRef>(), nullptr, &error, &message), nullptr);
+  EXPECT_EQ(PageNumListCreate(repeatedText.as<CFStringRef>(), nullptr, &error, &message), nullptr);
   EXPECT_EQ(error, -7);
   EXPECT_EQ(Utf8(message), "Pages named twice: 1,2,3,4,5,...");
   if (message) CFRelease(message);
@@ -165,14 +164,14 @@ TEST(PageNumList, LongTextsAndMissingArguments) {
 }
 
 TEST(PageNumList, ItemsAndEmptyLists) {
-  CFHolder item(PageNumCreateItemWithIntValue(7, 3));
-  EXPECT_EQ(PageNumItemGetFirstPage(item.get<PageNumItem>()), 3);
-  EXPECT_EQ(PageNumItemGetLastPage(item.get<PageNumItem>()), 7);
-  CFHolder same(PageNumCreateItemWithIntValue(3, 7));
-  CFHolder later(PageNumCreateItemWithIntValue(3, 8));
-  EXPECT_EQ(PageNumCompareListItem(item.get<PageNumItem>(), same.get<PageNumItem>(), nullptr), kCFCompareEqualTo);
-  EXPECT_EQ(PageNumCompareListItem(item.get<PageNumItem>(), later.get<PageNumItem>(), nullptr), kCFCompareLessThan);
-  EXPECT_EQ(PageNumCompareListItem(later.get<PageNumItem>(), item.get<PageNumItem>(), nullptr), kCFCompareGreaterThan);
+  auto item = tessaro::CFRef<CFTypeRef>::Adopt(PageNumCreateItemWithIntValue(7, 3));
+  EXPECT_EQ(PageNumItemGetFirstPage(item.as<PageNumItem>()), 3);
+  EXPECT_EQ(PageNumItemGetLastPage(item.as<PageNumItem>()), 7);
+  auto same = tessaro::CFRef<CFTypeRef>::Adopt(PageNumCreateItemWithIntValue(3, 7));
+  auto later = tessaro::CFRef<CFTypeRef>::Adopt(PageNumCreateItemWithIntValue(3, 8));
+  EXPECT_EQ(PageNumCompareListItem(item.as<PageNumItem>(), same.as<PageNumItem>(), nullptr), kCFCompareEqualTo);
+  EXPECT_EQ(PageNumCompareListItem(item.as<PageNumItem>(), later.as<PageNumItem>(), nullptr), kCFCompareLessThan);
+  EXPECT_EQ(PageNumCompareListItem(later.as<PageNumItem>(), item.as<PageNumItem>(), nullptr), kCFCompareGreaterThan);
   EXPECT_EQ(PageNumItemGetFirstPage(nullptr), -1);
   EXPECT_EQ(PageNumItemGetLastPage(nullptr), -1);
 
@@ -181,16 +180,16 @@ TEST(PageNumList, ItemsAndEmptyLists) {
   EXPECT_EQ(PageNumListCreatePackagedString(nullptr), nullptr);
   CFMutableArrayRef pages = reinterpret_cast<CFMutableArrayRef>(&pages);
   SInt16 count = 42;
-  CFHolder empty(CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks));
-  EXPECT_EQ(PageNumListCreateExtendedString(empty.get<PageNumList>(), &pages, &count), nullptr);
+  auto empty = tessaro::CFRef<CFTypeRef>::Adopt(CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks));
+  EXPECT_EQ(PageNumListCreateExtendedString(empty.as<PageNumList>(), &pages, &count), nullptr);
   EXPECT_EQ(pages, reinterpret_cast<CFMutableArrayRef>(&pages));  // outputs left alone
   EXPECT_EQ(count, 42);
   PageNumListRelease(nullptr);
 
-  CFHolder text(Str("1,3"));
-  CFHolder list(PageNumListCreate(text.get<CFStringRef>(), nullptr, nullptr, nullptr));
-  EXPECT_EQ(PageNumListGetItemAtIndex(list.get<PageNumList>(), 2), nullptr);
-  EXPECT_EQ(PageNumListGetItemAtIndex(list.get<PageNumList>(), -1), nullptr);
+  auto text = tessaro::CFRef<CFTypeRef>::Adopt(Str("1,3"));
+  auto list = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreate(text.as<CFStringRef>(), nullptr, nullptr, nullptr));
+  EXPECT_EQ(PageNumListGetItemAtIndex(list.as<PageNumList>(), 2), nullptr);
+  EXPECT_EQ(PageNumListGetItemAtIndex(list.as<PageNumList>(), -1), nullptr);
 }
 
 // ---- Typing filter ----------------------------------------------------------------------
@@ -237,15 +236,15 @@ TEST(PageNumKeyFilter, AcceptsOnlyWhatKeepsTheListWritable) {
   TextInfo info{};
   info.TextType = kTextTypeChapter;
   for (const KeyCase &c : kKeyCases) {
-    CFHolder text(Str(c.text));
-    EXPECT_EQ(PageNumKeyFilterEx(c.code, &info, text.get<CFStringRef>(), c.caret), c.accepted) << c.why;
+    auto text = tessaro::CFRef<CFTypeRef>::Adopt(Str(c.text));
+    EXPECT_EQ(PageNumKeyFilterEx(c.code, &info, text.as<CFStringRef>(), c.caret), c.accepted) << c.why;
   }
   // The field's own lists apply too.
   UniChar forbidden[] = {'-'};
   info.forbidden = forbidden;
   info.forbiddenCount = 1;
-  CFHolder text(Str("12"));
-  EXPECT_FALSE(PageNumKeyFilterEx('-', &info, text.get<CFStringRef>(), 2));
+  auto text = tessaro::CFRef<CFTypeRef>::Adopt(Str("12"));
+  EXPECT_FALSE(PageNumKeyFilterEx('-', &info, text.as<CFStringRef>(), 2));
   EXPECT_TRUE(PageNumKeyFilterEx('1', nullptr, nullptr, 0));
 }
 

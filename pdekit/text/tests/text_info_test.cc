@@ -8,7 +8,6 @@
 #include "text/text_info.h"
 #include "text_test_support.h"
 
-using texttest::CFHolder;
 using texttest::PlistFromXml;
 
 namespace {
@@ -59,9 +58,9 @@ class TextInfoFromDictionary : public ::testing::TestWithParam<DictionaryCase> {
 
 TEST_P(TextInfoFromDictionary, FillsEveryField) {
   const DictionaryCase &c = GetParam();
-  CFHolder dict(PlistFromXml(c.xml));
-  ASSERT_NE(dict.get<CFDictionaryRef>(), nullptr);
-  TextInfo *info = CreateTextInfoWithDictionary(dict.get<CFDictionaryRef>());
+  auto dict = tessaro::CFRef<CFTypeRef>::Adopt(PlistFromXml(c.xml));
+  ASSERT_NE(dict.as<CFDictionaryRef>(), nullptr);
+  TextInfo *info = CreateTextInfoWithDictionary(dict.as<CFDictionaryRef>());
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->TextType, c.type);
   EXPECT_EQ(info->MinLength, c.minLength);
@@ -213,11 +212,11 @@ TEST(TextRules, CheckFindsTheFirstRefusedCharacter) {
   for (const CheckCase &c : kCheckCases) {
     TextInfo info{};
     info.TextType = c.type;
-    CFHolder text(texttest::Str(c.text));
+    auto text = tessaro::CFRef<CFTypeRef>::Adopt(texttest::Str(c.text));
     UInt32 bad = 0xFFFFFFFF;
-    EXPECT_EQ(MyCheckCFString(text.get<CFStringRef>(), &info, &bad), c.valid) << c.text;
+    EXPECT_EQ(MyCheckCFString(text.as<CFStringRef>(), &info, &bad), c.valid) << c.text;
     EXPECT_EQ(bad, c.badCode) << c.text;
-    EXPECT_EQ(MyCheckCFString(text.get<CFStringRef>(), &info, nullptr), c.valid) << c.text;
+    EXPECT_EQ(MyCheckCFString(text.as<CFStringRef>(), &info, nullptr), c.valid) << c.text;
   }
   EXPECT_FALSE(MyCheckCFString(nullptr, nullptr, nullptr));
 }

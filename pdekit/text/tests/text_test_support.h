@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cf.h"
+#include "cf_ref.h"
 
 namespace texttest {
 
@@ -18,24 +19,6 @@ CFStringRef Str(const std::string &utf8);
 std::string Utf8(CFStringRef s);
 std::vector<UniChar> Units(const std::string &utf8);
 
-// Owns one CF reference.
-class CFHolder {
- public:
-  explicit CFHolder(CFTypeRef ref = nullptr) : ref_(ref) {}
-  ~CFHolder() {
-    if (ref_) CFRelease(ref_);
-  }
-  CFHolder(const CFHolder &) = delete;
-  CFHolder &operator=(const CFHolder &) = delete;
-  template <typename T>
-  T get() const {
-    return static_cast<T>(ref_);
-  }
-  CFTypeRef *out() { return &ref_; }
-
- private:
-  CFTypeRef ref_;
-};
 
 }  // namespace texttest
 

@@ -8,7 +8,6 @@
 #include "text/text_info.h"
 #include "text_test_support.h"
 
-using texttest::CFHolder;
 using texttest::Str;
 using texttest::Units;
 using texttest::Utf8;
@@ -56,10 +55,10 @@ class DisplayBytes : public ::testing::TestWithParam<WidthCase> {};
 
 TEST_P(DisplayBytes, CountsComposedCharactersByTheirFirstCodePoint) {
   const WidthCase &c = GetParam();
-  CFHolder s(Str(c.text));
+  auto s = tessaro::CFRef<CFTypeRef>::Adopt(Str(c.text));
   std::vector<UniChar> u = Units(c.text);
-  EXPECT_EQ(CFStringGetEastAsianWidth(s.get<CFStringRef>()), c.bytes);
-  EXPECT_EQ(MyGetCFStringTextByteSize(s.get<CFStringRef>()), c.bytes);
+  EXPECT_EQ(CFStringGetEastAsianWidth(s.as<CFStringRef>()), c.bytes);
+  EXPECT_EQ(MyGetCFStringTextByteSize(s.as<CFStringRef>()), c.bytes);
   EXPECT_EQ(UCGetEastAsianTextWidth(u.data(), static_cast<UInt32>(u.size())), c.bytes);
   EXPECT_EQ(MyGetUnicodeTextByteSize(u.data(), static_cast<UInt32>(u.size())), c.bytes);
 }
@@ -107,10 +106,10 @@ TEST(ComposedCharacters, StringsOfCodePoints) {
   } rows[] = {{0, {}}, {0x41, {0x41}}, {0xFFFF, {0xFFFF}}, {0x1F600, {0xD83D, 0xDE00}},
               {0x10FFFF, {0xDBFF, 0xDFFF}}, {0x110000, {}}};
   for (const Row &r : rows) {
-    CFHolder s(UCCreateCFStringFrom32BitCode(r.code));
-    ASSERT_NE(s.get<CFStringRef>(), nullptr);
-    std::vector<UniChar> got(static_cast<size_t>(CFStringGetLength(s.get<CFStringRef>())));
-    if (!got.empty()) CFStringGetCharacters(s.get<CFStringRef>(), CFRangeMake(0, CFIndex(got.size())), got.data());
+    auto s = tessaro::CFRef<CFTypeRef>::Adopt(UCCreateCFStringFrom32BitCode(r.code));
+    ASSERT_NE(s.as<CFStringRef>(), nullptr);
+    std::vector<UniChar> got(static_cast<size_t>(CFStringGetLength(s.as<CFStringRef>())));
+    if (!got.empty()) CFStringGetCharacters(s.as<CFStringRef>(), CFRangeMake(0, CFIndex(got.size())), got.data());
     EXPECT_EQ(got, r.units) << std::hex << r.code;
   }
 }
@@ -195,8 +194,8 @@ struct FieldFixture : ::testing::Test {
   }
   void TearDown() override { DisposeWindow(window); }
   void Set(const char *text, SInt16 selStart, SInt16 selEnd) {
-    CFHolder s(Str(text));
-    CFStringRef ref = s.get<CFStringRef>();
+    auto s = tessaro::CFRef<CFTypeRef>::Adopt(Str(text));
+    CFStringRef ref = s.as<CFStringRef>();
     ASSERT_EQ(SetControlData(field, 0, kControlEditTextCFStringTag, sizeof ref, &ref), noErr);
     ControlEditTextSelectionRec sel{selStart, selEnd};
     ASSERT_EQ(SetControlData(field, 0, kControlEditTextSelectionTag, sizeof sel, &sel), noErr);

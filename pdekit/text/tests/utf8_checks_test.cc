@@ -75,12 +75,12 @@ TEST(Utf8, CountsStopAtTheFirstBadSequence) {
 }
 
 TEST(Utf8, StringsThatConvert) {
-  texttest::CFHolder good(texttest::Str("ab\xe6\xbc\xa2\xf0\x9f\x98\x80"));
-  EXPECT_TRUE(CheckUTF8CFString(good.get<CFStringRef>()));
+  auto good = tessaro::CFRef<CFTypeRef>::Adopt(texttest::Str("ab\xe6\xbc\xa2\xf0\x9f\x98\x80"));
+  EXPECT_TRUE(CheckUTF8CFString(good.as<CFStringRef>()));
   EXPECT_TRUE(CheckUTF8CFString(CFSTR("")));
   const UniChar lone[] = {'a', 0xD800, 'b'};
-  texttest::CFHolder bad(CFStringCreateWithCharacters(nullptr, lone, 3));
-  EXPECT_FALSE(CheckUTF8CFString(bad.get<CFStringRef>()));
+  auto bad = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateWithCharacters(nullptr, lone, 3));
+  EXPECT_FALSE(CheckUTF8CFString(bad.as<CFStringRef>()));
   EXPECT_FALSE(CheckUTF8CFString(nullptr));
 }
 

@@ -55,26 +55,26 @@ TEST_F(TypedLookupTest, DictionaryValueOnlyWithTheRequestedType) {
       {"missing", {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
   };
   for (const auto &c : cases) {
-    CFHolder key(MakeCF(c.key));
+    auto key = tessaro::CFRef<CFTypeRef>::Adopt(MakeCF(c.key));
     for (SInt32 code = 0; code <= 6; ++code) {
-      EXPECT_EQ(CFDictionaryGetValueWithType(dict_, key.ref, code), c.expectedFor[code])
+      EXPECT_EQ(CFDictionaryGetValueWithType(dict_, key.get(), code), c.expectedFor[code])
           << c.key << " code " << code;
       CFTypeRef out = reinterpret_cast<CFTypeRef>(0x1);
-      Boolean found = CFDictionaryGetValueIfPresentWithType(dict_, key.ref, &out, code);
+      Boolean found = CFDictionaryGetValueIfPresentWithType(dict_, key.get(), &out, code);
       EXPECT_EQ(found, c.expectedFor[code] != nullptr) << c.key << " code " << code;
       EXPECT_EQ(out, c.expectedFor[code]) << c.key << " code " << code;
     }
     // Codes outside 1..6 mean any type.
-    EXPECT_EQ(CFDictionaryGetValueWithType(dict_, key.ref, 9), c.expectedFor[0]);
-    EXPECT_EQ(CFDictionaryGetValueWithType(dict_, key.ref, -1), c.expectedFor[0]);
+    EXPECT_EQ(CFDictionaryGetValueWithType(dict_, key.get(), 9), c.expectedFor[0]);
+    EXPECT_EQ(CFDictionaryGetValueWithType(dict_, key.get(), -1), c.expectedFor[0]);
   }
 }
 
 TEST_F(TypedLookupTest, DictionaryRefusesBadContainersAndArguments) {
-  CFHolder empty(CFDictionaryCreate(kCFAllocatorDefault, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+  auto empty = tessaro::CFRef<CFTypeRef>::Adopt(CFDictionaryCreate(kCFAllocatorDefault, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                     &kCFTypeDictionaryValueCallBacks));
   for (SInt32 code : {0, 3, 9}) {
-    EXPECT_EQ(CFDictionaryGetValueWithType(static_cast<CFDictionaryRef>(empty.ref), CFSTR("string"), code), nullptr);
+    EXPECT_EQ(CFDictionaryGetValueWithType(static_cast<CFDictionaryRef>(empty.get()), CFSTR("string"), code), nullptr);
     EXPECT_EQ(CFDictionaryGetValueWithType(nullptr, CFSTR("string"), code), nullptr);
     EXPECT_EQ(CFDictionaryGetValueWithType(dict_, nullptr, code), nullptr);
     // An array passed as a dictionary is not looked into.
@@ -115,8 +115,9 @@ TEST(CFStringUtilsTest, EqualityEmptinessAndNumbers) {
       {"", "", true, true},           {"V320", "V320s", false, false},
   };
   for (const auto &c : cases) {
-    CFHolder a(MakeCF(c.a)), b(MakeCF(c.b));
-    auto sa = static_cast<CFStringRef>(a.ref), sb = static_cast<CFStringRef>(b.ref);
+    auto a = tessaro::CFRef<CFTypeRef>::Adopt(MakeCF(c.a));
+    auto b = tessaro::CFRef<CFTypeRef>::Adopt(MakeCF(c.b));
+    auto sa = static_cast<CFStringRef>(a.get()), sb = static_cast<CFStringRef>(b.get());
     EXPECT_EQ(static_cast<bool>(CFStringEqualTo(sa, sb, true)), c.exactResult) << c.a << "|" << c.b;
     EXPECT_EQ(static_cast<bool>(CFStringEqualTo(sa, sb, false)), c.caselessResult) << c.a << "|" << c.b;
   }
@@ -129,14 +130,14 @@ TEST(CFStringUtilsTest, EqualityEmptinessAndNumbers) {
   EXPECT_FALSE(CFStringIsEmpty(CFSTR(" ")));
 
   for (SInt32 v : {0, -1, 42, INT32_MAX, INT32_MIN}) {
-    CFHolder s(CFStringCreateWithIntValue(v));
-    EXPECT_EQ(ToStd(static_cast<CFStringRef>(s.ref)), std::to_string(v));
+    auto s = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateWithIntValue(v));
+    EXPECT_EQ(ToStd(static_cast<CFStringRef>(s.get())), std::to_string(v));
   }
 
   SInt32 one = 1;
-  CFHolder n(CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &one));
+  auto n = tessaro::CFRef<CFTypeRef>::Adopt(CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &one));
   EXPECT_TRUE(CFTypeIsValid(CFSTR("x"), CFStringGetTypeID()));
-  EXPECT_FALSE(CFTypeIsValid(n.ref, CFStringGetTypeID()));
+  EXPECT_FALSE(CFTypeIsValid(n.get(), CFStringGetTypeID()));
   EXPECT_FALSE(CFTypeIsValid(nullptr, CFStringGetTypeID()));
 }
 

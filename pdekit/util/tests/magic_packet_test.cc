@@ -86,11 +86,11 @@ TEST_P(MagicPacketTest, OneDatagramOf108BytesToPort9) {
   ASSERT_TRUE(receiver.bound()) << "cannot bind UDP port 9 (not inside the test namespace?)";
   gTrace.clear();
   MyUtilSetTraceHook(CollectTrace);
-  CFHolder bc(c.broadcast ? MakeCF(c.broadcast) : nullptr);
-  CFHolder mac(MakeCF(c.mac));
-  CFHolder pw(c.password ? MakeCF(c.password) : nullptr);
-  EXPECT_EQ(SendMagicPacket(static_cast<CFStringRef>(bc.ref), static_cast<CFStringRef>(mac.ref),
-                            static_cast<CFStringRef>(pw.ref)),
+  auto bc = tessaro::CFRef<CFTypeRef>::Adopt(c.broadcast ? MakeCF(c.broadcast) : nullptr);
+  auto mac = tessaro::CFRef<CFTypeRef>::Adopt(MakeCF(c.mac));
+  auto pw = tessaro::CFRef<CFTypeRef>::Adopt(c.password ? MakeCF(c.password) : nullptr);
+  EXPECT_EQ(SendMagicPacket(static_cast<CFStringRef>(bc.get()), static_cast<CFStringRef>(mac.get()),
+                            static_cast<CFStringRef>(pw.get())),
             0);
   MyUtilSetTraceHook(nullptr);
 
@@ -121,8 +121,8 @@ TEST(MagicPacketRefusals, UnreadableTargetSendsNothing) {
   std::string tooLong(300, '1');
   const char *targets[] = {"not-an-address", "127.0.0.256", "", tooLong.c_str()};
   for (const char *t : targets) {
-    CFHolder bc(MakeCF(t));
-    EXPECT_EQ(SendMagicPacket(static_cast<CFStringRef>(bc.ref), CFSTR("01:02:03:04:05:06"), nullptr), -50) << t;
+    auto bc = tessaro::CFRef<CFTypeRef>::Adopt(MakeCF(t));
+    EXPECT_EQ(SendMagicPacket(static_cast<CFStringRef>(bc.get()), CFSTR("01:02:03:04:05:06"), nullptr), -50) << t;
   }
   EXPECT_TRUE(receiver.Receive(200).empty());
 }

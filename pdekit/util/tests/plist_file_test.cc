@@ -25,8 +25,8 @@ const char kXmlArray[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 class PListFileTest : public ::testing::Test {
  protected:
   CFPropertyListRef Read(const std::string &path, CFOptionFlags mutability) {
-    CFHolder p(MakeCF(path.c_str()));
-    return MyPListCreateFromPathString(static_cast<CFStringRef>(p.ref), mutability);
+    auto p = tessaro::CFRef<CFTypeRef>::Adopt(MakeCF(path.c_str()));
+    return MyPListCreateFromPathString(static_cast<CFStringRef>(p.get()), mutability);
   }
   PrivateFolders folders_;
 };
@@ -37,10 +37,10 @@ TEST_F(PListFileTest, ParsesXmlAndBinaryWithTheRequestedMutability) {
   // The same content as a binary list.
   CFPropertyListRef fromXml = Read(xmlPath, kCFPropertyListImmutable);
   ASSERT_NE(fromXml, nullptr);
-  CFHolder holdXml(fromXml);
-  CFHolder bin(CFPropertyListCreateData(kCFAllocatorDefault, fromXml, kCFPropertyListBinaryFormat_v1_0, 0, nullptr));
-  ASSERT_NE(bin.ref, nullptr);
-  auto data = static_cast<CFDataRef>(bin.ref);
+  auto holdXml = tessaro::CFRef<CFTypeRef>::Adopt(fromXml);
+  auto bin = tessaro::CFRef<CFTypeRef>::Adopt(CFPropertyListCreateData(kCFAllocatorDefault, fromXml, kCFPropertyListBinaryFormat_v1_0, 0, nullptr));
+  ASSERT_NE(bin.get(), nullptr);
+  auto data = static_cast<CFDataRef>(bin.get());
   std::string binPath = folders_.Write(
       "bin.plist", std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
                                static_cast<size_t>(CFDataGetLength(data))));
@@ -49,7 +49,7 @@ TEST_F(PListFileTest, ParsesXmlAndBinaryWithTheRequestedMutability) {
     for (CFOptionFlags mutability : {kCFPropertyListImmutable, kCFPropertyListMutableContainers}) {
       CFPropertyListRef plist = Read(path, mutability);
       ASSERT_NE(plist, nullptr) << path;
-      CFHolder hold(plist);
+      auto hold = tessaro::CFRef<CFTypeRef>::Adopt(plist);
       ASSERT_EQ(CFGetTypeID(plist), CFDictionaryGetTypeID());
       auto dict = static_cast<CFMutableDictionaryRef>(const_cast<void *>(plist));
       EXPECT_EQ(CFDictionaryGetValue(dict, CFSTR("Enable")), kCFBooleanTrue);
@@ -72,7 +72,7 @@ TEST_F(PListFileTest, ParsesXmlAndBinaryWithTheRequestedMutability) {
 TEST_F(PListFileTest, AnyRootTypeIsReturned) {
   CFPropertyListRef plist = Read(folders_.Write("array.plist", kXmlArray), kCFPropertyListImmutable);
   ASSERT_NE(plist, nullptr);
-  CFHolder hold(plist);
+  auto hold = tessaro::CFRef<CFTypeRef>::Adopt(plist);
   EXPECT_EQ(CFGetTypeID(plist), CFArrayGetTypeID());
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cf.h"
+#include "cf_ref.h"
 
 class PrivateFolders {
  public:
@@ -65,13 +66,3 @@ inline CFStringRef MakeCF(const char *s) {
   return CFStringCreateWithCString(kCFAllocatorDefault, s, kCFStringEncodingUTF8);
 }
 
-// Releases a CF object at the end of a scope.
-struct CFHolder {
-  CFTypeRef ref;
-  explicit CFHolder(CFTypeRef r) : ref(r) {}
-  ~CFHolder() {
-    if (ref) CFRelease(ref);
-  }
-  CFHolder(const CFHolder &) = delete;
-  CFHolder &operator=(const CFHolder &) = delete;
-};

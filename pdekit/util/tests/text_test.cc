@@ -25,18 +25,18 @@ TEST(NormalisationTest, CopyIsComposedAndMutable) {
       {u"", u""},
   };
   for (const auto &c : cases) {
-    CFHolder in(CFStringCreateWithCharacters(kCFAllocatorDefault, reinterpret_cast<const UniChar *>(c.in.data()),
+    auto in = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateWithCharacters(kCFAllocatorDefault, reinterpret_cast<const UniChar *>(c.in.data()),
                                              static_cast<CFIndex>(c.in.size())));
-    CFMutableStringRef out = UTF8CreateChangeEncodingStr(static_cast<CFStringRef>(in.ref));
+    CFMutableStringRef out = UTF8CreateChangeEncodingStr(static_cast<CFStringRef>(in.get()));
     ASSERT_NE(out, nullptr);
-    CFHolder hold(out);
+    auto hold = tessaro::CFRef<CFTypeRef>::Adopt(out);
     std::u16string got(static_cast<size_t>(CFStringGetLength(out)), u'\0');
     CFStringGetCharacters(out, CFRangeMake(0, CFStringGetLength(out)), reinterpret_cast<UniChar *>(got.data()));
     EXPECT_EQ(got, c.out);
     // The copy is the caller's own: changing it leaves the source alone.
     CFStringAppend(out, CFSTR("x"));
     EXPECT_EQ(CFStringGetLength(out), static_cast<CFIndex>(c.out.size() + 1));
-    EXPECT_EQ(CFStringGetLength(static_cast<CFStringRef>(in.ref)), static_cast<CFIndex>(c.in.size()));
+    EXPECT_EQ(CFStringGetLength(static_cast<CFStringRef>(in.get())), static_cast<CFIndex>(c.in.size()));
   }
   EXPECT_EQ(UTF8CreateChangeEncodingStr(nullptr), nullptr);
 }
@@ -60,22 +60,22 @@ TEST(TimeTextTest, FallbackFormatWithoutFormatter) {
       {2030, 1, 1, 0, 0, "1/1/2030 0:00"},
   };
   for (const auto &c : cases) {
-    CFHolder text(MyCreateFallbackTimeText(UtcTime(c.y, c.mo, c.d, c.h, c.mi)));
-    EXPECT_EQ(ToStd(static_cast<CFStringRef>(text.ref)), c.expected);
+    auto text = tessaro::CFRef<CFTypeRef>::Adopt(MyCreateFallbackTimeText(UtcTime(c.y, c.mo, c.d, c.h, c.mi)));
+    EXPECT_EQ(ToStd(static_cast<CFStringRef>(text.get())), c.expected);
   }
 
   // The public routine falls back to the same form when no formatter can be made.
   CFTestSetDateFormatterUnavailable(true);
-  CFHolder now(CreateTimeFormatCFString(kCFDateFormatterMediumStyle, kCFDateFormatterShortStyle));
+  auto now = tessaro::CFRef<CFTypeRef>::Adopt(CreateTimeFormatCFString(kCFDateFormatterMediumStyle, kCFDateFormatterShortStyle));
   CFTestSetDateFormatterUnavailable(false);
-  std::string text = ToStd(static_cast<CFStringRef>(now.ref));
+  std::string text = ToStd(static_cast<CFStringRef>(now.get()));
   EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{2})"))) << text;
 }
 
 TEST(TimeTextTest, FormatterTextIsNotEmpty) {
-  CFHolder text(CreateTimeFormatCFString(kCFDateFormatterMediumStyle, kCFDateFormatterShortStyle));
-  ASSERT_NE(text.ref, nullptr);
-  EXPECT_GT(CFStringGetLength(static_cast<CFStringRef>(text.ref)), 0);
+  auto text = tessaro::CFRef<CFTypeRef>::Adopt(CreateTimeFormatCFString(kCFDateFormatterMediumStyle, kCFDateFormatterShortStyle));
+  ASSERT_NE(text.get(), nullptr);
+  EXPECT_GT(CFStringGetLength(static_cast<CFStringRef>(text.get())), 0);
 }
 
 TEST(ProductNameTest, TextBetweenFirstOpenAndLastClose) {

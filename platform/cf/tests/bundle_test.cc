@@ -50,9 +50,9 @@ class BundleTest : public ::testing::Test {
   }
 
   CFBundleRef Create(const std::string &path) {
-    CFHolder url(CFURLCreateFromFileSystemRepresentation(
+    auto url = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateFromFileSystemRepresentation(
         nullptr, reinterpret_cast<const UInt8 *>(path.data()), path.size(), true));
-    return CFBundleCreate(nullptr, url.get<CFURLRef>());
+    return CFBundleCreate(nullptr, url.as<CFURLRef>());
   }
 
   CFStringRef Id() const { return CFStringCreateWithCString(nullptr, id_.c_str(), kCFStringEncodingUTF8); }
@@ -62,16 +62,16 @@ class BundleTest : public ::testing::Test {
 };
 
 TEST_F(BundleTest, FoundByIdentifierOnceCreated) {
-  CFHolder id(Id());
-  EXPECT_EQ(CFBundleGetBundleWithIdentifier(id.get<CFStringRef>()), nullptr);
-  CFHolder bundle(Create(root_));
+  auto id = tessaro::CFRef<CFTypeRef>::Adopt(Id());
+  EXPECT_EQ(CFBundleGetBundleWithIdentifier(id.as<CFStringRef>()), nullptr);
+  auto bundle = tessaro::CFRef<CFTypeRef>::Adopt(Create(root_));
   ASSERT_TRUE(bundle);
-  EXPECT_EQ(CFBundleGetBundleWithIdentifier(id.get<CFStringRef>()), bundle.get());
-  EXPECT_TRUE(CFEqual(CFBundleGetIdentifier(bundle.get<CFBundleRef>()), id.get()));
+  EXPECT_EQ(CFBundleGetBundleWithIdentifier(id.as<CFStringRef>()), bundle.get());
+  EXPECT_TRUE(CFEqual(CFBundleGetIdentifier(bundle.as<CFBundleRef>()), id.get()));
 
   // The same folder, spelt differently, gives the same object, retained.
   CFIndex count = CFGetRetainCount(bundle.get());
-  CFHolder again(Create(root_ + "/./"));
+  auto again = tessaro::CFRef<CFTypeRef>::Adopt(Create(root_ + "/./"));
   EXPECT_EQ(again.get(), bundle.get());
   EXPECT_EQ(CFGetRetainCount(bundle.get()), count + 1);
 
@@ -79,13 +79,13 @@ TEST_F(BundleTest, FoundByIdentifierOnceCreated) {
   EXPECT_EQ(CFBundleGetBundleWithIdentifier(nullptr), nullptr);
   EXPECT_EQ(Create(dir_.path() + "/Missing.plugin"), nullptr);
   CFStringRef version = (CFStringRef)CFBundleGetValueForInfoDictionaryKey(
-      bundle.get<CFBundleRef>(), kCFBundleVersionKey);
+      bundle.as<CFBundleRef>(), kCFBundleVersionKey);
   EXPECT_EQ(Utf8(version), "1.2.3");
 }
 
 TEST_F(BundleTest, LocalizedStringsFallBackToTheKey) {
-  CFHolder bundle(Create(root_));
-  CFBundleRef b = bundle.get<CFBundleRef>();
+  auto bundle = tessaro::CFRef<CFTypeRef>::Adopt(Create(root_));
+  CFBundleRef b = bundle.as<CFBundleRef>();
   const struct {
     const char *lang;
     CFStringRef key, value, table;
@@ -108,19 +108,19 @@ TEST_F(BundleTest, LocalizedStringsFallBackToTheKey) {
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.lang) + " " + Utf8(c.key) + " in " + (c.table ? Utf8(c.table) : "NULL"));
     setenv("LANG", c.lang, 1);
-    CFHolder s(CFBundleCopyLocalizedString(b, c.key, c.value, c.table));
-    EXPECT_EQ(Utf8(s.get<CFStringRef>()), c.expected);
+    auto s = tessaro::CFRef<CFTypeRef>::Adopt(CFBundleCopyLocalizedString(b, c.key, c.value, c.table));
+    EXPECT_EQ(Utf8(s.as<CFStringRef>()), c.expected);
   }
   setenv("LANG", "C", 1);
-  CFHolder viaMacro(CFCopyLocalizedStringFromTableInBundle(CFSTR("Nope"), CFSTR("Core"), b, "comment"));
-  EXPECT_EQ(Utf8(viaMacro.get<CFStringRef>()), "Nope");
-  CFHolder noBundle(CFBundleCopyLocalizedString(nullptr, CFSTR("k"), nullptr, nullptr));
-  EXPECT_EQ(Utf8(noBundle.get<CFStringRef>()), "k");
+  auto viaMacro = tessaro::CFRef<CFTypeRef>::Adopt(CFCopyLocalizedStringFromTableInBundle(CFSTR("Nope"), CFSTR("Core"), b, "comment"));
+  EXPECT_EQ(Utf8(viaMacro.as<CFStringRef>()), "Nope");
+  auto noBundle = tessaro::CFRef<CFTypeRef>::Adopt(CFBundleCopyLocalizedString(nullptr, CFSTR("k"), nullptr, nullptr));
+  EXPECT_EQ(Utf8(noBundle.as<CFStringRef>()), "k");
 }
 
 TEST_F(BundleTest, ResourceLookUp) {
-  CFHolder bundle(Create(root_));
-  CFBundleRef b = bundle.get<CFBundleRef>();
+  auto bundle = tessaro::CFRef<CFTypeRef>::Adopt(Create(root_));
+  CFBundleRef b = bundle.as<CFBundleRef>();
   const std::string res = std::filesystem::canonical(root_).string() + "/Contents/Resources";
   const struct {
     CFStringRef name, type, subdir;
@@ -136,26 +136,26 @@ TEST_F(BundleTest, ResourceLookUp) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(Utf8(c.name));
-    CFHolder url(CFBundleCopyResourceURL(b, c.name, c.type, c.subdir));
+    auto url = tessaro::CFRef<CFTypeRef>::Adopt(CFBundleCopyResourceURL(b, c.name, c.type, c.subdir));
     if (c.expected.empty()) {
       EXPECT_FALSE(url);
       continue;
     }
     ASSERT_TRUE(url);
-    CFHolder path(CFURLCopyFileSystemPath(url.get<CFURLRef>(), kCFURLPOSIXPathStyle));
-    EXPECT_EQ(Utf8(path.get<CFStringRef>()), c.expected);
+    auto path = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyFileSystemPath(url.as<CFURLRef>(), kCFURLPOSIXPathStyle));
+    EXPECT_EQ(Utf8(path.as<CFStringRef>()), c.expected);
   }
-  CFHolder pngs(CFBundleCopyResourceURLsOfType(b, CFSTR("png"), CFSTR("Pict")));
-  EXPECT_EQ(CFArrayGetCount(pngs.get<CFArrayRef>()), 1);
+  auto pngs = tessaro::CFRef<CFTypeRef>::Adopt(CFBundleCopyResourceURLsOfType(b, CFSTR("png"), CFSTR("Pict")));
+  EXPECT_EQ(CFArrayGetCount(pngs.as<CFArrayRef>()), 1);
 }
 
 TEST_F(BundleTest, LoadsItsExecutable) {
   // Without the object the bundle has no executable.
   {
-    CFHolder bundle(Create(root_));
-    EXPECT_FALSE(CFBundleCopyExecutableURL(bundle.get<CFBundleRef>()));
-    EXPECT_FALSE(CFBundleLoadExecutable(bundle.get<CFBundleRef>()));
-    EXPECT_EQ(CFBundleGetFunctionPointerForName(bundle.get<CFBundleRef>(), CFSTR("cf_test_answer")), nullptr);
+    auto bundle = tessaro::CFRef<CFTypeRef>::Adopt(Create(root_));
+    EXPECT_FALSE(CFBundleCopyExecutableURL(bundle.as<CFBundleRef>()));
+    EXPECT_FALSE(CFBundleLoadExecutable(bundle.as<CFBundleRef>()));
+    EXPECT_EQ(CFBundleGetFunctionPointerForName(bundle.as<CFBundleRef>(), CFSTR("cf_test_answer")), nullptr);
   }
   // A bundle is looked at once; make a second one with the object in place.
   TempDir other;
@@ -166,12 +166,12 @@ TEST_F(BundleTest, LoadsItsExecutable) {
               "<key>CFBundleExecutable</key><string>Real</string></dict></plist>");
   std::filesystem::create_directories(root + "/Contents/MacOS");
   std::filesystem::copy_file(CF_TEST_MODULE, root + "/Contents/MacOS/Real");
-  CFHolder bundle(Create(root));
-  CFBundleRef b = bundle.get<CFBundleRef>();
-  CFHolder exe(CFBundleCopyExecutableURL(b));
+  auto bundle = tessaro::CFRef<CFTypeRef>::Adopt(Create(root));
+  CFBundleRef b = bundle.as<CFBundleRef>();
+  auto exe = tessaro::CFRef<CFTypeRef>::Adopt(CFBundleCopyExecutableURL(b));
   ASSERT_TRUE(exe);
-  CFHolder last(CFURLCopyLastPathComponent(exe.get<CFURLRef>()));
-  EXPECT_EQ(Utf8(last.get<CFStringRef>()), "Real");
+  auto last = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyLastPathComponent(exe.as<CFURLRef>()));
+  EXPECT_EQ(Utf8(last.as<CFStringRef>()), "Real");
   EXPECT_FALSE(CFBundleIsExecutableLoaded(b));
   auto answer = (int (*)())CFBundleGetFunctionPointerForName(b, CFSTR("cf_test_answer"));
   ASSERT_NE(answer, nullptr);
@@ -187,11 +187,11 @@ TEST_F(BundleTest, LoadsItsExecutable) {
 
 TEST_F(BundleTest, FolderWithoutInfoPlist) {
   dir_.Write("Bare/Contents/Resources/x.txt", "x");
-  CFHolder bundle(Create(dir_.path() + "/Bare"));
+  auto bundle = tessaro::CFRef<CFTypeRef>::Adopt(Create(dir_.path() + "/Bare"));
   ASSERT_TRUE(bundle);
-  EXPECT_EQ(CFBundleGetIdentifier(bundle.get<CFBundleRef>()), nullptr);
-  EXPECT_EQ(CFDictionaryGetCount(CFBundleGetInfoDictionary(bundle.get<CFBundleRef>())), 0);
-  CFHolder url(CFBundleCopyResourceURL(bundle.get<CFBundleRef>(), CFSTR("x"), CFSTR("txt"), nullptr));
+  EXPECT_EQ(CFBundleGetIdentifier(bundle.as<CFBundleRef>()), nullptr);
+  EXPECT_EQ(CFDictionaryGetCount(CFBundleGetInfoDictionary(bundle.as<CFBundleRef>())), 0);
+  auto url = tessaro::CFRef<CFTypeRef>::Adopt(CFBundleCopyResourceURL(bundle.as<CFBundleRef>(), CFSTR("x"), CFSTR("txt"), nullptr));
   EXPECT_TRUE(url);
 }
 

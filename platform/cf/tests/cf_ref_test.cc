@@ -38,6 +38,12 @@ TEST(CFRefOwner, AdoptAndRetainAreNamedAtTheCallSite) {
     owner = CFRef<CFMutableStringRef>::Adopt(handed);
     EXPECT_EQ(owner.as<CFStringRef>(), static_cast<CFStringRef>(raw));
   }
+  // A call that replaces the object in place leaves the owner with the new one.
+  auto replaced = CFRef<CFStringRef>::Adopt(CFStringCreateCopy(nullptr, CFSTR("old")));
+  CFStringRef *slot = replaced.slot();
+  CFRelease(*slot);
+  *slot = CFStringCreateCopy(nullptr, CFSTR("new"));
+  EXPECT_EQ(tessaro::ToUTF8(replaced.get()), "new");
   // Empty owners release nothing, whichever way they were made.
   CFRef<CFStringRef> none = nullptr;
   auto adoptedNull = CFRef<CFStringRef>::Adopt(nullptr);

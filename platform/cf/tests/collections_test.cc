@@ -34,20 +34,21 @@ TEST(CFDictionaryOrder, EnumeratesInInsertionOrder) {
   std::vector<int> order(300);
   for (int i = 0; i < 300; ++i) order[i] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(7));
-  CFHolder d(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+  auto d = tessaro::CFRef<CFTypeRef>::Adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                        &kCFTypeDictionaryValueCallBacks));
-  CFMutableDictionaryRef dict = d.get<CFMutableDictionaryRef>();
+  CFMutableDictionaryRef dict = d.as<CFMutableDictionaryRef>();
   std::vector<std::string> expected;
   for (int i : order) {
-    CFHolder k(Key(i));
+    auto k = tessaro::CFRef<CFTypeRef>::Adopt(Key(i));
     CFDictionarySetValue(dict, k.get(), kCFBooleanTrue);
-    expected.push_back(Utf8(k.get<CFStringRef>()));
+    expected.push_back(Utf8(k.as<CFStringRef>()));
   }
   EXPECT_EQ(KeysInOrder(dict), expected);
 
   // Replacing a value keeps its place; removing keeps the others in order;
   // a key added again goes to the end.
-  CFHolder k0(Key(order[0])), k5(Key(order[5]));
+  auto k0 = tessaro::CFRef<CFTypeRef>::Adopt(Key(order[0]));
+  auto k5 = tessaro::CFRef<CFTypeRef>::Adopt(Key(order[5]));
   CFDictionarySetValue(dict, k5.get(), kCFBooleanFalse);
   CFDictionaryAddValue(dict, k5.get(), kCFBooleanTrue);  // Add never replaces
   EXPECT_EQ(CFDictionaryGetValue(dict, k5.get()), kCFBooleanFalse);
@@ -55,12 +56,12 @@ TEST(CFDictionaryOrder, EnumeratesInInsertionOrder) {
   expected.erase(expected.begin());
   EXPECT_EQ(KeysInOrder(dict), expected);
   CFDictionarySetValue(dict, k0.get(), kCFBooleanTrue);
-  expected.push_back(Utf8(k0.get<CFStringRef>()));
+  expected.push_back(Utf8(k0.as<CFStringRef>()));
   EXPECT_EQ(KeysInOrder(dict), expected);
 
   // Lookups still work after the edits, by equal (not identical) keys.
   for (int i = 0; i < 300; ++i) {
-    CFHolder k(Key(i));
+    auto k = tessaro::CFRef<CFTypeRef>::Adopt(Key(i));
     ASSERT_TRUE(CFDictionaryContainsKey(dict, k.get())) << i;
   }
   std::vector<std::string> applied;
@@ -72,16 +73,16 @@ TEST(CFDictionaryOrder, EnumeratesInInsertionOrder) {
       &applied);
   EXPECT_EQ(applied, expected);
 
-  CFHolder copy(CFDictionaryCreateCopy(nullptr, dict));
-  EXPECT_EQ(KeysInOrder(copy.get<CFDictionaryRef>()), expected);
+  auto copy = tessaro::CFRef<CFTypeRef>::Adopt(CFDictionaryCreateCopy(nullptr, dict));
+  EXPECT_EQ(KeysInOrder(copy.as<CFDictionaryRef>()), expected);
   EXPECT_TRUE(CFEqual(copy.get(), dict));
 }
 
 TEST(CFCollections, ImmutableOnesIgnoreEdits) {
   const void *values[] = {CFSTR("a"), CFSTR("b")};
-  CFHolder arr(CFArrayCreate(nullptr, values, 2, &kCFTypeArrayCallBacks));
+  auto arr = tessaro::CFRef<CFTypeRef>::Adopt(CFArrayCreate(nullptr, values, 2, &kCFTypeArrayCallBacks));
   const void *keys[] = {CFSTR("k1"), CFSTR("k2")};
-  CFHolder dict(CFDictionaryCreate(nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks,
+  auto dict = tessaro::CFRef<CFTypeRef>::Adopt(CFDictionaryCreate(nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks,
                                    &kCFTypeDictionaryValueCallBacks));
   CFMutableArrayRef a = (CFMutableArrayRef)arr.get();
   CFMutableDictionaryRef d = (CFMutableDictionaryRef)dict.get();
@@ -109,37 +110,37 @@ TEST(CFCollections, ImmutableOnesIgnoreEdits) {
 }
 
 TEST(CFCollections, CallbacksDecideRetainAndEquality) {
-  CFHolder value(CFStringCreateWithCString(nullptr, "v", kCFStringEncodingUTF8));
-  CFHolder equalValue(CFStringCreateWithCString(nullptr, "v", kCFStringEncodingUTF8));
+  auto value = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateWithCString(nullptr, "v", kCFStringEncodingUTF8));
+  auto equalValue = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateWithCString(nullptr, "v", kCFStringEncodingUTF8));
   CFIndex base = CFGetRetainCount(value.get());
 
-  CFHolder typed(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
-  CFArrayAppendValue(typed.get<CFMutableArrayRef>(), value.get());
+  auto typed = tessaro::CFRef<CFTypeRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  CFArrayAppendValue(typed.as<CFMutableArrayRef>(), value.get());
   EXPECT_EQ(CFGetRetainCount(value.get()), base + 1);
-  EXPECT_TRUE(CFArrayContainsValue(typed.get<CFArrayRef>(), CFRangeMake(0, 1), equalValue.get()));
-  CFArrayRemoveValueAtIndex(typed.get<CFMutableArrayRef>(), 0);
+  EXPECT_TRUE(CFArrayContainsValue(typed.as<CFArrayRef>(), CFRangeMake(0, 1), equalValue.get()));
+  CFArrayRemoveValueAtIndex(typed.as<CFMutableArrayRef>(), 0);
   EXPECT_EQ(CFGetRetainCount(value.get()), base);
 
-  CFHolder raw(CFArrayCreateMutable(nullptr, 0, nullptr));
-  CFArrayAppendValue(raw.get<CFMutableArrayRef>(), value.get());
+  auto raw = tessaro::CFRef<CFTypeRef>::Adopt(CFArrayCreateMutable(nullptr, 0, nullptr));
+  CFArrayAppendValue(raw.as<CFMutableArrayRef>(), value.get());
   EXPECT_EQ(CFGetRetainCount(value.get()), base);
-  EXPECT_FALSE(CFArrayContainsValue(raw.get<CFArrayRef>(), CFRangeMake(0, 1), equalValue.get()));
-  EXPECT_TRUE(CFArrayContainsValue(raw.get<CFArrayRef>(), CFRangeMake(0, 1), value.get()));
+  EXPECT_FALSE(CFArrayContainsValue(raw.as<CFArrayRef>(), CFRangeMake(0, 1), equalValue.get()));
+  EXPECT_TRUE(CFArrayContainsValue(raw.as<CFArrayRef>(), CFRangeMake(0, 1), value.get()));
 
-  CFHolder dict(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+  auto dict = tessaro::CFRef<CFTypeRef>::Adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                           &kCFTypeDictionaryValueCallBacks));
-  CFDictionarySetValue(dict.get<CFMutableDictionaryRef>(), CFSTR("k"), value.get());
+  CFDictionarySetValue(dict.as<CFMutableDictionaryRef>(), CFSTR("k"), value.get());
   EXPECT_EQ(CFGetRetainCount(value.get()), base + 1);
-  CFDictionarySetValue(dict.get<CFMutableDictionaryRef>(), CFSTR("k"), CFSTR("other"));
+  CFDictionarySetValue(dict.as<CFMutableDictionaryRef>(), CFSTR("k"), CFSTR("other"));
   EXPECT_EQ(CFGetRetainCount(value.get()), base);
 
   // Copied string keys: editing the caller's mutable key later moves nothing.
-  CFHolder mkey(CFStringCreateMutableCopy(nullptr, 0, CFSTR("name")));
-  CFHolder copied(CFDictionaryCreateMutable(nullptr, 0, &kCFCopyStringDictionaryKeyCallBacks,
+  auto mkey = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateMutableCopy(nullptr, 0, CFSTR("name")));
+  auto copied = tessaro::CFRef<CFTypeRef>::Adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFCopyStringDictionaryKeyCallBacks,
                                             &kCFTypeDictionaryValueCallBacks));
-  CFDictionarySetValue(copied.get<CFMutableDictionaryRef>(), mkey.get(), kCFBooleanTrue);
-  CFStringAppend(mkey.get<CFMutableStringRef>(), CFSTR("changed"));
-  EXPECT_EQ(CFDictionaryGetValue(copied.get<CFDictionaryRef>(), CFSTR("name")), kCFBooleanTrue);
+  CFDictionarySetValue(copied.as<CFMutableDictionaryRef>(), mkey.get(), kCFBooleanTrue);
+  CFStringAppend(mkey.as<CFMutableStringRef>(), CFSTR("changed"));
+  EXPECT_EQ(CFDictionaryGetValue(copied.as<CFDictionaryRef>(), CFSTR("name")), kCFBooleanTrue);
 }
 
 CFComparisonResult ByText(const void *a, const void *b, void *) {
@@ -147,10 +148,10 @@ CFComparisonResult ByText(const void *a, const void *b, void *) {
 }
 
 TEST(CFArrayOps, SortSearchAndEdit) {
-  CFHolder a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
-  CFMutableArrayRef arr = a.get<CFMutableArrayRef>();
+  auto a = tessaro::CFRef<CFTypeRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  CFMutableArrayRef arr = a.as<CFMutableArrayRef>();
   for (const char *s : {"pear", "apple", "fig", "banana"}) {
-    CFHolder v(CFStringCreateWithCString(nullptr, s, kCFStringEncodingUTF8));
+    auto v = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateWithCString(nullptr, s, kCFStringEncodingUTF8));
     CFArrayAppendValue(arr, v.get());
   }
   CFArraySortValues(arr, CFRangeMake(0, 4), ByText, nullptr);
@@ -162,8 +163,8 @@ TEST(CFArrayOps, SortSearchAndEdit) {
   EXPECT_EQ(CFArrayGetFirstIndexOfValue(arr, CFRangeMake(0, 4), CFSTR("fig")), 2);
   CFArrayExchangeValuesAtIndices(arr, 0, 3);
   EXPECT_EQ(CFArrayGetLastIndexOfValue(arr, CFRangeMake(0, 4), CFSTR("apple")), 3);
-  CFHolder copy(CFArrayCreateMutableCopy(nullptr, 0, arr));
-  CFArrayAppendArray(arr, copy.get<CFArrayRef>(), CFRangeMake(1, 2));
+  auto copy = tessaro::CFRef<CFTypeRef>::Adopt(CFArrayCreateMutableCopy(nullptr, 0, arr));
+  CFArrayAppendArray(arr, copy.as<CFArrayRef>(), CFRangeMake(1, 2));
   EXPECT_EQ(CFArrayGetCount(arr), 6);
   StrictViolationLog log;
   EXPECT_EQ(CFArrayGetValueAtIndex(arr, 9), nullptr);  // out of range: reported, then tolerated
@@ -211,19 +212,19 @@ TEST(CFNumberValues, GetValueReportsLoss) {
   }
   SInt32 three = 3;
   double threeD = 3.0, pi = 3.14;
-  CFHolder a(CFNumberCreate(nullptr, kCFNumberSInt32Type, &three));
-  CFHolder b(CFNumberCreate(nullptr, kCFNumberDoubleType, &threeD));
-  CFHolder c(CFNumberCreate(nullptr, kCFNumberDoubleType, &pi));
+  auto a = tessaro::CFRef<CFTypeRef>::Adopt(CFNumberCreate(nullptr, kCFNumberSInt32Type, &three));
+  auto b = tessaro::CFRef<CFTypeRef>::Adopt(CFNumberCreate(nullptr, kCFNumberDoubleType, &threeD));
+  auto c = tessaro::CFRef<CFTypeRef>::Adopt(CFNumberCreate(nullptr, kCFNumberDoubleType, &pi));
   EXPECT_TRUE(CFEqual(a.get(), b.get()));
   EXPECT_EQ(CFHash(a.get()), CFHash(b.get()));
-  EXPECT_EQ(CFNumberCompare(a.get<CFNumberRef>(), c.get<CFNumberRef>(), nullptr), kCFCompareLessThan);
-  EXPECT_TRUE(CFNumberIsFloatType(b.get<CFNumberRef>()));
+  EXPECT_EQ(CFNumberCompare(a.as<CFNumberRef>(), c.as<CFNumberRef>(), nullptr), kCFCompareLessThan);
+  EXPECT_TRUE(CFNumberIsFloatType(b.as<CFNumberRef>()));
   EXPECT_FALSE(CFEqual(a.get(), kCFBooleanTrue));
 }
 
 TEST(CFDataBytes, EditsAndBorrowedBytes) {
-  CFHolder m(CFDataCreateMutable(nullptr, 0));
-  CFMutableDataRef d = m.get<CFMutableDataRef>();
+  auto m = tessaro::CFRef<CFTypeRef>::Adopt(CFDataCreateMutable(nullptr, 0));
+  CFMutableDataRef d = m.as<CFMutableDataRef>();
   CFDataAppendBytes(d, reinterpret_cast<const UInt8 *>("hello world"), 11);
   CFDataReplaceBytes(d, CFRangeMake(0, 5), reinterpret_cast<const UInt8 *>("HI"), 2);
   CFDataDeleteBytes(d, CFRangeMake(2, 1));
@@ -234,16 +235,16 @@ TEST(CFDataBytes, EditsAndBorrowedBytes) {
   EXPECT_EQ(CFDataGetLength(d), 2);
 
   static const UInt8 fixed[] = {1, 2, 3};
-  CFHolder borrowed(CFDataCreateWithBytesNoCopy(nullptr, fixed, 3, kCFAllocatorNull));
-  EXPECT_EQ(CFDataGetBytePtr(borrowed.get<CFDataRef>()), fixed);
+  auto borrowed = tessaro::CFRef<CFTypeRef>::Adopt(CFDataCreateWithBytesNoCopy(nullptr, fixed, 3, kCFAllocatorNull));
+  EXPECT_EQ(CFDataGetBytePtr(borrowed.as<CFDataRef>()), fixed);
   UInt8 *owned = static_cast<UInt8 *>(std::malloc(3));
   std::memcpy(owned, fixed, 3);
-  CFHolder adopted(CFDataCreateWithBytesNoCopy(nullptr, owned, 3, kCFAllocatorDefault));
+  auto adopted = tessaro::CFRef<CFTypeRef>::Adopt(CFDataCreateWithBytesNoCopy(nullptr, owned, 3, kCFAllocatorDefault));
   EXPECT_TRUE(CFEqual(adopted.get(), borrowed.get()));
   StrictViolationLog log;
   CFDataAppendBytes((CFMutableDataRef)borrowed.get(), fixed, 3);  // immutable: reported, ignored
   EXPECT_EQ(log.Take(), "CFDataAppendBytes: attempt to mutate an immutable object");
-  EXPECT_EQ(CFDataGetLength(borrowed.get<CFDataRef>()), 3);
+  EXPECT_EQ(CFDataGetLength(borrowed.as<CFDataRef>()), 3);
 }
 
 }  // namespace
@@ -251,7 +252,7 @@ TEST(CFDataBytes, EditsAndBorrowedBytes) {
 namespace {
 
 TEST(CFRuntimeThreads, CountsAndInternTablesHoldUnderContention) {
-  CFHolder shared(CFStringCreateWithCString(nullptr, "shared", kCFStringEncodingUTF8));
+  auto shared = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateWithCString(nullptr, "shared", kCFStringEncodingUTF8));
   CFIndex base = CFGetRetainCount(shared.get());
   std::vector<CFStringRef> interned(8);
   std::vector<CFUUIDRef> uuids(8);

@@ -57,10 +57,10 @@ TEST(CFStringFormat, Conversions) {
 }
 
 TEST(CFStringFormat, AppendFormat) {
-  CFHolder m(CFStringCreateMutable(nullptr, 0));
-  CFStringAppendFormat(m.get<CFMutableStringRef>(), nullptr, CFSTR("%d-"), 1);
-  CFStringAppendFormat(m.get<CFMutableStringRef>(), nullptr, CFSTR("%@"), CFSTR("two"));
-  EXPECT_EQ(Utf8(m.get<CFStringRef>()), "1-two");
+  auto m = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateMutable(nullptr, 0));
+  CFStringAppendFormat(m.as<CFMutableStringRef>(), nullptr, CFSTR("%d-"), 1);
+  CFStringAppendFormat(m.as<CFMutableStringRef>(), nullptr, CFSTR("%@"), CFSTR("two"));
+  EXPECT_EQ(Utf8(m.as<CFStringRef>()), "1-two");
 }
 
 }  // namespace

@@ -29,14 +29,14 @@ std::string Doc(const std::string &body) {
 // The list, or NULL with the error's description in *why.
 CFPropertyListRef Read(const std::string &bytes, std::string *why,
                        CFPropertyListFormat *format = nullptr) {
-  CFHolder data(Bytes(bytes));
+  auto data = tessaro::CFRef<CFTypeRef>::Adopt(Bytes(bytes));
   CFErrorRef err = nullptr;
   CFPropertyListRef p =
-      CFPropertyListCreateWithData(nullptr, data.get<CFDataRef>(), 0, format, &err);
+      CFPropertyListCreateWithData(nullptr, data.as<CFDataRef>(), 0, format, &err);
   why->clear();
   if (err) {
-    CFHolder desc(CFErrorCopyDescription(err));
-    *why = Utf8(desc.get<CFStringRef>());
+    auto desc = tessaro::CFRef<CFTypeRef>::Adopt(CFErrorCopyDescription(err));
+    *why = Utf8(desc.as<CFStringRef>());
     CFRelease(err);
   }
   return p;
@@ -45,14 +45,14 @@ CFPropertyListRef Read(const std::string &bytes, std::string *why,
 // The written bytes, or "" with the error's description in *why.
 std::string Write(CFTypeRef plist, CFPropertyListFormat format, std::string *why) {
   CFErrorRef err = nullptr;
-  CFHolder out(CFPropertyListCreateData(nullptr, plist, format, 0, &err));
+  auto out = tessaro::CFRef<CFTypeRef>::Adopt(CFPropertyListCreateData(nullptr, plist, format, 0, &err));
   why->clear();
   if (err) {
-    CFHolder desc(CFErrorCopyDescription(err));
-    *why = Utf8(desc.get<CFStringRef>());
+    auto desc = tessaro::CFRef<CFTypeRef>::Adopt(CFErrorCopyDescription(err));
+    *why = Utf8(desc.as<CFStringRef>());
     CFRelease(err);
   }
-  return out ? Text(out.get<CFDataRef>()) : std::string();
+  return out ? Text(out.as<CFDataRef>()) : std::string();
 }
 
 struct XmlCase {
@@ -68,7 +68,7 @@ class XmlReading : public ::testing::TestWithParam<XmlCase> {};
 TEST_P(XmlReading, RefusesWhatThePlatformRefuses) {
   const XmlCase &c = GetParam();
   std::string why;
-  CFHolder p(Read(c.document, &why));
+  auto p = tessaro::CFRef<CFTypeRef>::Adopt(Read(c.document, &why));
   if (*c.refusal) {
     EXPECT_FALSE(p);
     EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
@@ -176,7 +176,7 @@ TEST(PlistNesting, TooDeepListsAreRefusedBeforeTheParserRecurses) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     std::string why;
-    CFHolder p(Read(c.bytes, &why));
+    auto p = tessaro::CFRef<CFTypeRef>::Adopt(Read(c.bytes, &why));
     EXPECT_EQ(bool(p), c.read) << why;
     if (!c.read && c.bytes.size() > 100000) {
       EXPECT_NE(why.find("nested too deeply"), std::string::npos) << why;
@@ -195,25 +195,25 @@ CFDictionaryRef OneValue(CFTypeRef value) {
 
 TEST(PlistWriteKeeps, StringsWithNulOrCarriageReturn) {
   const UniChar withNul[] = {'a', 0, 'b'};
-  CFHolder nul(CFStringCreateWithCharacters(nullptr, withNul, 3));
-  CFHolder nulList(OneValue(nul.get()));
+  auto nul = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateWithCharacters(nullptr, withNul, 3));
+  auto nulList = tessaro::CFRef<CFTypeRef>::Adopt(OneValue(nul.get()));
   std::string why;
   // Binary carries the NUL.
   std::string bin = Write(nulList.get(), kCFPropertyListBinaryFormat_v1_0, &why);
   ASSERT_FALSE(bin.empty()) << why;
-  CFHolder back(Read(bin, &why));
+  auto back = tessaro::CFRef<CFTypeRef>::Adopt(Read(bin, &why));
   ASSERT_TRUE(back) << why;
   EXPECT_TRUE(CFEqual(back.get(), nulList.get()));
   // XML cannot: the write fails instead of cutting the string.
   EXPECT_EQ(Write(nulList.get(), kCFPropertyListXMLFormat_v1_0, &why), "");
   EXPECT_NE(why.find("U+0000"), std::string::npos) << why;
 
-  CFHolder cr(CFStringCreateWithCString(nullptr, "line\r\nnext & <more>", kCFStringEncodingUTF8));
-  CFHolder crList(OneValue(cr.get()));
+  auto cr = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateWithCString(nullptr, "line\r\nnext & <more>", kCFStringEncodingUTF8));
+  auto crList = tessaro::CFRef<CFTypeRef>::Adopt(OneValue(cr.get()));
   for (CFPropertyListFormat f : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
     std::string out = Write(crList.get(), f, &why);
     ASSERT_FALSE(out.empty()) << why;
-    CFHolder again(Read(out, &why));
+    auto again = tessaro::CFRef<CFTypeRef>::Adopt(Read(out, &why));
     EXPECT_TRUE(CFEqual(again.get(), crList.get())) << f;
   }
 }
@@ -235,25 +235,25 @@ TEST(PlistWriteKeeps, DatesFarFrom2001) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
     std::string why;
-    CFHolder read(Read(Doc(std::string("<date>") + c.text + "</date>"), &why));
+    auto read = tessaro::CFRef<CFTypeRef>::Adopt(Read(Doc(std::string("<date>") + c.text + "</date>"), &why));
     ASSERT_TRUE(read) << why;
     ASSERT_EQ(CFGetTypeID(read.get()), CFDateGetTypeID());
-    EXPECT_EQ(CFDateGetAbsoluteTime(read.get<CFDateRef>()), c.seconds);
+    EXPECT_EQ(CFDateGetAbsoluteTime(read.as<CFDateRef>()), c.seconds);
 
-    CFHolder date(CFDateCreate(nullptr, c.seconds));
-    CFHolder list(OneValue(date.get()));
+    auto date = tessaro::CFRef<CFTypeRef>::Adopt(CFDateCreate(nullptr, c.seconds));
+    auto list = tessaro::CFRef<CFTypeRef>::Adopt(OneValue(date.get()));
     std::string xml = Write(list.get(), kCFPropertyListXMLFormat_v1_0, &why);
     EXPECT_NE(xml.find(std::string("<date>") + c.text + "</date>"), std::string::npos) << xml;
     std::string bin = Write(list.get(), kCFPropertyListBinaryFormat_v1_0, &why);
     ASSERT_FALSE(bin.empty()) << why;
-    CFHolder back(Read(bin, &why));
+    auto back = tessaro::CFRef<CFTypeRef>::Adopt(Read(bin, &why));
     EXPECT_TRUE(CFEqual(back.get(), list.get())) << why;
   }
   // Binary keeps parts of a second, as the platform's does.
-  CFHolder precise(CFDateCreate(nullptr, -3187296000.25));
-  CFHolder list(OneValue(precise.get()));
+  auto precise = tessaro::CFRef<CFTypeRef>::Adopt(CFDateCreate(nullptr, -3187296000.25));
+  auto list = tessaro::CFRef<CFTypeRef>::Adopt(OneValue(precise.get()));
   std::string why;
-  CFHolder back(Read(Write(list.get(), kCFPropertyListBinaryFormat_v1_0, &why), &why));
+  auto back = tessaro::CFRef<CFTypeRef>::Adopt(Read(Write(list.get(), kCFPropertyListBinaryFormat_v1_0, &why), &why));
   EXPECT_TRUE(CFEqual(back.get(), list.get())) << why;
 }
 
@@ -269,7 +269,7 @@ TEST(ShippedPlists, AllReadStrictly) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     std::string why;
-    CFHolder p(Read(bytes.str(), &why));
+    auto p = tessaro::CFRef<CFTypeRef>::Adopt(Read(bytes.str(), &why));
     EXPECT_TRUE(p) << why;
   }
   EXPECT_GT(count, 0);

@@ -42,8 +42,8 @@ std::vector<std::string> Keys(CFDictionaryRef d) {
 }
 
 CFDataRef BinaryOfFixture() {
-  CFHolder data(Bytes(kXml));
-  CFHolder plist(CFPropertyListCreateWithData(nullptr, data.get<CFDataRef>(), 0, nullptr, nullptr));
+  auto data = tessaro::CFRef<CFTypeRef>::Adopt(Bytes(kXml));
+  auto plist = tessaro::CFRef<CFTypeRef>::Adopt(CFPropertyListCreateWithData(nullptr, data.as<CFDataRef>(), 0, nullptr, nullptr));
   return CFPropertyListCreateData(nullptr, plist.get(), kCFPropertyListBinaryFormat_v1_0, 0, nullptr);
 }
 
@@ -65,15 +65,15 @@ class PlistRead : public ::testing::TestWithParam<MutabilityCase> {};
 
 TEST_P(PlistRead, TypesOrderAndMutability) {
   const MutabilityCase c = GetParam();
-  CFHolder data(c.binary ? BinaryOfFixture() : Bytes(kXml));
+  auto data = tessaro::CFRef<CFTypeRef>::Adopt(c.binary ? BinaryOfFixture() : Bytes(kXml));
   ASSERT_TRUE(data);
   CFPropertyListFormat format = kCFPropertyListOpenStepFormat;
   CFErrorRef error = nullptr;
-  CFHolder plist(CFPropertyListCreateWithData(nullptr, data.get<CFDataRef>(), c.option, &format, &error));
+  auto plist = tessaro::CFRef<CFTypeRef>::Adopt(CFPropertyListCreateWithData(nullptr, data.as<CFDataRef>(), c.option, &format, &error));
   ASSERT_TRUE(plist);
   EXPECT_EQ(error, nullptr);
   EXPECT_EQ(format, c.binary ? kCFPropertyListBinaryFormat_v1_0 : kCFPropertyListXMLFormat_v1_0);
-  auto root = plist.get<CFMutableDictionaryRef>();
+  auto root = plist.as<CFMutableDictionaryRef>();
   ASSERT_EQ(CFGetTypeID(root), CFDictionaryGetTypeID());
   EXPECT_EQ(Keys(root), kOrder);  // the file's order
 
@@ -131,24 +131,24 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 TEST(PlistWrite, RoundTripsInBothFormats) {
-  CFHolder data(Bytes(kXml));
-  CFHolder original(CFPropertyListCreateWithData(nullptr, data.get<CFDataRef>(), 0, nullptr, nullptr));
+  auto data = tessaro::CFRef<CFTypeRef>::Adopt(Bytes(kXml));
+  auto original = tessaro::CFRef<CFTypeRef>::Adopt(CFPropertyListCreateWithData(nullptr, data.as<CFDataRef>(), 0, nullptr, nullptr));
   for (CFPropertyListFormat f : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
     SCOPED_TRACE(f);
     CFErrorRef err = nullptr;
-    CFHolder written(CFPropertyListCreateData(nullptr, original.get(), f, 0, &err));
+    auto written = tessaro::CFRef<CFTypeRef>::Adopt(CFPropertyListCreateData(nullptr, original.get(), f, 0, &err));
     ASSERT_TRUE(written);
     CFPropertyListFormat got;
-    CFHolder back(CFPropertyListCreateWithData(nullptr, written.get<CFDataRef>(), 0, &got, nullptr));
+    auto back = tessaro::CFRef<CFTypeRef>::Adopt(CFPropertyListCreateWithData(nullptr, written.as<CFDataRef>(), 0, &got, nullptr));
     EXPECT_EQ(got, f);
     EXPECT_TRUE(CFEqual(back.get(), original.get()));
     if (f == kCFPropertyListXMLFormat_v1_0) {
-      EXPECT_EQ(Keys(back.get<CFDictionaryRef>()), kOrder) << "written in insertion order";
+      EXPECT_EQ(Keys(back.as<CFDictionaryRef>()), kOrder) << "written in insertion order";
     }
   }
-  CFHolder xml(CFPropertyListCreateXMLData(nullptr, original.get()));
-  std::string text(reinterpret_cast<const char *>(CFDataGetBytePtr(xml.get<CFDataRef>())),
-                   CFDataGetLength(xml.get<CFDataRef>()));
+  auto xml = tessaro::CFRef<CFTypeRef>::Adopt(CFPropertyListCreateXMLData(nullptr, original.get()));
+  std::string text(reinterpret_cast<const char *>(CFDataGetBytePtr(xml.as<CFDataRef>())),
+                   CFDataGetLength(xml.as<CFDataRef>()));
   EXPECT_NE(text.find("<key>zeta</key>"), std::string::npos);
   EXPECT_LT(text.find("<key>zeta</key>"), text.find("<key>alpha</key>"));
 }
@@ -157,29 +157,29 @@ TEST(PlistErrors, BadInputAndNonPropertyLists) {
   const std::string bad[] = {"", "garbage", "<plist><dict><key>a</key></plist>",
                              std::string("bplist00\0\0", 10)};
   for (const std::string &b : bad) {
-    CFHolder data(Bytes(b));
+    auto data = tessaro::CFRef<CFTypeRef>::Adopt(Bytes(b));
     CFErrorRef err = nullptr;
-    CFPropertyListRef p = CFPropertyListCreateWithData(nullptr, data.get<CFDataRef>(), 0, nullptr, &err);
+    CFPropertyListRef p = CFPropertyListCreateWithData(nullptr, data.as<CFDataRef>(), 0, nullptr, &err);
     EXPECT_EQ(p, nullptr) << b;
     if (p) CFRelease(p);
     ASSERT_NE(err, nullptr) << b;
     EXPECT_EQ(CFErrorGetCode(err), kCFPropertyListReadCorruptError);
     CFRelease(err);
     CFStringRef errorString = nullptr;
-    p = CFPropertyListCreateFromXMLData(nullptr, data.get<CFDataRef>(), 0, &errorString);
+    p = CFPropertyListCreateFromXMLData(nullptr, data.as<CFDataRef>(), 0, &errorString);
     EXPECT_EQ(p, nullptr);
     EXPECT_NE(errorString, nullptr);
     if (errorString) CFRelease(errorString);
   }
 
   // Not property lists: a URL value, a number key.
-  CFHolder url(CFURLCreateWithString(nullptr, CFSTR("http://example.invalid/"), nullptr));
-  CFHolder d1(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-  CFDictionarySetValue(d1.get<CFMutableDictionaryRef>(), CFSTR("u"), url.get());
+  auto url = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithString(nullptr, CFSTR("http://example.invalid/"), nullptr));
+  auto d1 = tessaro::CFRef<CFTypeRef>::Adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  CFDictionarySetValue(d1.as<CFMutableDictionaryRef>(), CFSTR("u"), url.get());
   SInt32 one = 1;
-  CFHolder num(CFNumberCreate(nullptr, kCFNumberSInt32Type, &one));
-  CFHolder d2(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-  CFDictionarySetValue(d2.get<CFMutableDictionaryRef>(), num.get(), CFSTR("v"));
+  auto num = tessaro::CFRef<CFTypeRef>::Adopt(CFNumberCreate(nullptr, kCFNumberSInt32Type, &one));
+  auto d2 = tessaro::CFRef<CFTypeRef>::Adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  CFDictionarySetValue(d2.as<CFMutableDictionaryRef>(), num.get(), CFSTR("v"));
   for (CFTypeRef p : {d1.get(), d2.get()}) {
     EXPECT_FALSE(CFPropertyListIsValid(p, kCFPropertyListXMLFormat_v1_0));
     CFErrorRef err = nullptr;
@@ -192,13 +192,13 @@ TEST(PlistErrors, BadInputAndNonPropertyLists) {
 }
 
 TEST(PlistDeepCopy, FollowsTheMutabilityOption) {
-  CFHolder data(Bytes(kXml));
-  CFHolder original(CFPropertyListCreateWithData(nullptr, data.get<CFDataRef>(), 0, nullptr, nullptr));
+  auto data = tessaro::CFRef<CFTypeRef>::Adopt(Bytes(kXml));
+  auto original = tessaro::CFRef<CFTypeRef>::Adopt(CFPropertyListCreateWithData(nullptr, data.as<CFDataRef>(), 0, nullptr, nullptr));
   for (CFOptionFlags opt : {kCFPropertyListImmutable, kCFPropertyListMutableContainers,
                             kCFPropertyListMutableContainersAndLeaves}) {
-    CFHolder copy(CFPropertyListCreateDeepCopy(nullptr, original.get(), opt));
+    auto copy = tessaro::CFRef<CFTypeRef>::Adopt(CFPropertyListCreateDeepCopy(nullptr, original.get(), opt));
     ASSERT_TRUE(CFEqual(copy.get(), original.get()));
-    auto root = copy.get<CFMutableDictionaryRef>();
+    auto root = copy.as<CFMutableDictionaryRef>();
     auto zeta = (CFMutableStringRef)CFDictionaryGetValue(root, CFSTR("zeta"));
     tessaro::testsupport::StrictViolationLog log;  // refused edits are reported
     CFDictionarySetValue(root, CFSTR("added"), kCFBooleanTrue);
@@ -207,7 +207,7 @@ TEST(PlistDeepCopy, FollowsTheMutabilityOption) {
     EXPECT_EQ(CFDictionaryContainsKey(root, CFSTR("added")), opt != kCFPropertyListImmutable);
     EXPECT_EQ(CFStringHasSuffix(zeta, CFSTR("!")), opt == kCFPropertyListMutableContainersAndLeaves);
     // The original is never touched.
-    EXPECT_FALSE(CFDictionaryContainsKey(original.get<CFDictionaryRef>(), CFSTR("added")));
+    EXPECT_FALSE(CFDictionaryContainsKey(original.as<CFDictionaryRef>(), CFSTR("added")));
   }
 }
 

@@ -24,12 +24,12 @@ void PrintTo(const BadCall &c, std::ostream *os) { *os << c.name; }
 class StrictCalls : public ::testing::TestWithParam<BadCall> {};
 
 TEST_P(StrictCalls, AreReportedByName) {
-  CFHolder dict(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+  auto dict = tessaro::CFRef<CFTypeRef>::Adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                           &kCFTypeDictionaryValueCallBacks));
-  CFHolder array(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
-  CFArrayAppendValue(array.get<CFMutableArrayRef>(), CFSTR("only"));
+  auto array = tessaro::CFRef<CFTypeRef>::Adopt(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  CFArrayAppendValue(array.as<CFMutableArrayRef>(), CFSTR("only"));
   StrictViolationLog log;
-  GetParam().call(dict.get<CFMutableDictionaryRef>(), array.get<CFMutableArrayRef>());
+  GetParam().call(dict.as<CFMutableDictionaryRef>(), array.as<CFMutableArrayRef>());
   EXPECT_EQ(log.Take(), GetParam().report);
 }
 
@@ -108,16 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StrictMode, ToleratesAsBeforeWhenOff) {
-  CFHolder dict(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+  auto dict = tessaro::CFRef<CFTypeRef>::Adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                           &kCFTypeDictionaryValueCallBacks));
   StrictViolationLog log;
   TSStrictModeSet(false);
   CFRelease(nullptr);
-  CFDictionarySetValue(dict.get<CFMutableDictionaryRef>(), kKey, nullptr);
+  CFDictionarySetValue(dict.as<CFMutableDictionaryRef>(), kKey, nullptr);
   EXPECT_EQ(log.Take(), "");
   // The tolerant stand-in keeps what it always kept: the NULL value is stored.
-  EXPECT_TRUE(CFDictionaryContainsKey(dict.get<CFDictionaryRef>(), kKey));
-  EXPECT_EQ(CFDictionaryGetValue(dict.get<CFDictionaryRef>(), kKey), nullptr);
+  EXPECT_TRUE(CFDictionaryContainsKey(dict.as<CFDictionaryRef>(), kKey));
+  EXPECT_EQ(CFDictionaryGetValue(dict.as<CFDictionaryRef>(), kKey), nullptr);
 }
 
 TEST(StrictModeDeathTest, ReleaseOfNullEndsTheProgramWithItsName) {

@@ -46,10 +46,10 @@ TEST(CFStringBuffer, ConversionFailsRatherThanTruncates) {
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.text) + " enc " + std::to_string(c.enc) + " size " +
                  std::to_string(c.bufferSize));
-    CFHolder s(U(c.text));
+    auto s = tessaro::CFRef<CFTypeRef>::Adopt(U(c.text));
     ASSERT_TRUE(s);
     std::vector<char> buf(c.bufferSize + 8, '\xAA');
-    Boolean ok = CFStringGetCString(s.get<CFStringRef>(), buf.data(), c.bufferSize, c.enc);
+    Boolean ok = CFStringGetCString(s.as<CFStringRef>(), buf.data(), c.bufferSize, c.enc);
     EXPECT_EQ(bool(ok), c.ok);
     for (CFIndex i = c.bufferSize; i < CFIndex(buf.size()); ++i)
       ASSERT_EQ(buf[i], '\xAA') << "wrote past the buffer at " << i;
@@ -80,20 +80,20 @@ TEST(CFStringEncoding, RoundTripsThroughEachEncoding) {
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.text) + " enc " + std::to_string(c.enc));
     ASSERT_TRUE(CFStringIsEncodingAvailable(c.enc));
-    CFHolder original(U(c.text));
+    auto original = tessaro::CFRef<CFTypeRef>::Adopt(U(c.text));
     CFIndex used = 0;
-    CFIndex len = CFStringGetLength(original.get<CFStringRef>());
-    CFIndex converted = CFStringGetBytes(original.get<CFStringRef>(), CFRangeMake(0, len), c.enc, 0,
+    CFIndex len = CFStringGetLength(original.as<CFStringRef>());
+    CFIndex converted = CFStringGetBytes(original.as<CFStringRef>(), CFRangeMake(0, len), c.enc, 0,
                                          false, nullptr, 0, &used);
     EXPECT_EQ(converted, len);
     std::string out(used, '\0');
-    CFStringGetBytes(original.get<CFStringRef>(), CFRangeMake(0, len), c.enc, 0, false,
+    CFStringGetBytes(original.as<CFStringRef>(), CFRangeMake(0, len), c.enc, 0, false,
                      reinterpret_cast<UInt8 *>(out.data()), used, &used);
     EXPECT_EQ(out, c.bytes);
-    CFHolder back(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8 *>(c.bytes.data()),
+    auto back = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8 *>(c.bytes.data()),
                                           c.bytes.size(), c.enc, false));
     ASSERT_TRUE(back);
-    EXPECT_TRUE(CFEqual(back.get(), original.get())) << Utf8(back.get<CFStringRef>());
+    EXPECT_TRUE(CFEqual(back.get(), original.get())) << Utf8(back.as<CFStringRef>());
   }
 }
 
@@ -119,22 +119,22 @@ TEST(CFStringEncoding, MalformedInputGivesNoString) {
 }
 
 TEST(CFStringEncoding, GetBytesHonoursLossByteAndBufferLimit) {
-  CFHolder s(U("a\xC3\xA9\xE2\x82\xAC" "b"));  // a é € b
+  auto s = tessaro::CFRef<CFTypeRef>::Adopt(U("a\xC3\xA9\xE2\x82\xAC" "b"));  // a é € b
   UInt8 buf[16] = {};
   CFIndex used = 0;
-  EXPECT_EQ(CFStringGetBytes(s.get<CFStringRef>(), CFRangeMake(0, 4), kCFStringEncodingASCII, '?',
+  EXPECT_EQ(CFStringGetBytes(s.as<CFStringRef>(), CFRangeMake(0, 4), kCFStringEncodingASCII, '?',
                              false, buf, sizeof buf, &used), 4);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), used), "a??b");
-  EXPECT_EQ(CFStringGetBytes(s.get<CFStringRef>(), CFRangeMake(0, 4), kCFStringEncodingASCII, 0,
+  EXPECT_EQ(CFStringGetBytes(s.as<CFStringRef>(), CFRangeMake(0, 4), kCFStringEncodingASCII, 0,
                              false, buf, sizeof buf, &used), 1);
   EXPECT_EQ(used, 1);
   // Three bytes of room: "a" and "é" (2 bytes) fit, "€" (3 bytes) does not.
-  EXPECT_EQ(CFStringGetBytes(s.get<CFStringRef>(), CFRangeMake(0, 4), kCFStringEncodingUTF8, 0,
+  EXPECT_EQ(CFStringGetBytes(s.as<CFStringRef>(), CFRangeMake(0, 4), kCFStringEncodingUTF8, 0,
                              false, buf, 3, &used), 2);
   EXPECT_EQ(used, 3);
-  CFHolder ext(CFStringCreateExternalRepresentation(nullptr, s.get<CFStringRef>(),
+  auto ext = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateExternalRepresentation(nullptr, s.as<CFStringRef>(),
                                                     kCFStringEncodingUTF16, 0));
-  CFHolder back(CFStringCreateFromExternalRepresentation(nullptr, ext.get<CFDataRef>(),
+  auto back = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateFromExternalRepresentation(nullptr, ext.as<CFDataRef>(),
                                                          kCFStringEncodingUTF16));
   EXPECT_TRUE(CFEqual(back.get(), s.get()));
 }
@@ -160,8 +160,9 @@ TEST(CFStringCompare, FlagsChangeTheOrder) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-    CFHolder a(U(c.a)), b(U(c.b));
-    EXPECT_EQ(CFStringCompare(a.get<CFStringRef>(), b.get<CFStringRef>(), c.flags), c.expected);
+    auto a = tessaro::CFRef<CFTypeRef>::Adopt(U(c.a));
+    auto b = tessaro::CFRef<CFTypeRef>::Adopt(U(c.b));
+    EXPECT_EQ(CFStringCompare(a.as<CFStringRef>(), b.as<CFStringRef>(), c.flags), c.expected);
   }
 }
 
@@ -183,8 +184,9 @@ TEST(CFStringSearch, FindPrefixAndSuffix) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.hay) + " / " + c.needle);
-    CFHolder h(U(c.hay)), n(U(c.needle));
-    CFRange r = CFStringFind(h.get<CFStringRef>(), n.get<CFStringRef>(), c.flags);
+    auto h = tessaro::CFRef<CFTypeRef>::Adopt(U(c.hay));
+    auto n = tessaro::CFRef<CFTypeRef>::Adopt(U(c.needle));
+    CFRange r = CFStringFind(h.as<CFStringRef>(), n.as<CFStringRef>(), c.flags);
     EXPECT_EQ(r.location, c.location);
   }
   EXPECT_TRUE(CFStringHasPrefix(CFSTR("com.example.x"), CFSTR("com.")));
@@ -199,8 +201,8 @@ TEST(CFStringSearch, FindPrefixAndSuffix) {
 }
 
 TEST(CFStringEdit, MutableEditsAndImmutableStaysIntact) {
-  CFHolder m(CFStringCreateMutableCopy(nullptr, 0, CFSTR("  one, two, one  ")));
-  CFMutableStringRef s = m.get<CFMutableStringRef>();
+  auto m = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateMutableCopy(nullptr, 0, CFSTR("  one, two, one  ")));
+  CFMutableStringRef s = m.as<CFMutableStringRef>();
   CFStringTrimWhitespace(s);
   EXPECT_EQ(Utf8(s), "one, two, one");
   EXPECT_EQ(CFStringFindAndReplace(s, CFSTR("one"), CFSTR("1"), CFRangeMake(0, CFStringGetLength(s)), 0), 2);
@@ -216,10 +218,10 @@ TEST(CFStringEdit, MutableEditsAndImmutableStaysIntact) {
   CFStringAppend(s, s);  // appending itself
   EXPECT_EQ(CFStringGetLength(s), 20);
 
-  CFHolder nfd(CFStringCreateMutableCopy(nullptr, 0, CFSTR("e\xCC\x81")));
-  CFStringNormalize(nfd.get<CFMutableStringRef>(), kCFStringNormalizationFormC);
-  EXPECT_EQ(Utf8(nfd.get<CFStringRef>()), "\xC3\xA9");
-  EXPECT_EQ(CFStringGetLength(nfd.get<CFStringRef>()), 1);
+  auto nfd = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateMutableCopy(nullptr, 0, CFSTR("e\xCC\x81")));
+  CFStringNormalize(nfd.as<CFMutableStringRef>(), kCFStringNormalizationFormC);
+  EXPECT_EQ(Utf8(nfd.as<CFStringRef>()), "\xC3\xA9");
+  EXPECT_EQ(CFStringGetLength(nfd.as<CFStringRef>()), 1);
 
   // Edits of an immutable string are reported, then ignored.
   tessaro::testsupport::StrictViolationLog log;
@@ -233,23 +235,23 @@ TEST(CFStringEdit, MutableEditsAndImmutableStaysIntact) {
 }
 
 TEST(CFStringText, ComposedCharactersFollowGraphemeBreaks) {
-  CFHolder s(U("e\xCC\x81x\xF0\x9F\x98\x80\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5"));  // é x 😀 🇯🇵
+  auto s = tessaro::CFRef<CFTypeRef>::Adopt(U("e\xCC\x81x\xF0\x9F\x98\x80\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5"));  // é x 😀 🇯🇵
   const struct {
     CFIndex at, location, length;
   } cases[] = {{0, 0, 2}, {1, 0, 2}, {2, 2, 1}, {3, 3, 2}, {4, 3, 2}, {5, 5, 4}, {8, 5, 4}};
   for (const auto &c : cases) {
-    CFRange r = CFStringGetRangeOfComposedCharactersAtIndex(s.get<CFStringRef>(), c.at);
+    CFRange r = CFStringGetRangeOfComposedCharactersAtIndex(s.as<CFStringRef>(), c.at);
     EXPECT_EQ(r.location, c.location) << c.at;
     EXPECT_EQ(r.length, c.length) << c.at;
   }
 }
 
 TEST(CFStringText, SplitJoinAndNumbers) {
-  CFHolder parts(CFStringCreateArrayBySeparatingStrings(nullptr, CFSTR("a::b::::c"), CFSTR("::")));
-  ASSERT_EQ(CFArrayGetCount(parts.get<CFArrayRef>()), 4);
-  EXPECT_EQ(Utf8((CFStringRef)CFArrayGetValueAtIndex(parts.get<CFArrayRef>(), 2)), "");
-  CFHolder joined(CFStringCreateByCombiningStrings(nullptr, parts.get<CFArrayRef>(), CFSTR("/")));
-  EXPECT_EQ(Utf8(joined.get<CFStringRef>()), "a/b//c");
+  auto parts = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateArrayBySeparatingStrings(nullptr, CFSTR("a::b::::c"), CFSTR("::")));
+  ASSERT_EQ(CFArrayGetCount(parts.as<CFArrayRef>()), 4);
+  EXPECT_EQ(Utf8((CFStringRef)CFArrayGetValueAtIndex(parts.as<CFArrayRef>(), 2)), "");
+  auto joined = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateByCombiningStrings(nullptr, parts.as<CFArrayRef>(), CFSTR("/")));
+  EXPECT_EQ(Utf8(joined.as<CFStringRef>()), "a/b//c");
 
   const struct {
     const char *text;
@@ -258,9 +260,9 @@ TEST(CFStringText, SplitJoinAndNumbers) {
   } numbers[] = {{"42", 42, 42}, {"  -7x", -7, -7}, {"+3.5", 3, 3.5}, {"abc", 0, 0},
                  {"99999999999", 2147483647, 99999999999.0}, {"1e3", 1, 1000}};
   for (const auto &n : numbers) {
-    CFHolder s(U(n.text));
-    EXPECT_EQ(CFStringGetIntValue(s.get<CFStringRef>()), n.i) << n.text;
-    EXPECT_DOUBLE_EQ(CFStringGetDoubleValue(s.get<CFStringRef>()), n.d) << n.text;
+    auto s = tessaro::CFRef<CFTypeRef>::Adopt(U(n.text));
+    EXPECT_EQ(CFStringGetIntValue(s.as<CFStringRef>()), n.i) << n.text;
+    EXPECT_DOUBLE_EQ(CFStringGetDoubleValue(s.as<CFStringRef>()), n.d) << n.text;
   }
 }
 
@@ -270,7 +272,7 @@ TEST(CFStringConstant, InternedAndImmortal) {
   for (int i = 0; i < 5; ++i) CFRelease(a);
   EXPECT_EQ(Utf8(a), "interned key");
   EXPECT_STREQ(CFStringGetCStringPtr(a, kCFStringEncodingUTF8), "interned key");
-  CFHolder copy(CFStringCreateCopy(nullptr, a));
+  auto copy = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateCopy(nullptr, a));
   EXPECT_TRUE(CFEqual(copy.get(), a));
   EXPECT_EQ(CFHash(copy.get()), CFHash(a));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cf.h"
+#include "cf_ref.h"
 
 // A private folder under TMPDIR, removed with everything in it.
 class TempDir {
@@ -20,18 +21,3 @@ class TempDir {
 
 std::string Utf8(CFStringRef s);
 
-// Owns one CF reference for the scope.
-class CFHolder {
- public:
-  explicit CFHolder(CFTypeRef p = nullptr) : p_(p) {}
-  CFHolder(const CFHolder &) = delete;
-  CFHolder &operator=(const CFHolder &) = delete;
-  ~CFHolder() { if (p_) CFRelease(p_); }
-  void reset(CFTypeRef p) { if (p_) CFRelease(p_); p_ = p; }
-  template <class T = CFTypeRef>
-  T get() const { return (T)p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  CFTypeRef p_;
-};

@@ -28,28 +28,28 @@ TEST(CFURLFiles, PathsRoundTrip) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.path);
-    CFHolder p(U(c.path));
-    CFHolder url(CFURLCreateWithFileSystemPath(nullptr, p.get<CFStringRef>(), kCFURLPOSIXPathStyle, c.dir));
+    auto p = tessaro::CFRef<CFTypeRef>::Adopt(U(c.path));
+    auto url = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithFileSystemPath(nullptr, p.as<CFStringRef>(), kCFURLPOSIXPathStyle, c.dir));
     ASSERT_TRUE(url);
-    EXPECT_EQ(Utf8(CFURLGetString(url.get<CFURLRef>())), c.text);
-    CFHolder back(CFURLCopyFileSystemPath(url.get<CFURLRef>(), kCFURLPOSIXPathStyle));
+    EXPECT_EQ(Utf8(CFURLGetString(url.as<CFURLRef>())), c.text);
+    auto back = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyFileSystemPath(url.as<CFURLRef>(), kCFURLPOSIXPathStyle));
     std::string expected = c.path.size() > 1 && c.path.back() == '/' ? c.path.substr(0, c.path.size() - 1) : c.path;
-    EXPECT_EQ(Utf8(back.get<CFStringRef>()), expected);
-    CFHolder last(CFURLCopyLastPathComponent(url.get<CFURLRef>()));
-    EXPECT_EQ(Utf8(last.get<CFStringRef>()), c.last);
+    EXPECT_EQ(Utf8(back.as<CFStringRef>()), expected);
+    auto last = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyLastPathComponent(url.as<CFURLRef>()));
+    EXPECT_EQ(Utf8(last.as<CFStringRef>()), c.last);
     UInt8 buf[256];
-    ASSERT_TRUE(CFURLGetFileSystemRepresentation(url.get<CFURLRef>(), true, buf, sizeof buf));
+    ASSERT_TRUE(CFURLGetFileSystemRepresentation(url.as<CFURLRef>(), true, buf, sizeof buf));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(buf)), expected);
-    EXPECT_FALSE(CFURLGetFileSystemRepresentation(url.get<CFURLRef>(), true, buf, expected.size()))
+    EXPECT_FALSE(CFURLGetFileSystemRepresentation(url.as<CFURLRef>(), true, buf, expected.size()))
         << "no room for the NUL";
   }
-  CFHolder dir(CFURLCreateWithFileSystemPath(nullptr, CFSTR("/a/b"), kCFURLPOSIXPathStyle, true));
-  CFHolder file(CFURLCreateCopyAppendingPathComponent(nullptr, dir.get<CFURLRef>(), CFSTR("c d.plist"), false));
-  EXPECT_EQ(Utf8(CFURLGetString(file.get<CFURLRef>())), "file:///a/b/c%20d.plist");
-  CFHolder ext(CFURLCopyPathExtension(file.get<CFURLRef>()));
-  EXPECT_EQ(Utf8(ext.get<CFStringRef>()), "plist");
-  CFHolder up(CFURLCreateCopyDeletingLastPathComponent(nullptr, file.get<CFURLRef>()));
-  EXPECT_EQ(Utf8(CFURLGetString(up.get<CFURLRef>())), "file:///a/b/");
+  auto dir = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithFileSystemPath(nullptr, CFSTR("/a/b"), kCFURLPOSIXPathStyle, true));
+  auto file = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateCopyAppendingPathComponent(nullptr, dir.as<CFURLRef>(), CFSTR("c d.plist"), false));
+  EXPECT_EQ(Utf8(CFURLGetString(file.as<CFURLRef>())), "file:///a/b/c%20d.plist");
+  auto ext = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyPathExtension(file.as<CFURLRef>()));
+  EXPECT_EQ(Utf8(ext.as<CFStringRef>()), "plist");
+  auto up = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateCopyDeletingLastPathComponent(nullptr, file.as<CFURLRef>()));
+  EXPECT_EQ(Utf8(CFURLGetString(up.as<CFURLRef>())), "file:///a/b/");
 }
 
 TEST(CFURLNetwork, PartsOfAWebAddress) {
@@ -66,58 +66,59 @@ TEST(CFURLNetwork, PartsOfAWebAddress) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
-    CFHolder text(U(c.text));
-    CFHolder url(CFURLCreateWithString(nullptr, text.get<CFStringRef>(), nullptr));
+    auto text = tessaro::CFRef<CFTypeRef>::Adopt(U(c.text));
+    auto url = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithString(nullptr, text.as<CFStringRef>(), nullptr));
     ASSERT_TRUE(url);
-    CFHolder scheme(CFURLCopyScheme(url.get<CFURLRef>())), host(CFURLCopyHostName(url.get<CFURLRef>())),
-        path(CFURLCopyPath(url.get<CFURLRef>()));
-    EXPECT_EQ(Utf8(scheme.get<CFStringRef>()), c.scheme);
-    EXPECT_EQ(Utf8(host.get<CFStringRef>()), c.host);
-    EXPECT_EQ(CFURLGetPortNumber(url.get<CFURLRef>()), c.port);
-    EXPECT_EQ(Utf8(path.get<CFStringRef>()), c.path);
+    auto scheme = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyScheme(url.as<CFURLRef>()));
+    auto host = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyHostName(url.as<CFURLRef>()));
+    auto path = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyPath(url.as<CFURLRef>()));
+    EXPECT_EQ(Utf8(scheme.as<CFStringRef>()), c.scheme);
+    EXPECT_EQ(Utf8(host.as<CFStringRef>()), c.host);
+    EXPECT_EQ(CFURLGetPortNumber(url.as<CFURLRef>()), c.port);
+    EXPECT_EQ(Utf8(path.as<CFStringRef>()), c.path);
   }
   for (const char *bad : {"http://a b/", "", "http://x/%zz"}) {
-    CFHolder text(U(bad));
-    EXPECT_EQ(CFURLCreateWithString(nullptr, text.get<CFStringRef>(), nullptr), nullptr) << bad;
+    auto text = tessaro::CFRef<CFTypeRef>::Adopt(U(bad));
+    EXPECT_EQ(CFURLCreateWithString(nullptr, text.as<CFStringRef>(), nullptr), nullptr) << bad;
   }
-  CFHolder base(CFURLCreateWithString(nullptr, CFSTR("http://h/a/b/c"), nullptr));
-  CFHolder rel(CFURLCreateWithString(nullptr, CFSTR("../d?q"), base.get<CFURLRef>()));
-  CFHolder abs(CFURLCopyAbsoluteURL(rel.get<CFURLRef>()));
-  EXPECT_EQ(Utf8(CFURLGetString(abs.get<CFURLRef>())), "http://h/a/d?q");
-  CFHolder escaped(CFURLCreateStringByAddingPercentEscapes(nullptr, CFSTR("a b&c"), nullptr, CFSTR("&"),
+  auto base = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithString(nullptr, CFSTR("http://h/a/b/c"), nullptr));
+  auto rel = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithString(nullptr, CFSTR("../d?q"), base.as<CFURLRef>()));
+  auto abs = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyAbsoluteURL(rel.as<CFURLRef>()));
+  EXPECT_EQ(Utf8(CFURLGetString(abs.as<CFURLRef>())), "http://h/a/d?q");
+  auto escaped = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateStringByAddingPercentEscapes(nullptr, CFSTR("a b&c"), nullptr, CFSTR("&"),
                                                            kCFStringEncodingUTF8));
-  EXPECT_EQ(Utf8(escaped.get<CFStringRef>()), "a%20b%26c");
-  CFHolder unescaped(CFURLCreateStringByReplacingPercentEscapes(nullptr, escaped.get<CFStringRef>(), CFSTR("")));
-  EXPECT_EQ(Utf8(unescaped.get<CFStringRef>()), "a b&c");
+  EXPECT_EQ(Utf8(escaped.as<CFStringRef>()), "a%20b%26c");
+  auto unescaped = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateStringByReplacingPercentEscapes(nullptr, escaped.as<CFStringRef>(), CFSTR("")));
+  EXPECT_EQ(Utf8(unescaped.as<CFStringRef>()), "a b&c");
 }
 
 TEST(CFURLFiles, ReadAndWriteWholeFiles) {
   TempDir dir;
-  CFHolder p(U(dir.path() + "/out.plist"));
-  CFHolder url(CFURLCreateWithFileSystemPath(nullptr, p.get<CFStringRef>(), kCFURLPOSIXPathStyle, false));
-  CFHolder data(CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>("content"), 7));
+  auto p = tessaro::CFRef<CFTypeRef>::Adopt(U(dir.path() + "/out.plist"));
+  auto url = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithFileSystemPath(nullptr, p.as<CFStringRef>(), kCFURLPOSIXPathStyle, false));
+  auto data = tessaro::CFRef<CFTypeRef>::Adopt(CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>("content"), 7));
   SInt32 code = 1;
-  ASSERT_TRUE(CFURLWriteDataAndPropertiesToResource(url.get<CFURLRef>(), data.get<CFDataRef>(), nullptr, &code));
+  ASSERT_TRUE(CFURLWriteDataAndPropertiesToResource(url.as<CFURLRef>(), data.as<CFDataRef>(), nullptr, &code));
   EXPECT_EQ(code, 0);
   CFDataRef read = nullptr;
-  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, url.get<CFURLRef>(), &read, nullptr, nullptr, &code));
-  CFHolder readHolder(read);
+  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, url.as<CFURLRef>(), &read, nullptr, nullptr, &code));
+  auto readHolder = tessaro::CFRef<CFTypeRef>::Adopt(read);
   EXPECT_TRUE(CFEqual(read, data.get()));
-  CFHolder missingPath(U(dir.path() + "/missing"));
-  CFHolder missing(CFURLCreateWithFileSystemPath(nullptr, missingPath.get<CFStringRef>(), kCFURLPOSIXPathStyle, false));
+  auto missingPath = tessaro::CFRef<CFTypeRef>::Adopt(U(dir.path() + "/missing"));
+  auto missing = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithFileSystemPath(nullptr, missingPath.as<CFStringRef>(), kCFURLPOSIXPathStyle, false));
   read = nullptr;
-  EXPECT_FALSE(CFURLCreateDataAndPropertiesFromResource(nullptr, missing.get<CFURLRef>(), &read, nullptr, nullptr, &code));
+  EXPECT_FALSE(CFURLCreateDataAndPropertiesFromResource(nullptr, missing.as<CFURLRef>(), &read, nullptr, nullptr, &code));
   EXPECT_EQ(read, nullptr);
   EXPECT_EQ(code, kCFURLResourceNotFoundError);
-  CFHolder noDirPath(U(dir.path() + "/no/such/dir/file"));
-  CFHolder noDir(CFURLCreateWithFileSystemPath(nullptr, noDirPath.get<CFStringRef>(), kCFURLPOSIXPathStyle, false));
-  EXPECT_FALSE(CFURLWriteDataAndPropertiesToResource(noDir.get<CFURLRef>(), data.get<CFDataRef>(), nullptr, &code));
+  auto noDirPath = tessaro::CFRef<CFTypeRef>::Adopt(U(dir.path() + "/no/such/dir/file"));
+  auto noDir = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithFileSystemPath(nullptr, noDirPath.as<CFStringRef>(), kCFURLPOSIXPathStyle, false));
+  EXPECT_FALSE(CFURLWriteDataAndPropertiesToResource(noDir.as<CFURLRef>(), data.as<CFDataRef>(), nullptr, &code));
 }
 
 TEST(CFUUIDs, TextBytesAndInterning) {
-  CFHolder fresh(CFUUIDCreate(nullptr));
-  CFHolder text(CFUUIDCreateString(nullptr, fresh.get<CFUUIDRef>()));
-  CFHolder parsed(CFUUIDCreateFromString(nullptr, text.get<CFStringRef>()));
+  auto fresh = tessaro::CFRef<CFTypeRef>::Adopt(CFUUIDCreate(nullptr));
+  auto text = tessaro::CFRef<CFTypeRef>::Adopt(CFUUIDCreateString(nullptr, fresh.as<CFUUIDRef>()));
+  auto parsed = tessaro::CFRef<CFTypeRef>::Adopt(CFUUIDCreateFromString(nullptr, text.as<CFStringRef>()));
   EXPECT_TRUE(CFEqual(parsed.get(), fresh.get()));
   EXPECT_EQ(CFHash(parsed.get()), CFHash(fresh.get()));
 
@@ -126,19 +127,19 @@ TEST(CFUUIDs, TextBytesAndInterning) {
   CFUUIDRef c2 = CFUUIDGetConstantUUIDWithBytes(nullptr, 0x68, 0x75, 0x3A, 0x44, 0x4D, 0x6F, 0x12, 0x26,
                                                 0x9C, 0x60, 0x00, 0x50, 0xE4, 0xC0, 0x00, 0x67);
   EXPECT_EQ(c1, c2);
-  CFHolder c1Text(CFUUIDCreateString(nullptr, c1));
-  EXPECT_EQ(Utf8(c1Text.get<CFStringRef>()), "68753A44-4D6F-1226-9C60-0050E4C00067");
-  CFHolder lower(CFUUIDCreateFromString(nullptr, CFSTR("68753a44-4d6f-1226-9c60-0050e4c00067")));
+  auto c1Text = tessaro::CFRef<CFTypeRef>::Adopt(CFUUIDCreateString(nullptr, c1));
+  EXPECT_EQ(Utf8(c1Text.as<CFStringRef>()), "68753A44-4D6F-1226-9C60-0050E4C00067");
+  auto lower = tessaro::CFRef<CFTypeRef>::Adopt(CFUUIDCreateFromString(nullptr, CFSTR("68753a44-4d6f-1226-9c60-0050e4c00067")));
   EXPECT_TRUE(CFEqual(lower.get(), c1));
   CFUUIDBytes b = CFUUIDGetUUIDBytes(c1);
   EXPECT_EQ(b.byte0, 0x68);
   EXPECT_EQ(b.byte15, 0x67);
-  CFHolder fromBytes(CFUUIDCreateFromUUIDBytes(nullptr, b));
+  auto fromBytes = tessaro::CFRef<CFTypeRef>::Adopt(CFUUIDCreateFromUUIDBytes(nullptr, b));
   EXPECT_TRUE(CFEqual(fromBytes.get(), c1));
   for (const char *bad : {"", "68753A44-4D6F-1226-9C60-0050E4C0006", "68753A44x4D6F-1226-9C60-0050E4C00067",
                           "G8753A44-4D6F-1226-9C60-0050E4C00067"}) {
-    CFHolder s(U(bad));
-    EXPECT_EQ(CFUUIDCreateFromString(nullptr, s.get<CFStringRef>()), nullptr) << bad;
+    auto s = tessaro::CFRef<CFTypeRef>::Adopt(U(bad));
+    EXPECT_EQ(CFUUIDCreateFromString(nullptr, s.as<CFStringRef>()), nullptr) << bad;
   }
 }
 
@@ -165,36 +166,36 @@ TEST(CFDates, GregorianDates) {
     EXPECT_DOUBLE_EQ(g.second, c.s);
     EXPECT_DOUBLE_EQ(CFGregorianDateGetAbsoluteTime(g, nullptr), c.at);
   }
-  CFHolder tz(CFTimeZoneCreateWithTimeIntervalFromGMT(nullptr, 9 * 3600));
-  CFGregorianDate tokyo = CFAbsoluteTimeGetGregorianDate(0, tz.get<CFTimeZoneRef>());
+  auto tz = tessaro::CFRef<CFTypeRef>::Adopt(CFTimeZoneCreateWithTimeIntervalFromGMT(nullptr, 9 * 3600));
+  CFGregorianDate tokyo = CFAbsoluteTimeGetGregorianDate(0, tz.as<CFTimeZoneRef>());
   EXPECT_EQ(tokyo.hour, 9);
   EXPECT_EQ(CFAbsoluteTimeGetDayOfWeek(0, nullptr), 1);  // a Monday
 }
 
 TEST(CFDates, FormatterAndItsTestSwitch) {
-  CFHolder locale(CFLocaleCreate(nullptr, CFSTR("en_US")));
-  CFHolder f(CFDateFormatterCreate(nullptr, locale.get<CFLocaleRef>(), kCFDateFormatterNoStyle,
+  auto locale = tessaro::CFRef<CFTypeRef>::Adopt(CFLocaleCreate(nullptr, CFSTR("en_US")));
+  auto f = tessaro::CFRef<CFTypeRef>::Adopt(CFDateFormatterCreate(nullptr, locale.as<CFLocaleRef>(), kCFDateFormatterNoStyle,
                                    kCFDateFormatterNoStyle));
   ASSERT_TRUE(f);
-  CFHolder gmt(CFTimeZoneCreateWithTimeIntervalFromGMT(nullptr, 0));
-  CFDateFormatterSetProperty(f.get<CFDateFormatterRef>(), kCFDateFormatterTimeZone, gmt.get());
-  CFDateFormatterSetFormat(f.get<CFDateFormatterRef>(), CFSTR("yyyy/MM/dd HH:mm:ss"));
-  CFHolder text(CFDateFormatterCreateStringWithAbsoluteTime(nullptr, f.get<CFDateFormatterRef>(), 86400 + 3723));
-  EXPECT_EQ(Utf8(text.get<CFStringRef>()), "2001/01/02 01:02:03");
-  CFHolder date(CFDateCreate(nullptr, 0));
-  CFHolder text2(CFDateFormatterCreateStringWithDate(nullptr, f.get<CFDateFormatterRef>(), date.get<CFDateRef>()));
-  EXPECT_EQ(Utf8(text2.get<CFStringRef>()), "2001/01/01 00:00:00");
+  auto gmt = tessaro::CFRef<CFTypeRef>::Adopt(CFTimeZoneCreateWithTimeIntervalFromGMT(nullptr, 0));
+  CFDateFormatterSetProperty(f.as<CFDateFormatterRef>(), kCFDateFormatterTimeZone, gmt.get());
+  CFDateFormatterSetFormat(f.as<CFDateFormatterRef>(), CFSTR("yyyy/MM/dd HH:mm:ss"));
+  auto text = tessaro::CFRef<CFTypeRef>::Adopt(CFDateFormatterCreateStringWithAbsoluteTime(nullptr, f.as<CFDateFormatterRef>(), 86400 + 3723));
+  EXPECT_EQ(Utf8(text.as<CFStringRef>()), "2001/01/02 01:02:03");
+  auto date = tessaro::CFRef<CFTypeRef>::Adopt(CFDateCreate(nullptr, 0));
+  auto text2 = tessaro::CFRef<CFTypeRef>::Adopt(CFDateFormatterCreateStringWithDate(nullptr, f.as<CFDateFormatterRef>(), date.as<CFDateRef>()));
+  EXPECT_EQ(Utf8(text2.as<CFStringRef>()), "2001/01/01 00:00:00");
 
-  CFHolder styled(CFDateFormatterCreate(nullptr, locale.get<CFLocaleRef>(), kCFDateFormatterShortStyle,
+  auto styled = tessaro::CFRef<CFTypeRef>::Adopt(CFDateFormatterCreate(nullptr, locale.as<CFLocaleRef>(), kCFDateFormatterShortStyle,
                                         kCFDateFormatterShortStyle));
   ASSERT_TRUE(styled);
-  EXPECT_GT(CFStringGetLength(CFDateFormatterGetFormat(styled.get<CFDateFormatterRef>())), 0);
+  EXPECT_GT(CFStringGetLength(CFDateFormatterGetFormat(styled.as<CFDateFormatterRef>())), 0);
 
   CFTestSetDateFormatterUnavailable(true);
-  EXPECT_EQ(CFDateFormatterCreate(nullptr, locale.get<CFLocaleRef>(), kCFDateFormatterShortStyle,
+  EXPECT_EQ(CFDateFormatterCreate(nullptr, locale.as<CFLocaleRef>(), kCFDateFormatterShortStyle,
                                   kCFDateFormatterShortStyle), nullptr);
   CFTestSetDateFormatterUnavailable(false);
-  CFHolder back(CFDateFormatterCreate(nullptr, nullptr, kCFDateFormatterShortStyle, kCFDateFormatterNoStyle));
+  auto back = tessaro::CFRef<CFTypeRef>::Adopt(CFDateFormatterCreate(nullptr, nullptr, kCFDateFormatterShortStyle, kCFDateFormatterNoStyle));
   EXPECT_TRUE(back);
 }
 

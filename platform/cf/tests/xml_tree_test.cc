@@ -11,9 +11,9 @@
 namespace {
 
 CFXMLTreeRef Parse(const std::string &text, CFXMLParserOptions options) {
-  CFHolder data(CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(text.data()),
+  auto data = tessaro::CFRef<CFTypeRef>::Adopt(CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(text.data()),
                              static_cast<CFIndex>(text.size())));
-  return CFXMLTreeCreateFromData(nullptr, data.get<CFDataRef>(), nullptr, options,
+  return CFXMLTreeCreateFromData(nullptr, data.as<CFDataRef>(), nullptr, options,
                                  kCFXMLNodeCurrentVersion);
 }
 
@@ -65,9 +65,9 @@ TEST(XMLTree, BuildsTheTreeAsWritten) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    CFHolder tree(Parse(c.xml, c.options));
+    auto tree = tessaro::CFRef<CFTypeRef>::Adopt(Parse(c.xml, c.options));
     ASSERT_TRUE(tree);
-    EXPECT_EQ(Shape(tree.get<CFTreeRef>()), c.shape);
+    EXPECT_EQ(Shape(tree.as<CFTreeRef>()), c.shape);
   }
 }
 
@@ -93,7 +93,7 @@ TEST(XMLTree, RefusesWhatIsNotPlainWellFormedXML) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.first);
-    CFHolder tree(Parse(c.second, kCFXMLParserSkipWhitespace));
+    auto tree = tessaro::CFRef<CFTypeRef>::Adopt(Parse(c.second, kCFXMLParserSkipWhitespace));
     EXPECT_FALSE(tree);
   }
 }
@@ -120,8 +120,8 @@ TEST(XMLTree, StrictModeCatchesAnIndexPastTheEnd) {
   Boolean wasStrict = TSStrictModeEnabled();
   TSStrictModeSet(true);
   TSStrictHandler old = TSStrictSetHandler([](const char *call, const char *) { seen = call; });
-  CFHolder tree(Parse("<R/>", kCFXMLParserSkipWhitespace));
-  EXPECT_EQ(CFTreeGetChildAtIndex(tree.get<CFTreeRef>(), 1), nullptr);
+  auto tree = tessaro::CFRef<CFTypeRef>::Adopt(Parse("<R/>", kCFXMLParserSkipWhitespace));
+  EXPECT_EQ(CFTreeGetChildAtIndex(tree.as<CFTreeRef>(), 1), nullptr);
   EXPECT_EQ(seen, "CFTreeGetChildAtIndex");
   TSStrictSetHandler(old);
   TSStrictModeSet(wasStrict);
