@@ -523,6 +523,19 @@ PJL_ITEMS = {
     "Stamp": [],
 }
 
+# A registered profile file chosen in the quality-adjustment dialog travels
+# beside its keyword (which then names the PPD's default): "<keyword>_MIB"
+# says so and "<keyword>_2" names the file.
+PROFILE_KEYWORDS = ["TextSourceProfile", "TextDestinationProfile", "PhotoSourceProfile",
+                    "PhotoDestinationProfile", "GraphicSourceProfile", "GraphicDestinationProfile",
+                    "SimulationProfile"]
+PJL_ITEMS["Imaging"] = [
+    (keyword + "_MIB", 60 + i, [
+        (T, '@PJL SET TS%sFILE = "%%1"\\n' % keyword.upper(), [keyword + "_2"]),
+        (F, "", []),
+    ]) for i, keyword in enumerate(PROFILE_KEYWORDS)
+]
+
 # The carbon copy trays' texts reach the job header as one PJL value.
 PJL_ITEMS["Tray"] = [
     ("CarbonCopySet", 26, [
@@ -566,7 +579,7 @@ AES_TYPE = ["SecureKey", "UserKey", "SectionKey"]
 
 # The panels' items the header is written from, in panel order. The built-in
 # rows of the filter lack the name-server switch, so the table names them.
-RESERVE_PANELS = ["GENERAL", "Output", "Finishing", "Tray", "PerPage", "Stamp"]
+RESERVE_PANELS = ["GENERAL", "Output", "Finishing", "Imaging", "Tray", "PerPage", "Stamp"]
 
 
 def build_stamp_items():

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics.h"
 #include "panel_bundle_fixture.h"
 #include "scripted_user.h"
 
@@ -37,13 +38,19 @@ TEST_F(CoverBundle, EachModelShowsItsPane) {
     SCOPED_TRACE(c.model);
     auto dialog = Loaded(c.model);
     ASSERT_TRUE(dialog);
+    std::string png = machine_->tmp() + "/Cover-" + c.model + ".png";
     EXPECT_EQ(dialog->Run([&](PrintDialog &d) {
+      EXPECT_EQ(d.Snapshot(png), 0);
       Window pane(d.window(), kCover);
       EXPECT_TRUE(pane.Visible(c.frontBox));
       EXPECT_EQ(pane.FindQuietly(kCover, 1000) != nullptr, c.tabs);
     }), 0);
     EXPECT_EQ(dialog->creator(), kCover);
     EXPECT_EQ(dialog->title(), "Cover");
+    CGImageRef picture = TessaroCreateImageFromPath(png.c_str());
+    ASSERT_NE(picture, nullptr) << "the snapshot draws the pane";
+    EXPECT_GT(CGImageGetWidth(picture), 0u);
+    CGImageRelease(picture);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "cf.h"
+#include "graphics.h"
 #include "coreservices.h"
 #include "pde_host.h"
 #include "scripted_user.h"
@@ -77,7 +78,9 @@ TEST_F(TrayBundle, EachModelShowsItsPane) {
     auto dialog = Loaded(c.model);
     ASSERT_TRUE(dialog);
     bool seen = false;
+    std::string png = machine_->tmp() + "/Tray-" + c.model + ".png";
     OSStatus status = dialog->Run([&](PrintDialog &d) {
+      EXPECT_EQ(d.Snapshot(png), 0);
       Window pane(d.window(), kTray);
       EXPECT_NE(pane.FindQuietly(kTray, c.present), nullptr);
       EXPECT_EQ(pane.FindQuietly(kTray, c.absent), nullptr);
@@ -86,6 +89,10 @@ TEST_F(TrayBundle, EachModelShowsItsPane) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(seen);
+    CGImageRef picture = TessaroCreateImageFromPath(png.c_str());
+    ASSERT_NE(picture, nullptr) << "the snapshot draws the pane";
+    EXPECT_GT(CGImageGetWidth(picture), 0u);
+    CGImageRelease(picture);
     EXPECT_EQ(dialog->creator(), kTray);
     EXPECT_EQ(dialog->title(), "Paper Tray");
     bool slot = false;

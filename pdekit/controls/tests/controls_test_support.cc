@@ -12,6 +12,7 @@
 #include "store/ticket_access.h"
 #include "support/core_panel.h"
 #include "support/private_machine.h"
+#include "cf_ref.h"
 
 namespace controlstest {
 
@@ -31,9 +32,9 @@ std::string PrivateRoot() { return tessaro::testsupport::PrivateMachineEnvironme
 
 std::string Utf8(CFStringRef s) {
   if (s == nullptr) return "<NULL>";
-  char buffer[4096];
-  if (!CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8)) return "<unconvertible>";
-  return buffer;
+  bool ok = false;
+  std::string text = tessaro::ToUTF8(s, &ok);
+  return ok ? text : "<unconvertible>";
 }
 
 Str::Str(const char *utf8) : ref_(utf8 ? NewString(utf8) : nullptr) {}

@@ -1,4 +1,5 @@
 #include "core_test_support.h"
+#include "cf_ref.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,12 +18,7 @@ std::string CoreResourcesDir() { return PDEKIT_CORE_RESOURCES_DIR; }
 std::string FixtureBundlePath() { return PDEKIT_FIXTURE_BUNDLE; }
 
 std::string Utf8(CFTypeRef s) {
-  if (!s || CFGetTypeID(s) != CFStringGetTypeID()) return "";
-  char buffer[4096];
-  return CFStringGetCString(static_cast<CFStringRef>(s), buffer, sizeof buffer,
-                            kCFStringEncodingUTF8)
-             ? buffer
-             : "";
+  return tessaro::ToUTF8(s);
 }
 
 CFStringRef Str(const std::string &utf8) {

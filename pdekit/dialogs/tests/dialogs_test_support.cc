@@ -7,6 +7,7 @@
 
 #include "plugin.h"
 #include "support/core_panel.h"
+#include "cf_ref.h"
 
 namespace fs = std::filesystem;
 
@@ -77,12 +78,7 @@ const ::testing::Environment *const kEnvironment =
 }  // namespace
 
 std::string Utf8(CFTypeRef s) {
-  if (!s || CFGetTypeID(s) != CFStringGetTypeID()) return "";
-  char buffer[4096];
-  return CFStringGetCString(static_cast<CFStringRef>(s), buffer, sizeof buffer,
-                            kCFStringEncodingUTF8)
-             ? buffer
-             : "";
+  return tessaro::ToUTF8(s);
 }
 
 CFStringRef Str(const std::string &utf8) {

@@ -11,6 +11,7 @@
 #include "store/ticket_access.h"
 #include "support/core_panel.h"
 #include "support/private_machine.h"
+#include "cf_ref.h"
 
 namespace previewtest {
 
@@ -59,9 +60,9 @@ void LinkIcons(const std::string &target) { tessaro::testsupport::PrivateMachine
 
 std::string Utf8(CFStringRef s) {
   if (s == nullptr) return "<NULL>";
-  char buffer[4096];
-  if (!CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8)) return "<unconvertible>";
-  return buffer;
+  bool ok = false;
+  std::string text = tessaro::ToUTF8(s, &ok);
+  return ok ? text : "<unconvertible>";
 }
 
 Frame::Frame(const char *ppdName, bool withPicture) {

@@ -14,6 +14,7 @@
 #include "support/core_panel.h"
 #include "store/model_dictionary.h"
 #include "store/ticket_access.h"
+#include "cf_ref.h"
 
 namespace fs = std::filesystem;
 
@@ -126,9 +127,7 @@ const std::map<std::string, std::string> &HintStrings() {
 }
 
 std::string Utf8(CFTypeRef s) {
-  if (s == nullptr || CFGetTypeID(s) != CFStringGetTypeID()) return "";
-  char buffer[4096];
-  return CFStringGetCString(static_cast<CFStringRef>(s), buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : "";
+  return tessaro::ToUTF8(s);
 }
 
 CFStringRef Str(const std::string &utf8) {

@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include "cf_ref.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,8 +30,7 @@ void TempDir::Write(const std::string &relative, const std::string &text) const 
 
 std::string Utf8(CFStringRef s) {
   if (!s) return "<null>";
-  CFIndex n = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
-  std::vector<char> buf(n);
-  if (!CFStringGetCString(s, buf.data(), n, kCFStringEncodingUTF8)) return "<unconvertible>";
-  return buf.data();
+  bool ok = false;
+  std::string text = tessaro::ToUTF8(s, &ok);
+  return ok ? text : "<unconvertible>";
 }
