@@ -207,7 +207,7 @@ OSStatus FinishingPluginLoadData(void *panelData, CFMutableDictionaryRef dict, S
   OSStatus status = 0;
   if (c->mainTable && c->mainTable->LoadData) status = c->mainTable->LoadData(c->mainData, dict, kind);
   // A preset's ticket carries the pane's settings only.
-  if (!(kind == 1 && PDECoreIsPresetCustomArgument(c->session))) {
+  if (!(kind == kPDEDictKindTicket && PDECoreIsPresetCustomArgument(c->session))) {
     for (const UIGroupTableRow &group : kFinishingUIGroups)
       if (CoreDialog *dialog = *GroupDialogField(c, group)) CoreDialogLoadData(dialog, dict, kind);
   }

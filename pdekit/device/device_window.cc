@@ -1,6 +1,8 @@
 // The device information window and the read of the installed options.
 #include "device_window.h"
 
+#include "device_subwindows.h"
+
 #include <cups/ppd.h>
 
 #include <cstring>
@@ -391,7 +393,8 @@ OSStatus DeviceViewOpenWindowArgument(DeviceView *view, PMPrintSession session) 
   }
 
   if (!view->showDeviceInfo) {
-    // The version window opens here once it exists.
+    // The version window alone, as a movable modal window of its own.
+    DeviceViewOpenVersionWindow(view);
     return -1;
   }
 
@@ -501,6 +504,17 @@ OSStatus DeviceViewRefreshOptionInfo(DeviceView *view) {
   return success ? 0 : -1;
 }
 
+namespace {
+// A sub-window runs app-modally over the device window; its button stays
+// disabled while it is open.
+void RunSubWindow(DeviceView *view, OSStatus opened, WindowRef window) {
+  if (opened != 0 || !window) return;
+  DeviceViewUpdateWindow(view);
+  RunAppModalLoopForWindow(window);
+  DeviceViewUpdateWindow(view);
+}
+}  // namespace
+
 OSStatus DeviceViewWindowEventHandler(EventHandlerCallRef handler, EventRef event, void *userData) {
   (void)handler;
   auto *view = static_cast<DeviceView *>(userData);
@@ -514,11 +528,13 @@ OSStatus DeviceViewWindowEventHandler(EventHandlerCallRef handler, EventRef even
       DeviceViewRefreshOptionInfo(view);
       break;
     case kCmdVersion:
+      RunSubWindow(view, DeviceViewOpenVersionWindow(view), view->versionWindow);
+      break;
     case kCmdAdvanced:
-      // The version and advanced-settings windows run here once they exist.
+      RunSubWindow(view, DeviceViewOpenAdvancedSettingWindow(view), view->advancedWindow);
       break;
     case kCmdWakeOnLan:
-      // The Wake-on-LAN window runs here once it exists.
+      RunSubWindow(view, DeviceViewOpenWakeOnLanWindow(view), view->wolWindow);
       if (!PDECoreCheckIPAddress(view->session) && IstWakeOnLanEnable(view->session) &&
           GetConnectionType(view->session) == 1)
         EnableIf(Ctl(view, kDeviceCtlRead), true);
@@ -540,7 +556,9 @@ OSStatus DeviceViewCloseWindow(DeviceView *view) {
   if (!view) return 0;
   DeviceViewReleaseMibOidTable(view);
   DeviceViewReleaseInstallableOptionGroup(view);
-  // The version window closes here once it exists.
+  DeviceViewCloseVersionWindow(view);
+  DeviceViewCloseAdvancedSettingWindow(view, false);
+  DeviceViewCloseWakeOnLanWindow(view, false);
   if (WindowRef window = view->window) {
     if (view->windowHandler) RemoveEventHandler(view->windowHandler);
     if (view->pictureHandler) RemoveEventHandler(view->pictureHandler);

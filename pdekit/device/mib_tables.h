@@ -12,7 +12,9 @@
 #ifndef PDEKIT_DEVICE_MIB_TABLES_H
 #define PDEKIT_DEVICE_MIB_TABLES_H
 
+#include "bound/control_data.h"
 #include "cf.h"
+#include "store/customization_lists.h"
 #include "dialogs/wait_dialog.h"
 #include "printing.h"
 #include "snmp_get.h"
@@ -145,6 +147,20 @@ struct DeviceView {
   // "cate" (name), "opva" (value) and "warn" (Boolean).
   CFMutableArrayRef rows;
   CFStringRef message;               // owned copy of what control 5021 shows
+
+  // The version, advanced-settings and Wake-on-LAN windows
+  // (device_subwindows.h): their handlers, the records of their bound
+  // controls, and the MAC-address entry while the Wake-on-LAN window is open.
+  EventHandlerUPP subWindowUPP;
+  EventHandlerRef versionHandler;
+  EventHandlerRef advancedHandler;
+  EventHandlerRef wolHandler;
+  EventHandlerUPP versionPictureUPP;
+  EventHandlerRef versionPictureHandler;
+  PDEControlData advancedRecords[3];  // 5202, 5204, 5212
+  PDEControlData wolRecords[4];       // 5400, 5402, 5403, 5410
+  EventHandlerRef wolControlHandlers[2];
+  SnmpNoneConditionStruct *macAddress;
 };
 typedef struct DeviceView DeviceView;
 

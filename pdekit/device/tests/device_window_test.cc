@@ -8,7 +8,12 @@
 #include <atomic>
 #include <map>
 
+#include <filesystem>
+#include <fstream>
+
+#include "controls/control_utils.h"
 #include "device/device_picture.h"
+#include "device/device_subwindows.h"
 #include "device/device_window.h"
 #include "scripted_user.h"
 #include "store/customization_lists.h"
@@ -620,6 +625,167 @@ TEST(DeviceWindowText, Utf8CopyFitsOrFails) {
   }
   char buffer[4];
   EXPECT_FALSE(GetUTF8String(nullptr, buffer, sizeof buffer));
+}
+
+}  // namespace
+
+namespace {
+
+// The three windows of the device window's buttons.
+class DeviceSubWindows : public DeviceWindow {
+ protected:
+  void SetUp() override {
+    DeviceWindow::SetUp();
+    Customize("<key>Version</key><dict><key>DialogType</key><string>1M</string></dict>"
+              "<key>AcquireInfoSetting</key><dict><key>DialogType</key><string>1M</string></dict>"
+              "<key>WakeOnLan</key><dict><key>DialogType</key><string>1M</string></dict>" +
+              Mib());
+  }
+  void OpenDeviceWindow(SnmpResponder &responder) {
+    OpenResponder(responder);
+    view = DeviceView{};
+    ASSERT_EQ(DeviceViewOpenWindowArgument(&view, session), 0);
+  }
+  std::string AdminValue(const char *key) {
+    CFMutableDictionaryRef admin = CreateAdminPListDictionaryArgument(session);
+    CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
+    CFTypeRef v = admin ? CFDictionaryGetValue(admin, name) : nullptr;
+    std::string out = Text(v);
+    CFRelease(name);
+    if (admin) CFRelease(admin);
+    return out;
+  }
+  std::string AdminFileText() {
+    std::string all;
+    for (const auto &entry : std::filesystem::directory_iterator(sysroot + "/Library/Preferences")) {
+      std::ifstream in(entry.path());
+      all += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return all;
+  }
+  std::string Community() {
+    CFStringRef back = MyCopyCommunityKeyArgument(session);
+    std::string out = back ? Utf8(back) : "-";
+    if (back) CFRelease(back);
+    return out;
+  }
+};
+
+// The community typed in the advanced settings is stored enciphered for the
+// device link; Cancel keeps what was stored; an emptied field removes it.
+TEST_F(DeviceSubWindows, CommunityIsStoredEncipheredAndCancelKeepsIt) {
+  SnmpResponder responder([](const SnmpRequest &) { return SnmpAnswer::Integer(0); });
+  ASSERT_TRUE(responder.ok());
+  OpenDeviceWindow(responder);
+  struct Step {
+    const char *typed;
+    UInt32 command;
+    const char *stored;  // what the device link reads afterwards, "-" none
+  } steps[] = {
+      {"s3cret-ro", kHICommandOK, "s3cret-ro"},
+      {"other", kHICommandCancel, "s3cret-ro"},
+      {"", kHICommandOK, "-"},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.typed);
+    ASSERT_EQ(DeviceViewOpenAdvancedSettingWindow(&view), 0);
+    Window w(view.advancedWindow, kPDECoreControlSignature);
+    w.Retype(5212, s.typed);
+    w.PressCommand(s.command);
+    EXPECT_FALSE(DeviceViewIsAdvancedSettingWindowOpen(&view));
+    EXPECT_EQ(Community(), s.stored);
+  }
+  // Stored once more: the file never holds the community in the clear, and
+  // the window shows it again when reopened.
+  ASSERT_EQ(DeviceViewOpenAdvancedSettingWindow(&view), 0);
+  Window(view.advancedWindow, kPDECoreControlSignature).Retype(5212, "s3cret-ro");
+  Window(view.advancedWindow, kPDECoreControlSignature).PressCommand(kHICommandOK);
+  EXPECT_EQ(AdminFileText().find("s3cret-ro"), std::string::npos);
+  ASSERT_EQ(DeviceViewOpenAdvancedSettingWindow(&view), 0);
+  CFStringRef shown = nullptr;
+  ControlID field = {kPDECoreControlSignature, 5212};
+  ControlRef control = nullptr;
+  ASSERT_EQ(GetControlByID(view.advancedWindow, &field, &control), 0);
+  CopyEditTextPasswordCFString(control, &shown);
+  EXPECT_EQ(shown ? Utf8(shown) : "", "s3cret-ro");
+  if (shown) CFRelease(shown);
+  Window(view.advancedWindow, kPDECoreControlSignature).PressCommand(kHICommandCancel);
+}
+
+// The Wake-on-LAN window: the switch and a MAC address in its stored form;
+// an address that is not six hexadecimal pairs is refused with an alert and
+// nothing is stored; Cancel keeps what was stored.
+TEST_F(DeviceSubWindows, WakeOnLanSwitchAndMacAddress) {
+  SnmpResponder responder([](const SnmpRequest &) { return SnmpAnswer::Integer(0); });
+  ASSERT_TRUE(responder.ok());
+  OpenDeviceWindow(responder);
+  struct Case {
+    const char *what;
+    bool on;
+    const char *typed;
+    UInt32 command;
+    bool alert;
+    const char *enable, *mac;  // stored afterwards, "-" none
+  } cases[] = {
+      {"normalised", true, "0:1B:2c:3:4:5", kHICommandOK, false, "True", "00:1b:2c:03:04:05"},
+      {"Cancel keeps it", false, "aa:bb:cc:dd:ee:ff", kHICommandCancel, false, "True", "00:1b:2c:03:04:05"},
+      {"five parts", true, "1:2:3:4:5", kHICommandOK, true, "True", "00:1b:2c:03:04:05"},
+      {"three digits", true, "001:2:3:4:5:6", kHICommandOK, true, "True", "00:1b:2c:03:04:05"},
+      {"not hexadecimal", true, "zz:zz:zz:zz:zz:zz", kHICommandOK, true, "True", "00:1b:2c:03:04:05"},
+      {"switched off", false, "a:b:c:d:e:f", kHICommandOK, false, "False", "a:b:c:d:e:f"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedUser user;
+    if (c.alert) user.AnswerAlert(kAlertStdAlertOKButton);
+    ASSERT_EQ(DeviceViewOpenWakeOnLanWindow(&view), 0);
+    Window w(view.wolWindow, kPDECoreControlSignature);
+    w.SetChecked(5400, c.on);
+    if (c.on) w.Retype(5402, c.typed);
+    else {
+      // The field is greyed while the switch is off; the stored address stays.
+      EXPECT_FALSE(w.Enabled(5402));
+      CFStringRef text = CFStringCreateWithCString(nullptr, c.typed, kCFStringEncodingUTF8);
+      SetEditTextCFString(w.Find(5402), text, false);
+      CFRelease(text);
+    }
+    w.PressCommand(c.command);
+    EXPECT_EQ(DeviceViewIsWakeOnLanWindowOpen(&view), c.alert);
+    if (c.alert) {
+      EXPECT_EQ(w.Text(5402), "") << "the refused address is cleared for typing again";
+      w.PressCommand(kHICommandCancel);
+    }
+    EXPECT_EQ(AdminValue("WoLEnable"), c.enable);
+    EXPECT_EQ(AdminValue("DestMacAddr"), c.mac);
+  }
+  EXPECT_TRUE(IstWakeOnLanEnable(session) == false) << "the last OK switched it off";
+}
+
+// Each button opens its window, and its button stays greyed while it is
+// open; "DispDeviceInfo" false opens the version window alone.
+TEST_F(DeviceSubWindows, VersionWindowShowsTheVersions) {
+  SnmpResponder responder([](const SnmpRequest &) { return SnmpAnswer::Integer(0); });
+  ASSERT_TRUE(responder.ok());
+  OpenDeviceWindow(responder);
+  ASSERT_EQ(DeviceViewOpenVersionWindow(&view), 0);
+  Window v(view.versionWindow, kPDECoreControlSignature);
+  EXPECT_EQ(v.Text(5110), "Test V380 PS");
+  EXPECT_EQ(v.Text(5112), "1.0.2");
+  DeviceViewUpdateWindow(&view);
+  EXPECT_FALSE(Win().Enabled(5008));
+  v.PressCommand(kHICommandOK);
+  EXPECT_FALSE(DeviceViewIsVersionWindowOpen(&view));
+  DeviceViewCloseWindow(&view);
+
+  Customize("<key>DispDeviceInfo</key><false/><key>Version</key><dict><key>DialogType</key><string>2M</string></dict>" +
+            Mib());
+  view = DeviceView{};
+  EXPECT_EQ(DeviceViewOpenWindowArgument(&view, session), -1);
+  EXPECT_FALSE(DeviceViewIsWindowOpen(&view));
+  EXPECT_TRUE(DeviceViewIsVersionWindowOpen(&view));
+  EXPECT_EQ(tessaro::ToUTF8(TessaroWindowGetNibName(view.versionWindow)), "Ver2");
+  EXPECT_EQ(SendCommand(view.versionWindow, kHICommandCancel), 0);
+  EXPECT_FALSE(DeviceViewIsVersionWindowOpen(&view));
 }
 
 }  // namespace
