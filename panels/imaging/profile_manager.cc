@@ -15,6 +15,8 @@
 #include "store/preference_lists.h"
 #include "store/ticket_access.h"
 #include "text/text_info.h"
+#include "paths.h"
+#include "process_manager.h"
 #include "util/util.h"
 
 namespace {
@@ -319,6 +321,68 @@ void CopyFieldIntoEntry(Profile1MDlgData *d, SInt32 field) {
   RedrawRow(d, kProfileDriverList, Profile1MDlgSelectedRow(d, kProfileDriverList));
 }
 
+// At the chooser's start: show the driver's profiles folder when it exists.
+void navEventProc(NavEventCallbackMessage message, NavCBRecPtr parms, void *) {
+  if (message != kNavCBStart || !parms) return;
+  std::string folder = TessaroProfilesFolderPath();
+  FSRef ref;
+  Boolean directory = false;
+  if (FSPathMakeRef(reinterpret_cast<const UInt8 *>(folder.c_str()), &ref, &directory) != 0 || !directory) return;
+  AEDesc location;
+  AEInitializeDesc(&location);
+  if (AECreateDesc(typeFSRef, &ref, sizeof ref, &location) == 0) {
+    NavCustomControl(parms->context, kNavCtlSetLocation, &location);
+    AEDisposeDesc(&location);
+  }
+}
+
+// A profile file chosen by the person: only its name is kept.
+void ChooseProfileFile(Profile1MDlgData *d) {
+  NavDialogCreationOptions options;
+  if (NavGetDefaultDialogCreationOptions(&options) != 0) return;
+  options.optionFlags = (options.optionFlags & ~kNavAllowMultipleFiles) | kNavNoTypePopup | kNavAllowOpenPackages;
+  CFStringRef label = CopyLocalized(CFSTR("ManageProfile1M_Choise"));
+  options.clientName = CFSTR("Imaging");
+  options.windowTitle = label;
+  options.actionButtonLabel = label;
+  options.modality = kWindowModalityAppModal;
+  NavEventUPP events = NewNavEventUPP(navEventProc);
+  NavDialogRef chooser = nullptr;
+  if (NavCreateGetFileDialog(&options, nullptr, events, nullptr, nullptr, d, &chooser) == 0 && chooser) {
+    if (NavDialogRun(chooser) == 0 && NavDialogGetUserAction(chooser) == kNavUserActionOpen) {
+      NavReplyRecord reply;
+      if (NavDialogGetReply(chooser, &reply) == 0) {
+        FSRef file;
+        AEKeyword keyword = 0;
+        DescType type = 0;
+        Size size = 0;
+        if (AEGetNthPtr(&reply.selection, 1, typeFSRef, &keyword, &type, &file, sizeof file, &size) == 0) {
+          UInt8 path[1024];
+          if (FSRefMakePath(&file, path, sizeof path) == 0) {
+            const char *slash = strrchr(reinterpret_cast<const char *>(path), '/');
+            const char *name = slash ? slash + 1 : reinterpret_cast<const char *>(path);
+            CFStringRef text = CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8);
+            if (text) {
+              SetField(d, kProfileFileNameField, text);
+              if (ControlRef field = Profile1MDlgControl(d, kProfileFileNameField)) Draw1Control(field);
+              if (UserProfile *e = Profile1MDlgSelectedDriverEntry(d)) {
+                SetUserProfile(e, e->flag, e->origin, text, e->profileName, e->location);
+                RedrawRow(d, kProfileDriverList, Profile1MDlgSelectedRow(d, kProfileDriverList));
+              }
+              CFRelease(text);
+            }
+            PDEControlDataUpdateSetting(Rec(d, kProfileFileNameField));
+          }
+        }
+        NavDisposeReply(&reply);
+      }
+    }
+    NavDialogDispose(chooser);
+  }
+  DisposeNavEventUPP(events);
+  if (label) CFRelease(label);
+}
+
 OSStatus OnChangedItem(void *userData, WindowRef, PDEControlData *record, EventRef, SInt32) {
   Profile1MDlgData *d = D(userData);
   if (!d || !record || !record->control) return 0;
@@ -372,6 +436,9 @@ OSStatus OnChangedItem(void *userData, WindowRef, PDEControlData *record, EventR
     case kProfileFileNameField:
     case kProfileNameField:
       PDEControlDataUpdateSetting(record);
+      break;
+    case kProfileChooseButton:
+      ChooseProfileFile(d);
       break;
     case kProfileLocationPopup: {
       PDEControlDataUpdateSetting(record);

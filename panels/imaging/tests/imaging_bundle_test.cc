@@ -348,7 +348,8 @@ TEST_F(ImagingBundle, RegisteredProfileReachesTheJobAsItsCompanionKeys) {
 
 // The profile manager from the quality-adjustment dialog, on a queue whose
 // printer has no network address (so nothing is read from it): a new entry
-// is held by the model's rules until it has a file name, OK keeps it in the
+// is held by the model's rules until it has a file name, which the file
+// chooser gives from the profiles folder (the name alone); OK keeps it in the
 // user list, Cancel keeps nothing.
 TEST_F(ImagingBundle, ProfileManagerAddsAnEntryOnlyWithOK) {
   for (bool ok : {true, false}) {
@@ -374,14 +375,24 @@ TEST_F(ImagingBundle, ProfileManagerAddsAnEntryOnlyWithOK) {
       w.Press(5102);                  // new entry, still without a file name
       heldHint = w.Text(5204);
       okWhileEmpty = w.Enabled(5404);
-      w.Type(5302, "Mine.icc");
+      w.Press(5303);  // the file chooser, answered below
+      EXPECT_EQ(w.Text(5302), "Mine.icc");
       w.Type(5305, "Mine");
       EXPECT_TRUE(w.Enabled(5404));
       w.Press(ok ? 5404 : 5403);
     });
+    std::string profileFolder = machine_.sysroot() + "/Library/Printers/TESSARO/Profiles";
+    std::filesystem::create_directories(profileFolder);
+    std::ofstream(profileFolder + "/Mine.icc") << "icc";
+    std::string shown;
+    user.AnswerFileChooser([&](tessaro::carbon::FileChooser chooser) {
+      shown = chooser.Location();
+      chooser.Choose(profileFolder + "/Mine.icc");
+    });
     OSStatus status = dialog->Run([&](PrintDialog &d) { ASSERT_EQ(TessaroClickControl(Control(d, 1110)), 0); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(user.Pending(), 0u);
+    EXPECT_EQ(shown, profileFolder);
     EXPECT_FALSE(okWhileEmpty);
     EXPECT_EQ(heldHint, "The file name must be 1 to 31 characters long.");
     CFDictionaryRef list = ReadUserList(machine_);
