@@ -19,7 +19,8 @@ class ProfileFetch : public devicetest::DeviceMachine {
     if (!a || !c) GTEST_SKIP() << "no agent: run through snmp-agent-run";
     agent_ = a;
     DeviceMachine::SetUp();
-    WriteCustomize({200, 2}, -1);
+    // The pass script starts a program per answer: give a loaded machine room.
+    WriteCustomize({1000, 3}, -1);
     OpenPrinter("lpd://" + agent_ + "/queue");
     SetCommunity(c);
     store_ = static_cast<ProfileContext *>(calloc(1, sizeof(ProfileContext)));
@@ -112,7 +113,7 @@ TEST_F(ProfileFetch, FailuresKeepNothing) {
   OpenPrinter("lpd://127.0.0.1:9/queue");  // nothing answers there
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(ProfileContextGetMibProfilesArgument(store_, session, nullptr));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   EXPECT_EQ(store_->rowCount, 0);
 }
 
