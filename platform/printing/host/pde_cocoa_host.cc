@@ -73,6 +73,8 @@ bool CocoaDialog::Load(const std::string &bundlePath, std::string *error) {
   std::vector<CocoaPanel *> panels = plugIn->PanelsForType(kPDEPrinterType, CocoaHostInfo{dialog_.session(), nullptr});
   if (panels.empty()) return fail("the plug-in has no panel for this printer");
   panel_ = panels[0];
+  // The same line as for the 32-bit family: the panel takes part in the dialog.
+  calls_.push_back("Initialize -> 0");
   return true;
 }
 

@@ -40,7 +40,7 @@ TEST(SoapRequest, EveryOperationMatchesItsGoldenFile) {
   cases.push_back({"GetDevicePermanentSetting.xml",
                    Take(b.CreateXML_GetDevicePermanentSetting("AppReqGetDevicePermanentSetting", 99))});
   cases.push_back({"GetFileInfo-offsets.xml", Take(b.CreateXML_GetFileInfo("AppReqGetFileInfo", 6, &offsets))});
-  cases.push_back({"GetFileInfo-specified.xml", Take(b.CreateXML_GetFileInfo("AppReqGetFileInfo", 8, &specified))});
+  cases.push_back({"GetFileInfo-with-condition.xml", Take(b.CreateXML_GetFileInfo("AppReqGetFileInfo", 8, &specified))});
   cases.push_back({"Logout.xml", Take(b.CreateXML_Logout("AppReqLogout"))});
   // WS_WRITE_GOLDEN=1 rewrites the files after a deliberate change; read the diff.
   const bool rewrite = getenv("WS_WRITE_GOLDEN") != nullptr;
