@@ -339,8 +339,8 @@ ControlRef FindControl(WindowRef window, SInt32 id) {
 }
 
 const ControlTableRow *RowOfRecord(FinishingMainData *d, const PDEControlData *record) {
-  for (SInt32 i = 0; i < d->spec->controlCount; ++i)
-    if (RecordOf(d, d->spec->controls[i]) == record) return &d->spec->controls[i];
+  for (SInt32 i = 0; i < d->desc->controlCount; ++i)
+    if (RecordOf(d, d->desc->controls[i]) == record) return &d->desc->controls[i];
   return nullptr;
 }
 
@@ -381,13 +381,13 @@ bool KeepsChapterSettings(PMPrintSession session) {
   return keep;
 }
 
-OSStatus CreateData(const FinishingPaneSpec *spec, void **out, PMPrintSession session) {
+OSStatus CreateData(const FinishingPaneSpec *desc, void **out, PMPrintSession session) {
   if (!out) return -50;
   auto *d = static_cast<FinishingMainData *>(calloc(1, sizeof(FinishingMainData)));
   if (!d) return -108;
   *out = d;
   d->session = session;
-  d->spec = spec;
+  d->desc = desc;
   CFTypeRef section = MyEntryPListCreateCustomDictionaryArgument(PDECoreGetPPDProductNameArgument(session), session);
   CFDictionaryRef main = nullptr;
   if (section && CFGetTypeID(section) == CFDictionaryGetTypeID())
@@ -395,8 +395,8 @@ OSStatus CreateData(const FinishingPaneSpec *spec, void **out, PMPrintSession se
         CFDictionaryGetValueWithType(static_cast<CFDictionaryRef>(section), CFSTR("Main"), kMyTypeCodeDictionary));
   ppd_file_t *ppd = nullptr;
   GetPPDReference(session, &ppd);
-  for (SInt32 i = 0; i < spec->controlCount; ++i) {
-    const ControlTableRow &row = spec->controls[i];
+  for (SInt32 i = 0; i < desc->controlCount; ++i) {
+    const ControlTableRow &row = desc->controls[i];
     PDEControlData *record = RecordOf(d, row);
     if (!record) continue;
     CFDictionaryRef settings = nullptr;
@@ -413,20 +413,20 @@ OSStatus CreateData(const FinishingPaneSpec *spec, void **out, PMPrintSession se
 void DeleteData(void *data) {
   FinishingMainData *d = D(data);
   if (!d) return;
-  const FinishingPaneSpec *spec = d->spec;
+  const FinishingPaneSpec *desc = d->desc;
   PDECoreDeleteCSTHelpTableArgument(d->session);
-  for (SInt32 i = 0; i < spec->controlCount; ++i)
-    if (PDEControlData *record = RecordOf(d, spec->controls[i])) PDEControlDataFinalize(record);
+  for (SInt32 i = 0; i < desc->controlCount; ++i)
+    if (PDEControlData *record = RecordOf(d, desc->controls[i])) PDEControlDataFinalize(record);
   SInt32 slot = Slot(d->session);
   if (slot >= 0) {
-    if (spec->constraints[slot] && spec->constraintCount[slot] > 0)
+    if (desc->constraints[slot] && desc->constraintCount[slot] > 0)
       ReleaseUIConstrainstPPDListForEveryUserPaneArgument(d->session);
-    free(spec->constraints[slot]);
-    spec->constraints[slot] = nullptr;
-    spec->constraintCount[slot] = 0;
-    free(spec->multi[slot]);
-    spec->multi[slot] = nullptr;
-    spec->opened[slot] = false;
+    free(desc->constraints[slot]);
+    desc->constraints[slot] = nullptr;
+    desc->constraintCount[slot] = 0;
+    free(desc->multi[slot]);
+    desc->multi[slot] = nullptr;
+    desc->opened[slot] = false;
   }
   free(d);
 }
@@ -452,27 +452,27 @@ OSStatus OnChangedItem(void *userData, WindowRef window, PDEControlData *record,
 OSStatus OnEmbed(void *data, ControlRef pane, ControlRef) {
   FinishingMainData *d = D(data);
   if (!d) return -50;
-  const FinishingPaneSpec *spec = d->spec;
+  const FinishingPaneSpec *desc = d->desc;
   d->pane = pane;
-  OSStatus status = EmbedControlsFromNib(kFinishingPluginName, spec->nibWindow, pane);
+  OSStatus status = EmbedControlsFromNib(kFinishingPluginName, desc->nibWindow, pane);
   WindowRef window = pane ? GetControlOwner(pane) : nullptr;
   if (status == 0) {
     CFMutableDictionaryRef hide = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                                             &kCFTypeDictionaryValueCallBacks);
-    for (SInt32 i = 0; i < spec->controlCount; ++i) {
-      const ControlTableRow &row = spec->controls[i];
+    for (SInt32 i = 0; i < desc->controlCount; ++i) {
+      const ControlTableRow &row = desc->controls[i];
       PDEControlData *record = RecordOf(d, row);
       ControlRef control = FindControl(window, row.controlID);
       if (!record || !control) continue;
       PDEControlDataInstallHandlers(record, control, OnChangedItem, d);
       if (row.kind == kPopb || row.kind == kCbox)
         PDECustomSetPPDItemsForControlArgument(row.key, row.kind, control, record->option, d->session);
-      MyCreatePdeControlHideArray(record, spec->keys, spec->keyCount, hide);
+      MyCreatePdeControlHideArray(record, desc->keys, desc->keyCount, hide);
     }
-    for (SInt32 i = 0; i < spec->controlCount; ++i)
-      if (PDEControlData *record = RecordOf(d, spec->controls[i])) MySetPdeControlHideArray(window, record, hide);
+    for (SInt32 i = 0; i < desc->controlCount; ++i)
+      if (PDEControlData *record = RecordOf(d, desc->controls[i])) MySetPdeControlHideArray(window, record, hide);
     CFRelease(hide);
-    if (spec->tabs) {
+    if (desc->tabs) {
       ControlRef tab = FindControl(window, kFinishing1MTabControl);
       ControlRef first = FindControl(window, kFinishing1MFirstTab);
       ControlRef second = FindControl(window, kFinishing1MSecondTab);
@@ -490,11 +490,11 @@ OSStatus OnEmbed(void *data, ControlRef pane, ControlRef) {
     }
   }
   // Each label follows its control.
-  for (SInt32 i = 0; i < spec->labelCount; ++i) {
-    ControlRef label = FindControl(window, spec->labels[i][0]);
+  for (SInt32 i = 0; i < desc->labelCount; ++i) {
+    ControlRef label = FindControl(window, desc->labels[i][0]);
     const PDEControlData *owner = nullptr;
-    for (SInt32 r = 0; r < spec->controlCount; ++r)
-      if (spec->controls[r].controlID == spec->labels[i][1]) owner = RecordOf(d, spec->controls[r]);
+    for (SInt32 r = 0; r < desc->controlCount; ++r)
+      if (desc->controls[r].controlID == desc->labels[i][1]) owner = RecordOf(d, desc->controls[r]);
     if (label && owner) SetControlVisibility(label, owner->enabled, false);
   }
   return status;
@@ -503,11 +503,11 @@ OSStatus OnEmbed(void *data, ControlRef pane, ControlRef) {
 OSStatus LoadData(void *data, CFMutableDictionaryRef dict, SInt32 kind) {
   FinishingMainData *d = D(data);
   if (!d) return 0;
-  const FinishingPaneSpec *spec = d->spec;
+  const FinishingPaneSpec *desc = d->desc;
   if (kind == 1 && dict) {
     bool keepChapter = KeepsChapterSettings(d->session);
-    for (SInt32 i = 0; i < spec->controlCount; ++i) {
-      const ControlTableRow &row = spec->controls[i];
+    for (SInt32 i = 0; i < desc->controlCount; ++i) {
+      const ControlTableRow &row = desc->controls[i];
       PDEControlData *record = RecordOf(d, row);
       if (!row.key || !record || !record->enabled) continue;
       if (!keepChapter && CFStringCompare(row.key, CFSTR("Chapter"), 0) == kCFCompareEqualTo) continue;
@@ -519,8 +519,8 @@ OSStatus LoadData(void *data, CFMutableDictionaryRef dict, SInt32 kind) {
     }
   }
   if (PDECoreIsEmbededArgument(d->session)) {
-    for (SInt32 i = 0; i < spec->controlCount; ++i) {
-      PDEControlData *record = RecordOf(d, spec->controls[i]);
+    for (SInt32 i = 0; i < desc->controlCount; ++i) {
+      PDEControlData *record = RecordOf(d, desc->controls[i]);
       if (!record) continue;
       PDEControlDataUpdateControl(record);
       UpdateTicketWithPDEControl(d->session, record);
@@ -532,15 +532,15 @@ OSStatus LoadData(void *data, CFMutableDictionaryRef dict, SInt32 kind) {
 OSStatus SaveData(void *data, CFMutableDictionaryRef dict, SInt32 kind) {
   FinishingMainData *d = D(data);
   if (!d || !dict || Slot(d->session) < 0) return 0;
-  const FinishingPaneSpec *spec = d->spec;
-  if (spec->opened[Slot(d->session)])
-    for (SInt32 i = 0; i < spec->controlCount; ++i)
-      if (PDEControlData *record = RecordOf(d, spec->controls[i])) PDEControlDataUpdateSetting(record);
+  const FinishingPaneSpec *desc = d->desc;
+  if (desc->opened[Slot(d->session)])
+    for (SInt32 i = 0; i < desc->controlCount; ++i)
+      if (PDEControlData *record = RecordOf(d, desc->controls[i])) PDEControlDataUpdateSetting(record);
   if (kind != 1) return 0;
-  for (SInt32 i = 0; i < spec->controlCount; ++i)
-    if (spec->controls[i].key) CFDictionaryRemoveValue(dict, spec->controls[i].key);
-  for (SInt32 i = 0; i < spec->controlCount; ++i) {
-    const ControlTableRow &row = spec->controls[i];
+  for (SInt32 i = 0; i < desc->controlCount; ++i)
+    if (desc->controls[i].key) CFDictionaryRemoveValue(dict, desc->controls[i].key);
+  for (SInt32 i = 0; i < desc->controlCount; ++i) {
+    const ControlTableRow &row = desc->controls[i];
     PDEControlData *record = RecordOf(d, row);
     if (!row.key || !record || !record->enabled) continue;
     CFStringRef value = PDEControlDataGetPPDValueString(record);
@@ -570,17 +570,17 @@ SInt32 ControlValue(FinishingMainData *d, SInt32 id) {
 
 Boolean GetDialogList(void *data, SInt32 list[5], UInt32 *count, UInt32 max, Boolean activeOnly) {
   FinishingMainData *d = D(data);
-  if (!d || Slot(d->session) < 0 || !d->spec->opened[Slot(d->session)]) return false;
-  const FinishingPaneSpec *spec = d->spec;
-  for (SInt32 i = 0; i < spec->controlCount; ++i)
-    if (PDEControlData *record = RecordOf(d, spec->controls[i])) PDEControlDataUpdateSetting(record);
+  if (!d || Slot(d->session) < 0 || !d->desc->opened[Slot(d->session)]) return false;
+  const FinishingPaneSpec *desc = d->desc;
+  for (SInt32 i = 0; i < desc->controlCount; ++i)
+    if (PDEControlData *record = RecordOf(d, desc->controls[i])) PDEControlDataUpdateSetting(record);
   SInt32 ids[5] = {0, 0, 0, 0, 0};
   UInt32 n = 0;
   if (GroupDialog(d->session, kFinishingGroupPrintPosition) && (!activeOnly || !IsPrintPositionOff(d->session)))
     ids[n++] = kFinishingGroupPrintPosition;
-  const SInt32 boxes[3][2] = {{kFinishingGroupImageShift, spec->imageShiftBox},
-                              {kFinishingGroupChapter, spec->chapterBox},
-                              {kFinishingGroupDivideOutput, spec->divideOutputBox}};
+  const SInt32 boxes[3][2] = {{kFinishingGroupImageShift, desc->imageShiftBox},
+                              {kFinishingGroupChapter, desc->chapterBox},
+                              {kFinishingGroupDivideOutput, desc->divideOutputBox}};
   for (const auto &b : boxes)
     if (b[1] != 0 && GroupDialog(d->session, b[0]) && (!activeOnly || ControlValue(d, b[1]) == 1)) ids[n++] = b[0];
   if (count) *count = n;
@@ -597,41 +597,41 @@ OSStatus OnUpdate(void *data, SInt32 reason) {
   SInt32 slot = Slot(d->session);
   PDECoreContext *context = PDECoreGetContextArgument(d->session);
   if (slot < 0 || !context) return 0;
-  const FinishingPaneSpec *spec = d->spec;
+  const FinishingPaneSpec *desc = d->desc;
   WindowRef window = context->window;
   CSTHintArea hint = {CFSTR("Main"), context->coreControls[kCoreCtlHintIcon], context->coreControls[kCoreCtlHintText]};
   UpdateSupportPageSizeArgument(d->session);
-  if (!spec->multi[slot]) {
-    spec->constraints[slot] = CreateUIConstrainstPPDListForEveryUserPaneArgument(spec->keys, &spec->constraintCount[slot],
+  if (!desc->multi[slot]) {
+    desc->constraints[slot] = CreateUIConstrainstPPDListForEveryUserPaneArgument(desc->keys, &desc->constraintCount[slot],
                                                                                   d->session);
-    auto *rows = static_cast<ControlTableRow *>(malloc(sizeof(ControlTableRow) * spec->controlCount));
+    auto *rows = static_cast<ControlTableRow *>(malloc(sizeof(ControlTableRow) * desc->controlCount));
     if (rows) {
-      for (SInt32 i = 0; i < spec->controlCount; ++i) {
-        rows[i] = spec->controls[i];
+      for (SInt32 i = 0; i < desc->controlCount; ++i) {
+        rows[i] = desc->controls[i];
         PDEControlData *record = RecordOf(d, rows[i]);
         rows[i].option = record ? record->option : nullptr;
       }
     }
-    spec->multi[slot] = rows;
+    desc->multi[slot] = rows;
   }
-  ControlTableRow *rows = spec->multi[slot];
+  ControlTableRow *rows = desc->multi[slot];
   SInt32 status = 0;
   if (rows) {
-    UpdateUIConstraintsSOLIDArgument(rows, spec->controlCount, spec->rules, spec->keys, spec->keyCount, window,
+    UpdateUIConstraintsSOLIDArgument(rows, desc->controlCount, desc->rules, desc->keys, desc->keyCount, window,
                                      d->session, &hint);
     bool uicst = PDECoreGetCSTHelpTablePtrArgument(d->session, true) != nullptr;
     if (uicst)
-      status = UpdateUIConstraintsPLISTArgument(rows, spec->controlCount, spec->keys, spec->keyCount, window,
+      status = UpdateUIConstraintsPLISTArgument(rows, desc->controlCount, desc->keys, desc->keyCount, window,
                                                 d->session, &hint, true);
     if (status == 0 && PDECoreGetCSTHelpTablePtrArgument(d->session, false))
-      status = UpdateUIConstraintsPLISTArgument(rows, spec->controlCount, spec->keys, spec->keyCount, window,
+      status = UpdateUIConstraintsPLISTArgument(rows, desc->controlCount, desc->keys, desc->keyCount, window,
                                                 d->session, &hint, false);
-    if (spec->constraints[slot])
-      UpdateUIConstraintsPPDArgument(rows, spec->controlCount, spec->constraints[slot], spec->constraintCount[slot],
-                                     spec->keys, spec->keyCount, window, d->session);
+    if (desc->constraints[slot])
+      UpdateUIConstraintsPPDArgument(rows, desc->controlCount, desc->constraints[slot], desc->constraintCount[slot],
+                                     desc->keys, desc->keyCount, window, d->session);
   }
-  for (SInt32 i = 0; i < spec->controlCount; ++i) {
-    const ControlTableRow &row = spec->controls[i];
+  for (SInt32 i = 0; i < desc->controlCount; ++i) {
+    const ControlTableRow &row = desc->controls[i];
     PDEControlData *record = RecordOf(d, row);
     if (record && (row.kind == kCbox || row.kind == kPopb)) PDEControlDataUpdateSetting(record);
   }
@@ -639,10 +639,10 @@ OSStatus OnUpdate(void *data, SInt32 reason) {
   UInt32 count = 0;
   FinishingPluginContext *c = FinishingPluginGetContextArgument(d->session);
   if (c && GetDialogList(d, list, &count, 5, true)) FnDetailViewUpdate(&c->detailView, list, static_cast<SInt32>(count));
-  if (spec->tabs)
+  if (desc->tabs)
     if (ControlRef tab = FindControl(window, kFinishing1MTabControl)) Draw1Control(tab);
-  for (SInt32 i = 0; i < spec->controlCount; ++i) {
-    const ControlTableRow &row = spec->controls[i];
+  for (SInt32 i = 0; i < desc->controlCount; ++i) {
+    const ControlTableRow &row = desc->controls[i];
     PDEControlData *record = RecordOf(d, row);
     if (!row.key || !record || !record->enabled) continue;
     if (row.kind != kCbox && row.kind != kPopb && row.kind != kRgrp) continue;
@@ -650,7 +650,7 @@ OSStatus OnUpdate(void *data, SInt32 reason) {
     if (PDECustomGetJobTicketPPDDict(d->session, row.key, &value) == 0 && value && CFStringGetLength(value) > 0)
       PDEControlDataSetPPDValueString(record, value);
   }
-  if (spec->refusesWhileEditing) return status;
+  if (desc->refusesWhileEditing) return status;
   if (status != 0 && (reason == 2 || PDECoreIsPrintedArgument(d->session))) {
     PDECoreSendCancelEventToWindow(d->session);
     return status;
@@ -670,7 +670,7 @@ void WriteTicket(FinishingMainData *d, const ControlTableRow &row, PDEControlDat
 OSStatus OnChangedItem(void *userData, WindowRef window, PDEControlData *record, EventRef, SInt32) {
   FinishingMainData *d = D(userData);
   if (!d || !window || !record || PDECoreIsPrintedArgument(d->session)) return 0;
-  const FinishingPaneSpec *spec = d->spec;
+  const FinishingPaneSpec *desc = d->desc;
   const ControlTableRow *row = RowOfRecord(d, record);
   if (!row || !record->control) return 0;
   SInt32 id = row->controlID;
@@ -684,10 +684,10 @@ OSStatus OnChangedItem(void *userData, WindowRef window, PDEControlData *record,
     }
     return 0;
   }
-  if (!Contains(spec->writers, spec->writerCount, id)) return 0;
-  SInt32 group = id == spec->imageShiftBox     ? kFinishingGroupImageShift
-                 : id == spec->chapterBox      ? kFinishingGroupChapter
-                 : id == spec->divideOutputBox ? kFinishingGroupDivideOutput
+  if (!Contains(desc->writers, desc->writerCount, id)) return 0;
+  SInt32 group = id == desc->imageShiftBox     ? kFinishingGroupImageShift
+                 : id == desc->chapterBox      ? kFinishingGroupChapter
+                 : id == desc->divideOutputBox ? kFinishingGroupDivideOutput
                                                : 0;
   if (group != 0 && GetControl32BitValue(record->control) == 1) {
     CoreDialog *dialog = GroupDialog(d->session, group);
@@ -711,7 +711,7 @@ void ShowPanelWindows(FinishingMainData *d, bool skipDisposing, WindowRef *shown
   if (!c) return;
   WindowRef windows[5] = {c->detailSetDlg.window, nullptr, nullptr, nullptr, nullptr};
   CoreDialog *dialogs[4] = {c->imageShiftDialog, c->chapterDialog,
-                            d->spec->divideOutputBox ? c->divideOutputDialog : nullptr, c->printPositionDialog};
+                            d->desc->divideOutputBox ? c->divideOutputDialog : nullptr, c->printPositionDialog};
   for (SInt32 i = 0; i < 4; ++i) windows[i + 1] = dialogs[i] ? dialogs[i]->window : nullptr;
   for (WindowRef w : windows) {
     if (!w) continue;
@@ -729,19 +729,19 @@ OSStatus WindowExpandEventHandler(EventHandlerCallRef, EventRef event, void *use
   WindowRef dialogWindow = DialogWindow(d->session);
   UInt32 kind = GetEventKind(event);
   if (kind == kEventWindowHiding) {
-    d->spec->alertDialog[slot] = FrontWindow();
+    d->desc->alertDialog[slot] = FrontWindow();
   } else if (kind == kEventWindowShown && FrontWindow() == dialogWindow) {
     WindowRef shown[5];
     SInt32 n = 0;
     ShowPanelWindows(d, false, shown, &n);
-    WindowRef remembered = d->spec->alertDialog[slot];
+    WindowRef remembered = d->desc->alertDialog[slot];
     bool known = remembered == dialogWindow;
     for (SInt32 i = 0; i < n; ++i) known = known || shown[i] == remembered;
     if (remembered && !known) {
       ShowWindow(remembered);
       SelectWindow(remembered);
     }
-    d->spec->alertDialog[slot] = nullptr;
+    d->desc->alertDialog[slot] = nullptr;
   }
   return eventNotHandledErr;
 }
@@ -775,7 +775,7 @@ OSStatus OnOpen(void *data, void *) {
   }
   LoadData(d, GetPPDDict(d->session), 1);
   SInt32 slot = Slot(d->session);
-  if (slot >= 0) d->spec->opened[slot] = true;
+  if (slot >= 0) d->desc->opened[slot] = true;
   if (!PDECoreGetCSTHelpTablePtrArgument(d->session, true)) PDECoreCreateCSTHelpTableArgument(d->session, true);
   return 0;
 }
@@ -784,7 +784,7 @@ OSStatus OnClose(void *data) {
   FinishingMainData *d = D(data);
   if (!d) return 0;
   SInt32 slot = Slot(d->session);
-  if (slot >= 0) d->spec->opened[slot] = false;
+  if (slot >= 0) d->desc->opened[slot] = false;
   if (d->expandHandler) RemoveEventHandler(d->expandHandler);
   if (d->activatedHandler) RemoveEventHandler(d->activatedHandler);
   if (d->expandUPP) DisposeEventHandlerUPP(d->expandUPP);
@@ -797,8 +797,8 @@ OSStatus OnClose(void *data) {
 void OnReset(void *data) {
   FinishingMainData *d = D(data);
   if (!d) return;
-  for (SInt32 i = 0; i < d->spec->controlCount; ++i) {
-    PDEControlData *record = RecordOf(d, d->spec->controls[i]);
+  for (SInt32 i = 0; i < d->desc->controlCount; ++i) {
+    PDEControlData *record = RecordOf(d, d->desc->controls[i]);
     if (!record) continue;
     PDEControlDataSetDefaultSetting(record);
     PDEControlDataUpdateControl(record);
@@ -809,7 +809,7 @@ void OnReset(void *data) {
 OSStatus GetTitle(void *data, CFStringRef *title) {
   FinishingMainData *d = D(data);
   if (!d || !title) return -50;
-  *title = CopyLocalized(d->spec->titleKey);
+  *title = CopyLocalized(d->desc->titleKey);
   return 0;
 }
 
@@ -823,16 +823,16 @@ void AppendDialogSummaryWhenOn(FinishingMainData *d, CFStringRef keyword, SInt32
 OSStatus GetSummary(void *data, CFMutableArrayRef titles, CFMutableArrayRef values) {
   FinishingMainData *d = D(data);
   if (!d || !titles || !values) return 0;
-  const FinishingPaneSpec *spec = d->spec;
+  const FinishingPaneSpec *desc = d->desc;
   ppd_file_t *ppd = nullptr;
   GetPPDReference(d->session, &ppd);
-  for (SInt32 i = 0; i < spec->controlCount; ++i) {
-    const ControlTableRow &row = spec->controls[i];
+  for (SInt32 i = 0; i < desc->controlCount; ++i) {
+    const ControlTableRow &row = desc->controls[i];
     PDEControlData *record = RecordOf(d, row);
     if (!record || !record->enabled) continue;
-    for (SInt32 s = 0; s < spec->summaryCount; ++s) {
-      if (spec->summary[s][0] != row.controlID || !row.key) continue;
-      CFStringRef title = CopyLocalized(spec->summaryKeys[spec->summary[s][1]]);
+    for (SInt32 s = 0; s < desc->summaryCount; ++s) {
+      if (desc->summary[s][0] != row.controlID || !row.key) continue;
+      CFStringRef title = CopyLocalized(desc->summaryKeys[desc->summary[s][1]]);
       CFStringRef choice = nullptr;
       PDECustomGetJobTicketPPDDict(d->session, row.key, &choice);
       CFStringRef alias = choice ? PDECustomGetPPDAliasItem(row.key, choice, ppd, d->session) : nullptr;
@@ -845,11 +845,11 @@ OSStatus GetSummary(void *data, CFMutableArrayRef titles, CFMutableArrayRef valu
       if (value) CFRelease(value);
       if (alias) CFRelease(alias);
     }
-    if (row.controlID == spec->imageShiftBox)
+    if (row.controlID == desc->imageShiftBox)
       AppendDialogSummaryWhenOn(d, CFSTR("ImageShift"), kFinishingGroupImageShift, titles, values);
-    else if (row.controlID == spec->chapterBox)
+    else if (row.controlID == desc->chapterBox)
       AppendDialogSummaryWhenOn(d, CFSTR("Chapter"), kFinishingGroupChapter, titles, values);
-    else if (spec->divideOutputBox && row.controlID == spec->divideOutputBox)
+    else if (desc->divideOutputBox && row.controlID == desc->divideOutputBox)
       AppendDialogSummaryWhenOn(d, CFSTR("DivideOutput"), kFinishingGroupDivideOutput, titles, values);
   }
   FreePPDReference();

@@ -52,7 +52,7 @@ typedef struct FinishingMainData {
   EventHandlerUPP activatedUPP;
   EventHandlerRef activatedHandler;
   PMPrintSession session;
-  const FinishingPaneSpec *spec;
+  const FinishingPaneSpec *desc;
 } FinishingMainData;
 
 const PanelCallbackTable *FinishingMain1MQueryInterface(void);

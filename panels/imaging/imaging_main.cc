@@ -215,18 +215,18 @@ void AddKey(KeyTable &t, std::vector<SInt32> &labels, const char *keyword, SInt3
   labels.push_back(label);
 }
 
-const KeyTable &KeysOf(const ImagePaneSpec *spec) {
+const KeyTable &KeysOf(const ImagePaneSpec *desc) {
   static KeyTable tables[4];
   static bool built[4];
-  const int which = spec == &kPane1MP ? 0 : spec == &kPane2M ? 1 : spec == &kPane3M ? 2 : 3;
+  const int which = desc == &kPane1MP ? 0 : desc == &kPane2M ? 1 : desc == &kPane3M ? 2 : 3;
   KeyTable &t = tables[which];
   if (built[which]) return t;
   std::vector<SInt32> labels;
-  for (SInt32 i = 0; i < spec->ownKeyCount; ++i)
-    AddKey(t, labels, spec->ownKeys[i].keyword, spec->ownKeys[i].id, spec->ownKeys[i].label);
-  if (spec->full) {
-    for (SInt32 i = spec->rowCount - 47; i < spec->rowCount; ++i) {
-      const PaneRow &row = spec->rows[i];
+  for (SInt32 i = 0; i < desc->ownKeyCount; ++i)
+    AddKey(t, labels, desc->ownKeys[i].keyword, desc->ownKeys[i].id, desc->ownKeys[i].label);
+  if (desc->full) {
+    for (SInt32 i = desc->rowCount - 47; i < desc->rowCount; ++i) {
+      const PaneRow &row = desc->rows[i];
       char keyword[kKeyTableKeywordSize] = {0};
       CFStringGetCString(row.key, keyword, sizeof keyword, kCFStringEncodingUTF8);
       AddKey(t, labels, keyword, row.id, row.kind == kCbox ? 0 : row.id - 1);
@@ -251,7 +251,7 @@ const KeyTable &KeysOf(const ImagePaneSpec *spec) {
   return t;
 }
 
-SInt32 KeyCount(const ImagePaneSpec *spec) { return static_cast<SInt32>(KeysOf(spec).rows.size()) - 1; }
+SInt32 KeyCount(const ImagePaneSpec *desc) { return static_cast<SInt32>(KeysOf(desc).rows.size()) - 1; }
 
 ImageMainData *D(void *data) { return static_cast<ImageMainData *>(data); }
 
@@ -267,10 +267,10 @@ ControlRef FindControl(WindowRef window, SInt32 id) {
   return GetControlByID(window, &cid, &control) == 0 ? control : nullptr;
 }
 
-bool IsOwnKey(const ImagePaneSpec *spec, CFStringRef key) {
+bool IsOwnKey(const ImagePaneSpec *desc, CFStringRef key) {
   if (!key) return false;
-  for (SInt32 i = 0; i < spec->ownKeyCount; ++i) {
-    CFStringRef own = CFStringCreateWithCString(kCFAllocatorDefault, spec->ownKeys[i].keyword, kCFStringEncodingUTF8);
+  for (SInt32 i = 0; i < desc->ownKeyCount; ++i) {
+    CFStringRef own = CFStringCreateWithCString(kCFAllocatorDefault, desc->ownKeys[i].keyword, kCFStringEncodingUTF8);
     bool same = own && CFStringCompare(own, key, 0) == kCFCompareEqualTo;
     if (own) CFRelease(own);
     if (same) return true;
@@ -280,13 +280,13 @@ bool IsOwnKey(const ImagePaneSpec *spec, CFStringRef key) {
 
 // Rows whose LoadData, SaveData and Reset act: every keyed row of the simple
 // panes, the own-key rows of 3M and 4M.
-bool Acts(const ImagePaneSpec *spec, const PaneRow &row) {
-  return row.key && (!spec->full || IsOwnKey(spec, row.key));
+bool Acts(const ImagePaneSpec *desc, const PaneRow &row) {
+  return row.key && (!desc->full || IsOwnKey(desc, row.key));
 }
 
-SInt32 RowIndexOfId(const ImagePaneSpec *spec, SInt32 id) {
-  for (SInt32 i = 0; i < spec->rowCount; ++i)
-    if (spec->rows[i].id == id) return i;
+SInt32 RowIndexOfId(const ImagePaneSpec *desc, SInt32 id) {
+  for (SInt32 i = 0; i < desc->rowCount; ++i)
+    if (desc->rows[i].id == id) return i;
   return -1;
 }
 
@@ -297,25 +297,25 @@ CFStringRef CopyLocalized(CFStringRef key) {
 }
 
 void ExtendProfilePopups(ImageMainData *d) {
-  const ImagePaneSpec *spec = d->spec;
+  const ImagePaneSpec *desc = d->desc;
   ProfileContext *store = ImagePluginGetProfileContext(ImagePluginGetContextArgument(d->session));
   if (!store) return;
-  for (SInt32 i = 0; i < spec->profileCount; ++i) {
-    SInt32 index = RowIndexOfId(spec, spec->profiles[i].id);
+  for (SInt32 i = 0; i < desc->profileCount; ++i) {
+    SInt32 index = RowIndexOfId(desc, desc->profiles[i].id);
     if (index >= 0)
-      ProfileContextExtendPopupButtonArgument(store, spec->profiles[i].kind, &d->records[index], d->session);
+      ProfileContextExtendPopupButtonArgument(store, desc->profiles[i].kind, &d->records[index], d->session);
   }
 }
 
 OSStatus OnChangedItem(void *userData, WindowRef window, PDEControlData *record, EventRef, SInt32);
 
-OSStatus CreateData(const ImagePaneSpec *spec, void **out, PMPrintSession session) {
+OSStatus CreateData(const ImagePaneSpec *desc, void **out, PMPrintSession session) {
   if (!out) return -50;
   auto *d = static_cast<ImageMainData *>(calloc(1, sizeof(ImageMainData)));
   if (!d) return -108;
   *out = d;
   d->session = session;
-  d->spec = spec;
+  d->desc = desc;
   CFTypeRef section = MyEntryPListCreateCustomDictionaryArgument(PDECoreGetPPDProductNameArgument(session), session);
   CFDictionaryRef main = nullptr;
   if (section && CFGetTypeID(section) == CFDictionaryGetTypeID())
@@ -323,8 +323,8 @@ OSStatus CreateData(const ImagePaneSpec *spec, void **out, PMPrintSession sessio
         CFDictionaryGetValueWithType(static_cast<CFDictionaryRef>(section), CFSTR("Main"), kMyTypeCodeDictionary));
   ppd_file_t *ppd = nullptr;
   GetPPDReference(session, &ppd);
-  for (SInt32 i = 0; i < spec->rowCount; ++i) {
-    const PaneRow &row = spec->rows[i];
+  for (SInt32 i = 0; i < desc->rowCount; ++i) {
+    const PaneRow &row = desc->rows[i];
     CFDictionaryRef settings = nullptr;
     if (main && row.key)
       settings = static_cast<CFDictionaryRef>(CFDictionaryGetValueWithType(main, row.key, kMyTypeCodeDictionary));
@@ -339,17 +339,17 @@ OSStatus CreateData(const ImagePaneSpec *spec, void **out, PMPrintSession sessio
 void DeleteData(void *data) {
   ImageMainData *d = D(data);
   if (!d) return;
-  const ImagePaneSpec *spec = d->spec;
+  const ImagePaneSpec *desc = d->desc;
   SInt32 slot = Slot(d->session);
   if (slot < 0) {
     // Without a context index nothing of the print dialog is known.
-    for (SInt32 i = 0; i < spec->rowCount; ++i) PDEControlDataFinalize(&d->records[i]);
+    for (SInt32 i = 0; i < desc->rowCount; ++i) PDEControlDataFinalize(&d->records[i]);
     free(d);
     return;
   }
   PDECoreDeleteCSTHelpTableArgument(d->session);
-  for (SInt32 i = 0; i < spec->rowCount; ++i) PDEControlDataFinalize(&d->records[i]);
-  PaneSlots *s = spec->slots;
+  for (SInt32 i = 0; i < desc->rowCount; ++i) PDEControlDataFinalize(&d->records[i]);
+  PaneSlots *s = desc->slots;
   if (s->constraints[slot] && s->constraintCount[slot] > 0) ReleaseUIConstrainstPPDListForEveryUserPaneArgument(d->session);
   free(s->constraints[slot]);
   s->constraints[slot] = nullptr;
@@ -364,39 +364,39 @@ void DeleteData(void *data) {
 OSStatus OnEmbed(void *data, ControlRef pane, ControlRef) {
   ImageMainData *d = D(data);
   if (!d) return -50;
-  const ImagePaneSpec *spec = d->spec;
+  const ImagePaneSpec *desc = d->desc;
   d->pane = pane;
-  OSStatus status = EmbedControlsFromNib(kImagingPluginName, spec->nibWindow, pane);
-  if (status != 0 && spec->full) return status;
+  OSStatus status = EmbedControlsFromNib(kImagingPluginName, desc->nibWindow, pane);
+  if (status != 0 && desc->full) return status;
   WindowRef window = PDECoreGetRootWindowArgument(d->session);
   if (!window && pane) window = GetControlOwner(pane);
   if (status == 0) {
-    const KeyTable &keys = KeysOf(spec);
+    const KeyTable &keys = KeysOf(desc);
     CFMutableDictionaryRef hide = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                                             &kCFTypeDictionaryValueCallBacks);
-    for (SInt32 i = 0; i < spec->rowCount; ++i) {
-      const PaneRow &row = spec->rows[i];
+    for (SInt32 i = 0; i < desc->rowCount; ++i) {
+      const PaneRow &row = desc->rows[i];
       ControlRef control = FindControl(window, row.id);
       if (!control) continue;
       PDEControlData *record = &d->records[i];
       PDEControlDataInstallHandlers(record, control, OnChangedItem, d);
       if (row.kind == kPopb || row.kind == kCbox)
         PDECustomSetPPDItemsForControlArgument(row.key, row.kind, control, record->option, d->session);
-      MyCreatePdeControlHideArray(record, keys.rows.data(), KeyCount(spec), hide);
+      MyCreatePdeControlHideArray(record, keys.rows.data(), KeyCount(desc), hide);
     }
-    for (SInt32 i = 0; i < spec->rowCount; ++i) MySetPdeControlHideArray(window, &d->records[i], hide);
+    for (SInt32 i = 0; i < desc->rowCount; ++i) MySetPdeControlHideArray(window, &d->records[i], hide);
     CFRelease(hide);
   }
-  if (spec == &kPane2M) {
+  if (desc == &kPane2M) {
     // Each label follows its setting.
     for (const OwnKey &k : kKeys2M) {
       if (k.label == 0) continue;
       ControlRef label = FindControl(window, k.label);
-      SInt32 index = RowIndexOfId(spec, k.id);
+      SInt32 index = RowIndexOfId(desc, k.id);
       if (label && index >= 0) SetControlVisibility(label, d->records[index].enabled, false);
     }
   }
-  if (status == 0 && spec->tabs) {
+  if (status == 0 && desc->tabs) {
     ControlRef tab = FindControl(window, kImage4MTabControl);
     ControlRef first = FindControl(window, kImage4MFirstTab);
     ControlRef second = FindControl(window, kImage4MSecondTab);
@@ -443,7 +443,7 @@ void BringPanelWindowsForward(PMPrintSession session, WindowRef *remembered) {
 PaneSlots *SlotsOfSession(PMPrintSession session) {
   ImagePluginContext *c = ImagePluginGetContextArgument(session);
   ImageMainData *d = c ? D(c->mainData) : nullptr;
-  return d ? d->spec->slots : nullptr;
+  return d ? d->desc->slots : nullptr;
 }
 
 OSStatus WindowExpandEventHandler(EventHandlerCallRef, EventRef event, void *userData) {
@@ -488,7 +488,7 @@ OSStatus OnOpen(void *data, void *) {
     InstallWindowEventHandler(root, d->activatedUPP, 1, kActivated, d->session, &d->activatedHandler);
   }
   LoadData(d, GetPPDDict(d->session), 1);
-  d->spec->slots->opened[slot] = true;
+  d->desc->slots->opened[slot] = true;
   if (!PDECoreGetCSTHelpTablePtrArgument(d->session, true)) PDECoreCreateCSTHelpTableArgument(d->session, true);
   return 0;
 }
@@ -497,7 +497,7 @@ OSStatus OnClose(void *data) {
   ImageMainData *d = D(data);
   if (!d) return 0;
   SInt32 slot = Slot(d->session);
-  if (slot >= 0) d->spec->slots->opened[slot] = false;
+  if (slot >= 0) d->desc->slots->opened[slot] = false;
   if (d->expandHandler) RemoveEventHandler(d->expandHandler);
   if (d->activatedHandler) RemoveEventHandler(d->activatedHandler);
   if (d->expandUPP) DisposeEventHandlerUPP(d->expandUPP);
@@ -518,15 +518,15 @@ void TakeValue(PDEControlData *record, CFDictionaryRef dict, CFStringRef key) {
 OSStatus LoadData(void *data, CFMutableDictionaryRef dict, SInt32 kind) {
   ImageMainData *d = D(data);
   if (!d) return 0;
-  const ImagePaneSpec *spec = d->spec;
-  if (spec->full && kind == kPDEDictKindUserList) ExtendProfilePopups(d);
+  const ImagePaneSpec *desc = d->desc;
+  if (desc->full && kind == kPDEDictKindUserList) ExtendProfilePopups(d);
   if (kind == kPDEDictKindTicket) {
-    for (SInt32 i = 0; i < spec->rowCount; ++i)
-      if (spec->rows[i].key) TakeValue(&d->records[i], dict, spec->rows[i].key);
+    for (SInt32 i = 0; i < desc->rowCount; ++i)
+      if (desc->rows[i].key) TakeValue(&d->records[i], dict, desc->rows[i].key);
   }
   if (PDECoreIsEmbededArgument(d->session)) {
-    for (SInt32 i = 0; i < spec->rowCount; ++i) {
-      if (spec->full && !Acts(spec, spec->rows[i])) continue;
+    for (SInt32 i = 0; i < desc->rowCount; ++i) {
+      if (desc->full && !Acts(desc, desc->rows[i])) continue;
       PDEControlDataUpdateControl(&d->records[i]);
       UpdateTicketWithPDEControl(d->session, &d->records[i]);
     }
@@ -537,20 +537,20 @@ OSStatus LoadData(void *data, CFMutableDictionaryRef dict, SInt32 kind) {
 OSStatus SaveData(void *data, CFMutableDictionaryRef dict, SInt32 kind) {
   ImageMainData *d = D(data);
   if (!d || !dict) return 0;
-  const ImagePaneSpec *spec = d->spec;
+  const ImagePaneSpec *desc = d->desc;
   SInt32 slot = Slot(d->session);
-  if (slot >= 0 && spec->slots->opened[slot])
-    for (SInt32 i = 0; i < spec->rowCount; ++i)
-      if (!spec->full || Acts(spec, spec->rows[i])) PDEControlDataUpdateSetting(&d->records[i]);
-  if (spec->full && kind != kPDEDictKindTicket) return 0;
-  for (SInt32 i = 0; i < spec->rowCount; ++i)
-    if (Acts(spec, spec->rows[i])) CFDictionaryRemoveValue(dict, spec->rows[i].key);
-  for (SInt32 i = 0; i < spec->rowCount; ++i) {
-    if (!Acts(spec, spec->rows[i]) || !d->records[i].enabled) continue;
+  if (slot >= 0 && desc->slots->opened[slot])
+    for (SInt32 i = 0; i < desc->rowCount; ++i)
+      if (!desc->full || Acts(desc, desc->rows[i])) PDEControlDataUpdateSetting(&d->records[i]);
+  if (desc->full && kind != kPDEDictKindTicket) return 0;
+  for (SInt32 i = 0; i < desc->rowCount; ++i)
+    if (Acts(desc, desc->rows[i])) CFDictionaryRemoveValue(dict, desc->rows[i].key);
+  for (SInt32 i = 0; i < desc->rowCount; ++i) {
+    if (!Acts(desc, desc->rows[i]) || !d->records[i].enabled) continue;
     CFStringRef value = PDEControlDataGetPPDValueString(&d->records[i]);
     if (!value) continue;
     CFStringRef copy = CFStringCreateCopy(kCFAllocatorDefault, value);
-    CFDictionarySetValue(dict, spec->rows[i].key, copy);
+    CFDictionarySetValue(dict, desc->rows[i].key, copy);
     CFRelease(copy);
   }
   return 0;
@@ -559,9 +559,9 @@ OSStatus SaveData(void *data, CFMutableDictionaryRef dict, SInt32 kind) {
 void OnReset(void *data) {
   ImageMainData *d = D(data);
   if (!d) return;
-  const ImagePaneSpec *spec = d->spec;
-  for (SInt32 i = 0; i < spec->rowCount; ++i) {
-    if (spec->full && !Acts(spec, spec->rows[i])) continue;
+  const ImagePaneSpec *desc = d->desc;
+  for (SInt32 i = 0; i < desc->rowCount; ++i) {
+    if (desc->full && !Acts(desc, desc->rows[i])) continue;
     PDEControlDataSetDefaultSetting(&d->records[i]);
     PDEControlDataUpdateControl(&d->records[i]);
     UpdateTicketWithPDEControl(d->session, &d->records[i]);
@@ -571,14 +571,14 @@ void OnReset(void *data) {
 OSStatus GetTitle(void *data, CFStringRef *title) {
   ImageMainData *d = D(data);
   if (!d || !title) return 0;
-  *title = CopyLocalized(d->spec->title);
+  *title = CopyLocalized(d->desc->title);
   return 0;
 }
 
 // One summary row for the control, when its record is enabled and both texts exist.
 void AppendSummaryRow(ImageMainData *d, SInt32 index, CFStringRef titleKey, CFMutableArrayRef titles,
                       CFMutableArrayRef values) {
-  const PaneRow &row = d->spec->rows[index];
+  const PaneRow &row = d->desc->rows[index];
   if (!row.key || !d->records[index].enabled) return;
   CFStringRef choice = nullptr;
   if (PDECustomGetJobTicketPPDDict(d->session, row.key, &choice) != 0 || !choice) return;
@@ -601,12 +601,12 @@ void AppendSummaryRow(ImageMainData *d, SInt32 index, CFStringRef titleKey, CFMu
 OSStatus GetSummary(void *data, CFMutableArrayRef titles, CFMutableArrayRef values) {
   ImageMainData *d = D(data);
   if (!d || !titles || !values) return 0;
-  const ImagePaneSpec *spec = d->spec;
-  for (SInt32 i = 0; i < spec->rowCount; ++i) {
-    const PaneRow &row = spec->rows[i];
-    for (SInt32 s = 0; s < spec->summaryCount; ++s)
-      if (spec->summary[s].id == row.id) AppendSummaryRow(d, i, spec->summary[s].title, titles, values);
-    if (spec->tabs && row.id == spec->qualityButton && d->records[i].enabled) {
+  const ImagePaneSpec *desc = d->desc;
+  for (SInt32 i = 0; i < desc->rowCount; ++i) {
+    const PaneRow &row = desc->rows[i];
+    for (SInt32 s = 0; s < desc->summaryCount; ++s)
+      if (desc->summary[s].id == row.id) AppendSummaryRow(d, i, desc->summary[s].title, titles, values);
+    if (desc->tabs && row.id == desc->qualityButton && d->records[i].enabled) {
       ImagePluginContext *c = ImagePluginGetContextArgument(d->session);
       if (c && c->qualityAdjustmentDialog) CoreDialogGetSummary(c->qualityAdjustmentDialog, titles, values, 0);
     }
@@ -620,9 +620,9 @@ OSStatus OnUpdate(void *data, SInt32 reason) {
   SInt32 slot = Slot(d->session);
   PDECoreContext *core = PDECoreGetContextArgument(d->session);
   if (slot < 0 || !core) return 0;
-  const ImagePaneSpec *spec = d->spec;
-  PaneSlots *s = spec->slots;
-  const KeyTable &keys = KeysOf(spec);
+  const ImagePaneSpec *desc = d->desc;
+  PaneSlots *s = desc->slots;
+  const KeyTable &keys = KeysOf(desc);
   WindowRef window = PDECoreGetRootWindowArgument(d->session);
   CSTHintArea hint = {CFSTR("Main"), core->coreControls[kCoreCtlHintIcon], core->coreControls[kCoreCtlHintText]};
   UpdateSupportPageSizeArgument(d->session);
@@ -630,41 +630,41 @@ OSStatus OnUpdate(void *data, SInt32 reason) {
   if (first) {
     s->constraints[slot] =
         CreateUIConstrainstPPDListForEveryUserPaneArgument(keys.rows.data(), &s->constraintCount[slot], d->session);
-    auto *rows = static_cast<ControlTableRow *>(calloc(static_cast<size_t>(spec->rowCount), sizeof(ControlTableRow)));
-    for (SInt32 i = 0; rows && i < spec->rowCount; ++i)
-      rows[i] = {spec->rows[i].id, static_cast<SInt32>(offsetof(ImageMainData, records) + sizeof(PDEControlData) * i),
-                 spec->rows[i].kind, spec->rows[i].key, -1, d->records[i].option};
+    auto *rows = static_cast<ControlTableRow *>(calloc(static_cast<size_t>(desc->rowCount), sizeof(ControlTableRow)));
+    for (SInt32 i = 0; rows && i < desc->rowCount; ++i)
+      rows[i] = {desc->rows[i].id, static_cast<SInt32>(offsetof(ImageMainData, records) + sizeof(PDEControlData) * i),
+                 desc->rows[i].kind, desc->rows[i].key, -1, d->records[i].option};
     s->working[slot] = rows;
   }
   ControlTableRow *rows = s->working[slot];
   SInt32 status = 0;
   if (rows) {
-    UpdateUIConstraintsSOLIDArgument(rows, spec->rowCount, kEndRule, keys.rows.data(), KeyCount(spec), window,
+    UpdateUIConstraintsSOLIDArgument(rows, desc->rowCount, kEndRule, keys.rows.data(), KeyCount(desc), window,
                                      d->session, &hint);
     if (PDECoreGetCSTHelpTablePtrArgument(d->session, true))
-      status = UpdateUIConstraintsPLISTArgument(rows, spec->rowCount, keys.rows.data(), KeyCount(spec), window,
+      status = UpdateUIConstraintsPLISTArgument(rows, desc->rowCount, keys.rows.data(), KeyCount(desc), window,
                                                 d->session, &hint, true);
     if (status == 0 && PDECoreGetCSTHelpTablePtrArgument(d->session, false))
-      status = UpdateUIConstraintsPLISTArgument(rows, spec->rowCount, keys.rows.data(), KeyCount(spec), window,
+      status = UpdateUIConstraintsPLISTArgument(rows, desc->rowCount, keys.rows.data(), KeyCount(desc), window,
                                                 d->session, &hint, false);
     if (s->constraints[slot])
-      UpdateUIConstraintsPPDArgument(rows, spec->rowCount, s->constraints[slot], s->constraintCount[slot],
-                                     keys.rows.data(), KeyCount(spec), window, d->session);
+      UpdateUIConstraintsPPDArgument(rows, desc->rowCount, s->constraints[slot], s->constraintCount[slot],
+                                     keys.rows.data(), KeyCount(desc), window, d->session);
   }
   ImagePluginContext *c = ImagePluginGetContextArgument(d->session);
   if (c) ImageDetailViewUpdateArgument(&c->detailView, d->session);
-  if (spec->tabs)
+  if (desc->tabs)
     if (ControlRef tab = FindControl(window, kImage4MTabControl)) Draw1Control(tab);
   ImageMainData *current = c ? D(c->mainData) : nullptr;
-  for (SInt32 i = 0; current && i < spec->rowCount; ++i) {
-    const PaneRow &row = spec->rows[i];
+  for (SInt32 i = 0; current && i < desc->rowCount; ++i) {
+    const PaneRow &row = desc->rows[i];
     PDEControlData *record = &current->records[i];
     if (!row.key || !record->enabled || (row.kind != kCbox && row.kind != kPopb && row.kind != kRgrp)) continue;
     CFStringRef value = nullptr;
     if (PDECustomGetJobTicketPPDDict(d->session, row.key, &value) == 0 && value && CFStringGetLength(value) > 0)
       PDEControlDataSetPPDValueString(record, value);
   }
-  if (spec->full && !first) ImagePluginSalvageJobTicketValueArgument(d->session);
+  if (desc->full && !first) ImagePluginSalvageJobTicketValueArgument(d->session);
   if (status != 0 && (reason == kPDEUpdateBeforePrint || PDECoreIsPrintedArgument(d->session))) {
     PDECoreSendCancelEventToWindow(d->session);
     return status;
@@ -689,19 +689,19 @@ void RunQualityAdjustment(ImageMainData *d) {
 OSStatus OnChangedItem(void *userData, WindowRef, PDEControlData *record, EventRef, SInt32) {
   ImageMainData *d = D(userData);
   if (!d || !record || !record->control) return 0;
-  const ImagePaneSpec *spec = d->spec;
-  if (spec->full && PDECoreIsPrintedArgument(d->session)) return 0;
+  const ImagePaneSpec *desc = d->desc;
+  if (desc->full && PDECoreIsPrintedArgument(d->session)) return 0;
   SInt32 index = static_cast<SInt32>(record - d->records);
-  if (index < 0 || index >= spec->rowCount) return 0;
-  const PaneRow &row = spec->rows[index];
-  if (spec->qualityButton != 0 && row.id == spec->qualityButton) {
+  if (index < 0 || index >= desc->rowCount) return 0;
+  const PaneRow &row = desc->rows[index];
+  if (desc->qualityButton != 0 && row.id == desc->qualityButton) {
     RunQualityAdjustment(d);
     PDEControlDataUpdateSetting(record);
     PDECoreUpdateArgument(kPDEUpdateCoreControl, d->session);
     return 0;
   }
   bool handled = false;
-  for (SInt32 i = 0; i < spec->handledCount; ++i) handled = handled || spec->handled[i] == row.id;
+  for (SInt32 i = 0; i < desc->handledCount; ++i) handled = handled || desc->handled[i] == row.id;
   if (!handled) return 0;
   if (row.kind == kCbox)
     PDECustomSetJobTicketWithCheckboxArgument(row.key, record->control, record->option, d->session);
@@ -713,8 +713,8 @@ OSStatus OnChangedItem(void *userData, WindowRef, PDEControlData *record, EventR
 }
 
 // The four tables: CreateData and DeleteData in slots 0 and 1.
-#define PANE_TABLE(spec)                                                                                     \
-  {[](void **out, PMPrintSession session) { return CreateData(&spec, out, session); },                      \
+#define PANE_TABLE(desc)                                                                                     \
+  {[](void **out, PMPrintSession session) { return CreateData(&desc, out, session); },                      \
    DeleteData,                                                                                               \
    OnEmbed,                                                                                                  \
    OnOpen,                                                                                                   \
@@ -768,7 +768,7 @@ void ImageMain4MTabAction(ControlRef tab, ControlPartCode part) {
 
 PDEControlData *ImageMainGetRecord(ImageMainData *d, SInt32 controlID) {
   if (!d) return nullptr;
-  SInt32 index = RowIndexOfId(d->spec, controlID);
+  SInt32 index = RowIndexOfId(d->desc, controlID);
   return index >= 0 ? &d->records[index] : nullptr;
 }
 
@@ -777,12 +777,12 @@ Boolean ImageMainGetConstraintsArgument(PMPrintSession session, PPDUIConstraint 
   SInt32 slot = Slot(session);
   if (slot < 0) return false;
   // Pane 3M's when it has built its list in this print dialog, else 4M's.
-  const ImagePaneSpec *spec = g3M.working[slot] ? &kPane3M : g4M.working[slot] ? &kPane4M : nullptr;
-  if (!spec) return false;
-  if (list) *list = spec->slots->constraints[slot];
-  if (count) *count = spec->slots->constraintCount[slot];
-  if (keys) *keys = KeysOf(spec).rows.data();
-  if (keyCount) *keyCount = KeyCount(spec);
+  const ImagePaneSpec *desc = g3M.working[slot] ? &kPane3M : g4M.working[slot] ? &kPane4M : nullptr;
+  if (!desc) return false;
+  if (list) *list = desc->slots->constraints[slot];
+  if (count) *count = desc->slots->constraintCount[slot];
+  if (keys) *keys = KeysOf(desc).rows.data();
+  if (keyCount) *keyCount = KeyCount(desc);
   return true;
 }
 

@@ -33,7 +33,7 @@ typedef struct ImageMainData {
   EventHandlerUPP activatedUPP;
   EventHandlerRef activatedHandler;
   PMPrintSession session;
-  const ImagePaneSpec *spec;
+  const ImagePaneSpec *desc;
 } ImageMainData;
 
 // Control ids the panes and the tests share.

@@ -199,14 +199,14 @@ SInt32 Slot(PMPrintSession session) {
 bool HasRecord(const Row &row) { return row.kind != kGrpb; }
 bool IsSetting(const Row &row) { return row.key && row.kind != kPush; }
 
-SInt32 IndexOf(const QualityAdjustmentSpec *spec, SInt32 id) {
-  for (SInt32 i = 0; i < spec->rowCount; ++i)
-    if (spec->rows[i].id == id) return i;
+SInt32 IndexOf(const QualityAdjustmentSpec *desc, SInt32 id) {
+  for (SInt32 i = 0; i < desc->rowCount; ++i)
+    if (desc->rows[i].id == id) return i;
   return -1;
 }
 
 PDEControlData *SaveBox(QualityAdjustmentDlgData *d) {
-  SInt32 i = IndexOf(d->spec, d->spec->saveBox);
+  SInt32 i = IndexOf(d->desc, d->desc->saveBox);
   return i >= 0 ? &d->records[i] : nullptr;
 }
 
@@ -243,8 +243,8 @@ void LoadPlist(QualityAdjustmentDlgData *d, bool fromUser) {
 }
 
 void SetControlValues(QualityAdjustmentDlgData *d) {
-  for (SInt32 i = 0; i < d->spec->rowCount; ++i) {
-    if (!HasRecord(d->spec->rows[i])) continue;
+  for (SInt32 i = 0; i < d->desc->rowCount; ++i) {
+    if (!HasRecord(d->desc->rows[i])) continue;
     PDEControlDataUpdateControl(&d->records[i]);
     UpdateTicketWithPDEControl(d->session, &d->records[i]);
   }
@@ -255,12 +255,12 @@ ProfileContext *Store(PMPrintSession session) {
 }
 
 void FillProfilePopups(QualityAdjustmentDlgData *d) {
-  if (!d->spec->profiles) return;
+  if (!d->desc->profiles) return;
   ProfileContext *store = Store(d->session);
   if (!store) return;
   for (SInt32 p = 0; p < kQualityProfileCount; ++p) {
-    SInt32 i = IndexOf(d->spec, d->spec->profiles[p].id);
-    if (i >= 0) ProfileContextExtendPopupButtonArgument(store, d->spec->profiles[p].kind, &d->records[i], d->session);
+    SInt32 i = IndexOf(d->desc, d->desc->profiles[p].id);
+    if (i >= 0) ProfileContextExtendPopupButtonArgument(store, d->desc->profiles[p].kind, &d->records[i], d->session);
   }
 }
 
@@ -274,10 +274,10 @@ ControlRef FindControl(WindowRef window, SInt32 id) {
 // The fetch button works when it can: a store, the model's MIB switch on and
 // a printer address that resolves. Its last result is only shown, never a gate.
 void SetButtonStates(QualityAdjustmentDlgData *d, WindowRef window) {
-  if (!d->spec->profiles) return;
+  if (!d->desc->profiles) return;
   if (!QualityAdjustmentIsDownloadManagerEnable(d->session))
-    if (ControlRef launch = FindControl(window, d->spec->launchButton)) DisableControl(launch);
-  if (ControlRef fetch = FindControl(window, d->spec->fetchButton)) {
+    if (ControlRef launch = FindControl(window, d->desc->launchButton)) DisableControl(launch);
+  if (ControlRef fetch = FindControl(window, d->desc->fetchButton)) {
     ProfileContext *store = Store(d->session);
     bool usable = store && store->mibEnabled && PDECoreCheckIPAddress(d->session);
     if (usable)
@@ -291,18 +291,18 @@ OSStatus Update(QualityAdjustmentDlgData *d, WindowRef window) {
   if (!d || !window) return 0;
   SInt32 slot = Slot(d->session);
   if (slot < 0) return 0;
-  const QualityAdjustmentSpec *spec = d->spec;
-  RuleSlots *s = spec->slots;
+  const QualityAdjustmentSpec *desc = d->desc;
+  RuleSlots *s = desc->slots;
   if (!s->built[slot]) {
     free(s->working[slot]);
-    auto *rows = static_cast<ControlTableRow *>(calloc(static_cast<size_t>(spec->rowCount), sizeof(ControlTableRow)));
-    for (SInt32 i = 0; rows && i < spec->rowCount; ++i)
-      rows[i] = {spec->rows[i].id,
-                 HasRecord(spec->rows[i])
+    auto *rows = static_cast<ControlTableRow *>(calloc(static_cast<size_t>(desc->rowCount), sizeof(ControlTableRow)));
+    for (SInt32 i = 0; rows && i < desc->rowCount; ++i)
+      rows[i] = {desc->rows[i].id,
+                 HasRecord(desc->rows[i])
                      ? static_cast<SInt32>(offsetof(QualityAdjustmentDlgData, records) + sizeof(PDEControlData) * i)
                      : -1,
-                 spec->rows[i].kind, spec->rows[i].key, -1,
-                 HasRecord(spec->rows[i]) ? d->records[i].option : nullptr};
+                 desc->rows[i].kind, desc->rows[i].key, -1,
+                 HasRecord(desc->rows[i]) ? d->records[i].option : nullptr};
     s->working[slot] = rows;
     s->built[slot] = rows != nullptr;
   }
@@ -315,13 +315,13 @@ OSStatus Update(QualityAdjustmentDlgData *d, WindowRef window) {
   ImageMainGetConstraintsArgument(d->session, &list, &count, &keys, &keyCount);
   static const _KEYTABLE_UICST_PPD kNoKeys[] = {{"", 0, nullptr}};
   if (!keys) keys = kNoKeys;
-  UpdateUIConstraintsSOLIDArgument(rows, spec->rowCount, kEndRule, keys, keyCount, window, d->session, nullptr);
+  UpdateUIConstraintsSOLIDArgument(rows, desc->rowCount, kEndRule, keys, keyCount, window, d->session, nullptr);
   SInt32 status = 0;
   if (PDECoreGetCSTHelpTablePtrArgument(d->session, true))
-    status = UpdateUIConstraintsPLISTArgument(rows, spec->rowCount, keys, keyCount, window, d->session, nullptr, true);
+    status = UpdateUIConstraintsPLISTArgument(rows, desc->rowCount, keys, keyCount, window, d->session, nullptr, true);
   if (status == 0 && PDECoreGetCSTHelpTablePtrArgument(d->session, false))
-    status = UpdateUIConstraintsPLISTArgument(rows, spec->rowCount, keys, keyCount, window, d->session, nullptr, false);
-  if (list) UpdateUIConstraintsPPDArgument(rows, spec->rowCount, list, count, keys, keyCount, window, d->session);
+    status = UpdateUIConstraintsPLISTArgument(rows, desc->rowCount, keys, keyCount, window, d->session, nullptr, false);
+  if (list) UpdateUIConstraintsPPDArgument(rows, desc->rowCount, list, count, keys, keyCount, window, d->session);
   SetButtonStates(d, window);
   return status;
 }
@@ -353,9 +353,9 @@ void OpenProfileManager(QualityAdjustmentDlgData *d) {
   }
   FillProfilePopups(d);
   for (SInt32 p = 0; p < kQualityProfileCount; ++p) {
-    SInt32 i = IndexOf(d->spec, d->spec->profiles[p].id);
+    SInt32 i = IndexOf(d->desc, d->desc->profiles[p].id);
     if (i >= 0 && d->records[i].control)
-      PDECustomSetJobTicketWithPopupButtonArgument(d->spec->profiles[p].key, d->records[i].control,
+      PDECustomSetJobTicketWithPopupButtonArgument(d->desc->profiles[p].key, d->records[i].control,
                                                    d->records[i].option, d->session);
   }
 }
@@ -363,19 +363,19 @@ void OpenProfileManager(QualityAdjustmentDlgData *d) {
 OSStatus OnChangedItem(void *userData, WindowRef window, PDEControlData *record, EventRef, SInt32) {
   QualityAdjustmentDlgData *d = D(userData);
   if (!d || !record || !record->control) return 0;
-  const QualityAdjustmentSpec *spec = d->spec;
+  const QualityAdjustmentSpec *desc = d->desc;
   SInt32 index = static_cast<SInt32>(record - d->records);
-  if (index < 0 || index >= spec->rowCount) return 0;
-  const Row &row = spec->rows[index];
-  bool isSave = row.id == spec->saveBox;
-  if (isSave && spec->headingsOnce) return 0;  // 4M reads its box only at OK
+  if (index < 0 || index >= desc->rowCount) return 0;
+  const Row &row = desc->rows[index];
+  bool isSave = row.id == desc->saveBox;
+  if (isSave && desc->headingsOnce) return 0;  // 4M reads its box only at OK
   if (row.kind == kPush) {
-    if (row.id == spec->fetchButton) {
+    if (row.id == desc->fetchButton) {
       ReadThePrintersProfiles(d);
       return 0;  // neither the ticket nor the rule pass is touched
     }
-    if (row.id == spec->launchButton) QualityAdjustmentLaunchDownloadApplication(d->session);
-    if (row.id == spec->managerButton) {
+    if (row.id == desc->launchButton) QualityAdjustmentLaunchDownloadApplication(d->session);
+    if (row.id == desc->managerButton) {
       ImagePluginContext *c = ImagePluginGetContextArgument(d->session);
       OpenProfileManager(d);
       if (!c || !c->profileManageDialog || c->profileManageDialog->endState != kCoreDialogEndOK) return 0;
@@ -395,32 +395,32 @@ OSStatus OnChangedItem(void *userData, WindowRef window, PDEControlData *record,
   return 0;
 }
 
-OSStatus CreateData(const QualityAdjustmentSpec *spec, void **out, PMPrintSession session) {
+OSStatus CreateData(const QualityAdjustmentSpec *desc, void **out, PMPrintSession session) {
   if (!out) return -50;
   auto *d = static_cast<QualityAdjustmentDlgData *>(calloc(1, sizeof(QualityAdjustmentDlgData)));
   if (!d) return -108;
   *out = d;
   d->session = session;
-  d->spec = spec;
+  d->desc = desc;
   CFTypeRef section = nullptr;
   CFDictionaryRef quality = CopyQualitySection(session, &section);
   ppd_file_t *ppd = nullptr;
   GetPPDReference(session, &ppd);
-  for (SInt32 i = 0; i < spec->rowCount; ++i) {
-    const Row &row = spec->rows[i];
+  for (SInt32 i = 0; i < desc->rowCount; ++i) {
+    const Row &row = desc->rows[i];
     if (!HasRecord(row)) continue;
     CFDictionaryRef settings = nullptr;
     if (quality && row.key)
       settings = static_cast<CFDictionaryRef>(CFDictionaryGetValueWithType(quality, row.key, kMyTypeCodeDictionary));
     PDEControlDataInitialize(&d->records[i], row.kind, row.key, ppd, settings, session);
   }
-  if (spec->profiles && ppd)
+  if (desc->profiles && ppd)
     for (SInt32 p = 0; p < kQualityProfileCount; ++p)
-      d->profileOptions[p] = CreatePPDUIOptionWithCFKey(ppd, spec->profiles[p].key, session);
+      d->profileOptions[p] = CreatePPDUIOptionWithCFKey(ppd, desc->profiles[p].key, session);
   FreePPDReference();
   if (section) CFRelease(section);
-  for (SInt32 i = 0; i < spec->rowCount; ++i)
-    if (HasRecord(spec->rows[i])) PDEControlDataSetDefaultSetting(&d->records[i]);
+  for (SInt32 i = 0; i < desc->rowCount; ++i)
+    if (HasRecord(desc->rows[i])) PDEControlDataSetDefaultSetting(&d->records[i]);
   LoadPlist(d, true);
   return 0;
 }
@@ -428,17 +428,17 @@ OSStatus CreateData(const QualityAdjustmentSpec *spec, void **out, PMPrintSessio
 OSStatus DeleteData(void *data) {
   QualityAdjustmentDlgData *d = D(data);
   if (!d) return 0;
-  for (SInt32 i = 0; i < d->spec->rowCount; ++i)
-    if (HasRecord(d->spec->rows[i])) PDEControlDataFinalize(&d->records[i]);
+  for (SInt32 i = 0; i < d->desc->rowCount; ++i)
+    if (HasRecord(d->desc->rows[i])) PDEControlDataFinalize(&d->records[i]);
   for (PPDUIOption *&option : d->profileOptions) {
     DeletePPDUIOption(option);
     option = nullptr;
   }
   SInt32 slot = Slot(d->session);
   if (slot >= 0) {
-    free(d->spec->slots->working[slot]);
-    d->spec->slots->working[slot] = nullptr;
-    d->spec->slots->built[slot] = false;
+    free(d->desc->slots->working[slot]);
+    d->desc->slots->working[slot] = nullptr;
+    d->desc->slots->built[slot] = false;
   }
   free(d);
   return 0;
@@ -449,15 +449,15 @@ OSStatus Open(void *data, WindowRef window, SInt32) {
   if (!d || !window) return 0;
   SInt32 slot = Slot(d->session);
   if (slot < 0) return 0;
-  const QualityAdjustmentSpec *spec = d->spec;
-  spec->slots->built[slot] = false;
+  const QualityAdjustmentSpec *desc = d->desc;
+  desc->slots->built[slot] = false;
   const _KEYTABLE_UICST_PPD *keys = nullptr;
   SInt32 keyCount = 0;
   ImageMainGetConstraintsArgument(d->session, nullptr, nullptr, &keys, &keyCount);
   CFMutableDictionaryRef hide = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                                           &kCFTypeDictionaryValueCallBacks);
-  for (SInt32 i = 0; i < spec->rowCount; ++i) {
-    const Row &row = spec->rows[i];
+  for (SInt32 i = 0; i < desc->rowCount; ++i) {
+    const Row &row = desc->rows[i];
     ControlRef control = FindControl(window, row.id);
     if (!control || !HasRecord(row)) continue;
     PDEControlDataInstallHandlers(&d->records[i], control, OnChangedItem, d);
@@ -465,8 +465,8 @@ OSStatus Open(void *data, WindowRef window, SInt32) {
       PDECustomSetPPDItemsForControlArgument(row.key, row.kind, control, d->records[i].option, d->session);
     if (keys) MyCreatePdeControlHideArray(&d->records[i], keys, keyCount, hide);
   }
-  for (SInt32 i = 0; i < spec->rowCount; ++i)
-    if (HasRecord(spec->rows[i])) MySetPdeControlHideArray(window, &d->records[i], hide);
+  for (SInt32 i = 0; i < desc->rowCount; ++i)
+    if (HasRecord(desc->rows[i])) MySetPdeControlHideArray(window, &d->records[i], hide);
   CFRelease(hide);
   LoadPlist(d, true);
   SetControlValues(d);
@@ -478,8 +478,8 @@ OSStatus Open(void *data, WindowRef window, SInt32) {
 OSStatus Close(void *data, WindowRef) {
   QualityAdjustmentDlgData *d = D(data);
   if (!d) return 0;
-  for (SInt32 i = 0; i < d->spec->rowCount; ++i)
-    if (HasRecord(d->spec->rows[i])) PDEControlDataDisposeHandlers(&d->records[i]);
+  for (SInt32 i = 0; i < d->desc->rowCount; ++i)
+    if (HasRecord(d->desc->rows[i])) PDEControlDataDisposeHandlers(&d->records[i]);
   return 0;
 }
 
@@ -493,8 +493,8 @@ OSStatus SaveData(void *data, WindowRef, CFMutableDictionaryRef dict, SInt32 kin
 OSStatus OnOK(void *data, WindowRef window) {
   QualityAdjustmentDlgData *d = D(data);
   if (!d) return 0;
-  for (SInt32 i = 0; i < d->spec->rowCount; ++i)
-    if (HasRecord(d->spec->rows[i])) PDEControlDataUpdateSetting(&d->records[i]);
+  for (SInt32 i = 0; i < d->desc->rowCount; ++i)
+    if (HasRecord(d->desc->rows[i])) PDEControlDataUpdateSetting(&d->records[i]);
   PMTicketRef ticket = nullptr;
   if (GetTicket(d->session, CFSTR("PMPrintSettingsTicket"), &ticket) == 0)
     if (CFMutableDictionaryRef ppd = GetPPDDict(d->session)) SaveData(d, window, ppd, kPDEDictKindTicket);
@@ -513,8 +513,8 @@ OSStatus OnOK(void *data, WindowRef window) {
 void Reset(void *data, WindowRef window) {
   QualityAdjustmentDlgData *d = D(data);
   if (!d) return;
-  for (SInt32 i = 0; i < d->spec->rowCount; ++i) {
-    if (!HasRecord(d->spec->rows[i])) continue;
+  for (SInt32 i = 0; i < d->desc->rowCount; ++i) {
+    if (!HasRecord(d->desc->rows[i])) continue;
     PDEControlDataSetDefaultSetting(&d->records[i]);
     PDEControlDataUpdateControl(&d->records[i]);
     UpdateTicketWithPDEControl(d->session, &d->records[i]);
@@ -531,8 +531,8 @@ void Reset(void *data, WindowRef window) {
 // and "%@_MIB" says whether it was substituted.
 void WriteProfileKeys(QualityAdjustmentDlgData *d, CFMutableDictionaryRef dict) {
   for (SInt32 p = 0; p < kQualityProfileCount; ++p) {
-    const ProfileRow &row = d->spec->profiles[p];
-    SInt32 i = IndexOf(d->spec, row.id);
+    const ProfileRow &row = d->desc->profiles[p];
+    SInt32 i = IndexOf(d->desc, row.id);
     if (i < 0 || !d->records[i].enabled) continue;
     CFStringRef choice = PDEControlDataGetPPDValueString(&d->records[i]);
     if (!choice) continue;
@@ -552,31 +552,31 @@ void WriteProfileKeys(QualityAdjustmentDlgData *d, CFMutableDictionaryRef dict) 
 OSStatus SaveData(void *data, WindowRef, CFMutableDictionaryRef dict, SInt32 kind) {
   QualityAdjustmentDlgData *d = D(data);
   if (!d || !dict) return 0;
-  const QualityAdjustmentSpec *spec = d->spec;
-  bool printing = spec->profiles && PDECoreIsPrintedArgument(d->session);
+  const QualityAdjustmentSpec *desc = d->desc;
+  bool printing = desc->profiles && PDECoreIsPrintedArgument(d->session);
   if (!printing)
-    for (SInt32 i = 0; i < spec->rowCount; ++i)
-      if (IsSetting(spec->rows[i])) CFDictionaryRemoveValue(dict, spec->rows[i].key);
+    for (SInt32 i = 0; i < desc->rowCount; ++i)
+      if (IsSetting(desc->rows[i])) CFDictionaryRemoveValue(dict, desc->rows[i].key);
   PDEControlData *box = SaveBox(d);
   if (kind == kPDEDictKindUserList && box && box->value == 0) return 0;
   if (printing) {
     if (kind == kPDEDictKindTicket) WriteProfileKeys(d, dict);
     return 0;
   }
-  for (SInt32 i = 0; i < spec->rowCount; ++i) {
-    if (!IsSetting(spec->rows[i]) || !d->records[i].enabled) continue;
+  for (SInt32 i = 0; i < desc->rowCount; ++i) {
+    if (!IsSetting(desc->rows[i]) || !d->records[i].enabled) continue;
     CFStringRef choice = PDEControlDataGetPPDValueString(&d->records[i]);
     if (!choice) continue;
     CFStringRef copy = CFStringCreateCopy(kCFAllocatorDefault, choice);
-    CFDictionarySetValue(dict, spec->rows[i].key, copy);
+    CFDictionarySetValue(dict, desc->rows[i].key, copy);
     CFRelease(copy);
   }
   return 0;
 }
 
 void Reflect(QualityAdjustmentDlgData *d) {
-  for (SInt32 i = 0; i < d->spec->rowCount; ++i) {
-    const Row &row = d->spec->rows[i];
+  for (SInt32 i = 0; i < d->desc->rowCount; ++i) {
+    const Row &row = d->desc->rows[i];
     if (!row.key || !d->records[i].enabled || (row.kind != kCbox && row.kind != kPopb && row.kind != kRgrp)) continue;
     if (CFStringRef choice = PDEControlDataGetPPDValueString(&d->records[i]))
       PDECustomSetJobTicketPPDDict(d->session, row.key, choice);
@@ -587,8 +587,8 @@ OSStatus LoadData(void *data, WindowRef, CFMutableDictionaryRef dict, SInt32 kin
   QualityAdjustmentDlgData *d = D(data);
   if (!d) return 0;
   FillProfilePopups(d);
-  for (SInt32 i = 0; i < d->spec->rowCount; ++i) {
-    const Row &row = d->spec->rows[i];
+  for (SInt32 i = 0; i < d->desc->rowCount; ++i) {
+    const Row &row = d->desc->rows[i];
     if (!IsSetting(row) || !d->records[i].enabled) continue;
     CFTypeRef value = dict ? CFDictionaryGetValue(dict, row.key) : nullptr;
     if (value && CFGetTypeID(value) == CFStringGetTypeID() && CFStringGetLength(static_cast<CFStringRef>(value)) > 0)
@@ -604,7 +604,7 @@ OSStatus LoadData(void *data, WindowRef, CFMutableDictionaryRef dict, SInt32 kin
 OSStatus GetTitle(void *data, CFStringRef *title) {
   QualityAdjustmentDlgData *d = D(data);
   if (!d || !title) return 0;
-  *title = CopyLocalized(d->spec->title);
+  *title = CopyLocalized(d->desc->title);
   return 0;
 }
 
@@ -625,10 +625,10 @@ void AppendHeading(CFMutableArrayRef titles, CFMutableArrayRef values, CFStringR
 
 // The display text of the ticket's choice for a setting row, NULL when none.
 CFStringRef CopyValueText(QualityAdjustmentDlgData *d, SInt32 i) {
-  const Row &row = d->spec->rows[i];
+  const Row &row = d->desc->rows[i];
   CFStringRef choice = nullptr;
   bool has = PDECustomGetJobTicketPPDDict(d->session, row.key, &choice) == 0 && choice;
-  if (d->spec->aliasFromOption) {
+  if (d->desc->aliasFromOption) {
     PPDUIOption *option = d->records[i].option;
     CFStringRef alias = has ? PPDUIOptionKeyToAlias(option, choice) : nullptr;
     if (!alias) alias = PPDUIOptionGetDefaultAlias(option);
@@ -648,25 +648,25 @@ CFStringRef CopyValueText(QualityAdjustmentDlgData *d, SInt32 i) {
 OSStatus GetSummary(void *data, CFMutableArrayRef titles, CFMutableArrayRef values, SInt32 mode) {
   QualityAdjustmentDlgData *d = D(data);
   if (!d || !titles || !values) return 0;
-  const QualityAdjustmentSpec *spec = d->spec;
+  const QualityAdjustmentSpec *desc = d->desc;
   bool topShown = false;
   bool groupShown[4] = {false, false, false, false};
   SInt32 firstOfGroup[4] = {-1, -1, -1, -1};
-  for (SInt32 i = 0; i < spec->rowCount; ++i) {
-    const Row &row = spec->rows[i];
+  for (SInt32 i = 0; i < desc->rowCount; ++i) {
+    const Row &row = desc->rows[i];
     if (IsSetting(row) && row.group >= 0 && firstOfGroup[row.group] < 0) firstOfGroup[row.group] = i;
   }
-  for (SInt32 i = 0; i < spec->rowCount; ++i) {
-    const Row &row = spec->rows[i];
+  for (SInt32 i = 0; i < desc->rowCount; ++i) {
+    const Row &row = desc->rows[i];
     if (!IsSetting(row) || row.group < 0 || !d->records[i].enabled) continue;
-    if (spec->headingsOnce) {
-      if (!topShown) AppendHeading(titles, values, spec->headings[0], 0);
+    if (desc->headingsOnce) {
+      if (!topShown) AppendHeading(titles, values, desc->headings[0], 0);
       topShown = true;
-      if (!groupShown[row.group]) AppendHeading(titles, values, spec->headings[row.group + 1], 4);
+      if (!groupShown[row.group]) AppendHeading(titles, values, desc->headings[row.group + 1], 4);
       groupShown[row.group] = true;
     } else if (i == firstOfGroup[row.group]) {
-      if (row.group == 0) AppendHeading(titles, values, spec->headings[0], 0);
-      AppendHeading(titles, values, spec->headings[row.group + 1], 4);
+      if (row.group == 0) AppendHeading(titles, values, desc->headings[0], 0);
+      AppendHeading(titles, values, desc->headings[row.group + 1], 4);
     }
     CFStringRef label = CopyLocalized(row.summary);
     CFStringRef title = MyCopyCFStringWithIndent(label, 8, false);
@@ -684,13 +684,13 @@ Boolean IsSaved(void *data) {
   return d && d->confirmed;
 }
 
-void Salvage(const QualityAdjustmentSpec *spec, PMPrintSession session) {
+void Salvage(const QualityAdjustmentSpec *desc, PMPrintSession session) {
   ImagePluginContext *c = ImagePluginGetContextArgument(session);
   QualityAdjustmentDlgData *d =
       c && c->qualityAdjustmentDialog ? D(c->qualityAdjustmentDialog->data) : nullptr;
-  if (!d || d->spec != spec) return;
-  for (SInt32 i = 0; i < spec->rowCount; ++i) {
-    const Row &row = spec->rows[i];
+  if (!d || d->desc != desc) return;
+  for (SInt32 i = 0; i < desc->rowCount; ++i) {
+    const Row &row = desc->rows[i];
     if (!row.key || !d->records[i].enabled || (row.kind != kCbox && row.kind != kPopb && row.kind != kRgrp)) continue;
     CFStringRef choice = nullptr;
     if (PDECustomGetJobTicketPPDDict(session, row.key, &choice) == 0 && choice && CFStringGetLength(choice) > 0)
@@ -698,8 +698,8 @@ void Salvage(const QualityAdjustmentSpec *spec, PMPrintSession session) {
   }
 }
 
-#define DIALOG_TABLE(spec)                                                                   \
-  {[](void **out, PMPrintSession session) { return CreateData(&spec, out, session); },      \
+#define DIALOG_TABLE(desc)                                                                   \
+  {[](void **out, PMPrintSession session) { return CreateData(&desc, out, session); },      \
    DeleteData, Open, Close, UpdateSlot, OnOK, Reset, nullptr, SaveData, LoadData, GetTitle, \
    GetSummary, IsSaved, nullptr}
 
@@ -726,8 +726,8 @@ void QualityAdjustment4MDlgSalvageDataFromJobTicketArgument(PMPrintSession s) { 
 
 PDEControlData *QualityAdjustmentGetRecord(QualityAdjustmentDlgData *d, SInt32 controlID) {
   if (!d) return nullptr;
-  SInt32 i = IndexOf(d->spec, controlID);
-  return i >= 0 && HasRecord(d->spec->rows[i]) ? &d->records[i] : nullptr;
+  SInt32 i = IndexOf(d->desc, controlID);
+  return i >= 0 && HasRecord(d->desc->rows[i]) ? &d->records[i] : nullptr;
 }
 
 Boolean QualityAdjustmentLaunchDownloadApplication(PMPrintSession session) {
@@ -741,14 +741,14 @@ Boolean QualityAdjustmentLaunchDownloadApplication(PMPrintSession session) {
   if (path && CFStringGetLength(path) > 0 && CFStringGetFileSystemRepresentation(path, bytes, sizeof bytes)) {
     FSRef ref;
     Boolean directory = false;
-    FSSpec spec;
+    FSSpec desc;
     if (FSPathMakeRef(reinterpret_cast<const UInt8 *>(bytes), &ref, &directory) == 0 && !directory &&
-        FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr) == 0) {
+        FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &desc, nullptr) == 0) {
       LaunchParamBlockRec block = {};
       block.launchBlockID = extendedBlock;
       block.launchEPBLength = extendedBlockLen;
       block.launchControlFlags = launchContinue | launchNoFileFlags;
-      block.launchAppSpec = &spec;
+      block.launchAppSpec = &desc;
       started = LaunchApplication(&block) == 0;
     }
   }

@@ -29,7 +29,7 @@ typedef struct QualityAdjustmentDlgData {
   Boolean deviceFetched;                                 // the last read of the printer's profiles succeeded
   PPDUIOption *profileOptions[kQualityProfileCount];     // the PPD's own choices of each profile keyword
   PMPrintSession session;
-  const QualityAdjustmentSpec *spec;
+  const QualityAdjustmentSpec *desc;
 } QualityAdjustmentDlgData;
 
 const DialogCallbackTable *QualityAdjustment1MDlgQueryInterface(void);

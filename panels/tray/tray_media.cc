@@ -128,24 +128,24 @@ void SetupRecord(TrayRecord *record, CFStringRef choice, CFDictionaryRef indexes
   if (slots == kTrayAttrCount) SetValue(&record->slots[kTrayAttrName], choice);
 }
 
-void SetupSpec(TrayAttrSpec *spec, SInt32 attr, ppd_file_t *ppd, CFDictionaryRef mib, PMPrintSession session) {
-  spec->option = ppd ? CreatePPDUIOptionWithCFKey(ppd, kAttrs[attr].ppdKey, session) : nullptr;
-  spec->present = spec->option && PPDUIOptionGetItemCount(spec->option) > 0;
+void SetupSpec(TrayAttrSpec *desc, SInt32 attr, ppd_file_t *ppd, CFDictionaryRef mib, PMPrintSession session) {
+  desc->option = ppd ? CreatePPDUIOptionWithCFKey(ppd, kAttrs[attr].ppdKey, session) : nullptr;
+  desc->present = desc->option && PPDUIOptionGetItemCount(desc->option) > 0;
   CFDictionaryRef baseOids = Dict(mib, CFSTR("BaseOid"));
-  spec->hasOid = baseOids && CFDictionaryGetValueWithType(baseOids, kAttrs[attr].mibKey, kMyTypeCodeString);
+  desc->hasOid = baseOids && CFDictionaryGetValueWithType(baseOids, kAttrs[attr].mibKey, kMyTypeCodeString);
   CFDictionaryRef table = Dict(Dict(mib, CFSTR("KeyTable")), kAttrs[attr].mibKey);
   if (!table) return;
   CFIndex n = CFDictionaryGetCount(table);
   if (n <= 0) return;
   std::vector<const void *> keys(n), values(n);
   CFDictionaryGetKeysAndValues(table, keys.data(), values.data());
-  spec->rows = static_cast<TrayKeyRow *>(calloc(n, sizeof(TrayKeyRow)));
-  if (!spec->rows) return;
+  desc->rows = static_cast<TrayKeyRow *>(calloc(n, sizeof(TrayKeyRow)));
+  if (!desc->rows) return;
   for (CFIndex i = 0; i < n; ++i) {
     CFStringRef key = static_cast<CFStringRef>(keys[i]);
     CFDictionaryRef row = static_cast<CFDictionaryRef>(values[i]);
     if (CFGetTypeID(key) != CFStringGetTypeID() || CFGetTypeID(row) != CFDictionaryGetTypeID()) continue;
-    TrayKeyRow &out = spec->rows[spec->rowCount++];
+    TrayKeyRow &out = desc->rows[desc->rowCount++];
     CFRange blank = CFStringFind(key, CFSTR(" "), 0);
     out.choice = blank.location == kCFNotFound
                      ? CFStringCreateCopy(nullptr, key)
@@ -234,11 +234,11 @@ void TrUtilClearContext(TrayMediaContext *c) {
   if (!c) return;
   ClearRecords(c->trays, c->trayCount);
   ClearRecords(c->customs, c->customCount);
-  for (TrayAttrSpec &spec : c->specs) {
-    DeletePPDUIOption(spec.option);
-    for (SInt32 r = 0; r < spec.rowCount; ++r)
-      if (spec.rows[r].choice) CFRelease(spec.rows[r].choice);
-    free(spec.rows);
+  for (TrayAttrSpec &desc : c->specs) {
+    DeletePPDUIOption(desc.option);
+    for (SInt32 r = 0; r < desc.rowCount; ++r)
+      if (desc.rows[r].choice) CFRelease(desc.rows[r].choice);
+    free(desc.rows);
   }
   memset(c, 0, sizeof *c);
 }

@@ -148,9 +148,9 @@ SInt32 TrUtilGetTrayMIBOptionArgument(TrayMediaContext *context, SInt32 tray, PM
                                       const TrayWaitStatus *waitStatus);
 SInt32 TrUtilGetCustomPaperMIBOptionArgument(TrayMediaContext *context, SInt32 record, PMPrintSession session,
                                              const TrayWaitStatus *waitStatus);
-Boolean TrUtilFindOptionKey(const TrayAttrSpec *spec, SInt32 mediaType, SInt32 mediaColor, SInt32 mediaHole,
+Boolean TrUtilFindOptionKey(const TrayAttrSpec *desc, SInt32 mediaType, SInt32 mediaColor, SInt32 mediaHole,
                             SInt32 mediaWeight, SInt32 secondSide, CFStringRef *choice, Boolean trace);
-CFStringRef CreateSecondSideAddValueStr(CFStringRef customKeyword, CFStringRef choice, const TrayAttrSpec *spec);
+CFStringRef CreateSecondSideAddValueStr(CFStringRef customKeyword, CFStringRef choice, const TrayAttrSpec *desc);
 // Text the printer sent: at most maxBytes of UTF-8 cut at a character
 // boundary, invalid sequences replaced, control characters removed. NULL for
 // an empty result.

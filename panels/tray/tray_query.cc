@@ -163,15 +163,15 @@ SInt32 TrUtilGetTrayMIBOptionArgument(TrayMediaContext *c, SInt32 tray, PMPrintS
   return 0;
 }
 
-Boolean TrUtilFindOptionKey(const TrayAttrSpec *spec, SInt32 mediaType, SInt32 mediaColor, SInt32 mediaHole,
+Boolean TrUtilFindOptionKey(const TrayAttrSpec *desc, SInt32 mediaType, SInt32 mediaColor, SInt32 mediaHole,
                             SInt32 mediaWeight, SInt32 secondSide, CFStringRef *choiceOut, Boolean trace) {
-  if (!spec || !spec->present) return false;
+  if (!desc || !desc->present) return false;
   const SInt32 device[kTrayDeviceValueCount] = {mediaType, mediaColor, mediaHole, mediaWeight, secondSide};
   SInt32 best = -100;
   Boolean found = false;
   CFStringRef choice = nullptr;
-  for (SInt32 r = 0; r < spec->rowCount; ++r) {
-    const TrayKeyRow &row = spec->rows[r];
+  for (SInt32 r = 0; r < desc->rowCount; ++r) {
+    const TrayKeyRow &row = desc->rows[r];
     SInt32 score = 0;
     for (SInt32 v = 0; v < kTrayDeviceValueCount; ++v) {
       if (row.values[v] == device[v])
@@ -181,7 +181,7 @@ Boolean TrUtilFindOptionKey(const TrayAttrSpec *spec, SInt32 mediaType, SInt32 m
     }
     if (score <= best) continue;
     best = score;
-    if (row.choice && PPDUIOptionKeyToIndex(spec->option, row.choice) >= 0) {
+    if (row.choice && PPDUIOptionKeyToIndex(desc->option, row.choice) >= 0) {
       choice = row.choice;
       found = true;
     } else {
@@ -194,12 +194,12 @@ Boolean TrUtilFindOptionKey(const TrayAttrSpec *spec, SInt32 mediaType, SInt32 m
   return found;
 }
 
-CFStringRef CreateSecondSideAddValueStr(CFStringRef customKeyword, CFStringRef choice, const TrayAttrSpec *spec) {
-  if (!customKeyword || !choice || !spec) return nullptr;
+CFStringRef CreateSecondSideAddValueStr(CFStringRef customKeyword, CFStringRef choice, const TrayAttrSpec *desc) {
+  if (!customKeyword || !choice || !desc) return nullptr;
   CFStringRef value = CFStringHasSuffix(customKeyword, CFSTR("_2nd"))
                           ? CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%@%@"), choice, CFSTR("_2nd"))
                           : CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%@"), choice);
-  if (value && PPDUIOptionKeyToIndex(spec->option, value) < 0) {
+  if (value && PPDUIOptionKeyToIndex(desc->option, value) < 0) {
     CFRelease(value);
     value = static_cast<CFStringRef>(CFRetain(CFSTR("NoSetting")));
   }

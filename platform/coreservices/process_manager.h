@@ -20,7 +20,7 @@ typedef FSSpec *FSSpecPtr;
 // ref := the file at path (UTF-8, absolute); fnfErr when nothing is there,
 // -50 for a path that does not fit. isDirectory may be NULL.
 OSStatus FSPathMakeRef(const UInt8 *path, FSRef *ref, Boolean *isDirectory);
-// Only the file specification is answered; the other outputs may be NULL.
+// Only fsSpec is answered; the other outputs may be NULL.
 OSErr FSGetCatalogInfo(const FSRef *ref, UInt32 whichInfo, void *catalogInfo, void *outName, FSSpec *fsSpec,
                        FSRef *parentRef);
 

@@ -205,9 +205,9 @@ TEST_F(TrayMedia, SectionWithoutMibOrSessionWithoutPPD) {
 // changes nothing.
 TEST_F(TrayMedia, BestMatchByScore) {
   Build();
-  TrayAttrSpec spec = media_.specs[kTrayAttrType];
+  TrayAttrSpec desc = media_.specs[kTrayAttrType];
   TrayKeyRow rows[3] = {};
-  spec.rows = rows;
+  desc.rows = rows;
   struct Case {
     const char *what;
     std::vector<std::pair<const char *, std::vector<SInt32>>> rows;
@@ -225,13 +225,13 @@ TEST_F(TrayMedia, BestMatchByScore) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    spec.rowCount = SInt32(c.rows.size());
+    desc.rowCount = SInt32(c.rows.size());
     for (size_t i = 0; i < c.rows.size(); ++i) {
       rows[i].choice = Str(c.rows[i].first);
       for (int v = 0; v < 5; ++v) rows[i].values[v] = c.rows[i].second[v];
     }
     CFStringRef choice = CFSTR("untouched");
-    Boolean found = TrUtilFindOptionKey(&spec, c.device[0], c.device[1], c.device[2], c.device[3], c.device[4],
+    Boolean found = TrUtilFindOptionKey(&desc, c.device[0], c.device[1], c.device[2], c.device[3], c.device[4],
                                         &choice, false);
     EXPECT_EQ(bool(found), c.found);
     EXPECT_EQ(c.rows.empty() ? std::string("<none>") : Utf8(choice), c.choice ? c.choice : "<none>");

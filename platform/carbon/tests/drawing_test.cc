@@ -130,8 +130,8 @@ TEST_F(DrawingFixture, DrawHandlersAndDrawProceduresDrawClippedToTheirControl) {
   CreateUserPaneControl(window, &red_r, 0, &red);
   CreateUserPaneControl(window, &blue_r, 0, &blue);
   int draws = 0;
-  EventTypeSpec spec{kEventClassControl, kEventControlDraw};
-  InstallControlEventHandler(red, NewEventHandlerUPP(FillRed), 1, &spec, &draws, nullptr);
+  EventTypeSpec desc{kEventClassControl, kEventControlDraw};
+  InstallControlEventHandler(red, NewEventHandlerUPP(FillRed), 1, &desc, &draws, nullptr);
   ControlUserPaneDrawUPP proc = NewControlUserPaneDrawUPP(FillBlue);
   SetControlData(blue, 0, kControlUserPaneDrawProcTag, sizeof proc, &proc);
 

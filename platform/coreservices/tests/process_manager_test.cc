@@ -35,14 +35,14 @@ class Launch : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   OSErr LaunchPath(const std::string &path) {
-    FSSpec spec = {};
-    memset(spec.ref.hidden, 0, sizeof spec.ref.hidden);
-    memcpy(spec.ref.hidden, path.data(), path.size());
+    FSSpec desc = {};
+    memset(desc.ref.hidden, 0, sizeof desc.ref.hidden);
+    memcpy(desc.ref.hidden, path.data(), path.size());
     LaunchParamBlockRec block = {};
     block.launchBlockID = extendedBlock;
     block.launchEPBLength = extendedBlockLen;
     block.launchControlFlags = launchContinue | launchNoFileFlags;
-    block.launchAppSpec = &spec;
+    block.launchAppSpec = &desc;
     return LaunchApplication(&block);
   }
   bool Ran() {
