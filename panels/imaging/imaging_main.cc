@@ -290,11 +290,7 @@ SInt32 RowIndexOfId(const ImagePaneSpec *desc, SInt32 id) {
   return -1;
 }
 
-CFStringRef CopyLocalized(CFStringRef key) {
-  CFBundleRef bundle = PDECoreGetBundle();
-  return bundle ? CFBundleCopyLocalizedString(bundle, key, key, CFSTR("Localizable"))
-                : CFStringCreateCopy(kCFAllocatorDefault, key);
-}
+CFStringRef CopyLocalized(CFStringRef key) { return ImagePluginCopyLocalizedString(key); }
 
 void ExtendProfilePopups(ImageMainData *d) {
   const ImagePaneSpec *desc = d->desc;

@@ -290,6 +290,12 @@ CoreDialog *ImagePluginGetDialogData(ImagePluginContext *c, SInt32 groupId) {
   return nullptr;
 }
 
+CFStringRef ImagePluginCopyLocalizedString(CFStringRef key) {
+  CFBundleRef bundle = PDECoreGetBundle();
+  return bundle ? CFBundleCopyLocalizedString(bundle, key, key, CFSTR("Localizable"))
+                : CFStringCreateCopy(kCFAllocatorDefault, key);
+}
+
 void *ImagePluginFactory(CFAllocatorRef allocator, CFUUIDRef typeID) {
   // The type-key look-ups use these tables; they must be in place before the
   // first context is made.

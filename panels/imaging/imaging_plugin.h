@@ -79,6 +79,10 @@ SInt32 ImagePluginGetUIGroupID(ImagePluginContext *context, SInt16 index);
 SInt32 ImagePluginGetDialogGroupCount(void);
 CoreDialog *ImagePluginGetDialogData(ImagePluginContext *context, SInt32 groupId);
 
+// The text of key in the bundle's "Localizable" table (the key itself
+// without a translation); a new string.
+CFStringRef ImagePluginCopyLocalizedString(CFStringRef key);
+
 // The panes' tables, defined with the panes.
 const PanelCallbackTable *ImageMain1MPQueryInterface(void);
 const PanelCallbackTable *ImageMain2MQueryInterface(void);

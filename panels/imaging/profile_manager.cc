@@ -78,11 +78,7 @@ ProfileContext *Store(Profile1MDlgData *d) {
   return ImagePluginGetProfileContext(ImagePluginGetContextArgument(d->session));
 }
 
-CFStringRef CopyLocalized(CFStringRef key) {
-  CFBundleRef bundle = PDECoreGetBundle();
-  return bundle ? CFBundleCopyLocalizedString(bundle, key, key, CFSTR("Localizable"))
-                : CFStringCreateCopy(kCFAllocatorDefault, key);
-}
+CFStringRef CopyLocalized(CFStringRef key) { return ImagePluginCopyLocalizedString(key); }
 
 // A pop-up's option made from a list of strings: one item per non-empty string.
 void InitPopupListData(PDEControlData *record, CFStringRef keyword, CFArrayRef list) {

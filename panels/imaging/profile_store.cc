@@ -543,9 +543,7 @@ CFStringRef ProfileContextCreateAliasArgument(ProfileContext *store, CFStringRef
                                               CFStringRef location) {
   if (!store || !fileName) return nullptr;
   CFStringRef place = location && CFStringGetLength(location) > 0 ? location : CFSTR("---");
-  CFBundleRef bundle = PDECoreGetBundle();
-  CFStringRef localized = bundle ? CFBundleCopyLocalizedString(bundle, place, place, CFSTR("Localizable"))
-                                 : CFStringCreateCopy(kCFAllocatorDefault, place);
+  CFStringRef localized = ImagePluginCopyLocalizedString(place);
   CFStringRef alias;
   if (profileName && CFStringGetLength(profileName) > 0)
     alias = CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%@ (%@) %@"), fileName, profileName,

@@ -210,11 +210,7 @@ PDEControlData *SaveBox(QualityAdjustmentDlgData *d) {
   return i >= 0 ? &d->records[i] : nullptr;
 }
 
-CFStringRef CopyLocalized(CFStringRef key) {
-  CFBundleRef bundle = PDECoreGetBundle();
-  return bundle ? CFBundleCopyLocalizedString(bundle, key, key, CFSTR("Localizable"))
-                : CFStringCreateCopy(kCFAllocatorDefault, key);
-}
+CFStringRef CopyLocalized(CFStringRef key) { return ImagePluginCopyLocalizedString(key); }
 
 CFDictionaryRef CopyQualitySection(PMPrintSession session, CFTypeRef *sectionOut) {
   CFTypeRef section = MyEntryPListCreateCustomDictionaryArgument(PDECoreGetPPDProductNameArgument(session), session);
