@@ -89,7 +89,10 @@ inline ChildResult RunInChild(const std::string &folder, const std::function<int
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(125);
-    if (!RefuseSockets()) _exit(126);
+    if (!RefuseSockets()) {
+      fprintf(stderr, "fuzz: sockets cannot be refused here (seccomp); the job is not run\n");
+      _exit(126);
+    }
     const int status = entry();
     fflush(stdout);
     fflush(stderr);
