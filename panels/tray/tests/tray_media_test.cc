@@ -65,6 +65,7 @@ struct Device {
   std::map<std::string, std::string> texts;
   std::string timeoutAt;  // this OID does not answer in time
   std::string cancelAt;   // the person presses Cancel while this OID is read
+  std::string cancelledAt;  // the wait for this OID ends with Cancel
   std::vector<std::string> asked;
 };
 Device *gDevice = nullptr;
@@ -73,6 +74,7 @@ SInt32 ScriptedRead(PMPrintSession, SInt32 type, const char *oid, void *out, siz
                     const TrayWaitStatus *status) {
   gDevice->asked.push_back(oid);
   if (oid == gDevice->timeoutAt) return -9780;
+  if (oid == gDevice->cancelledAt) return -30870;
   if (oid == gDevice->cancelAt && status)
     const_cast<TrayWaitStatus *>(status)->store(kWaitDialogCancelPressed);
   if (type == 2) {
@@ -259,6 +261,7 @@ TEST_F(TrayMedia, TrayQueryByDeviceAnswer) {
     SInt32 status;
     const char *type;
     bool mediaAsked;
+    std::string cancelledAt = "";
   } cases[] = {
       {"media type and colour", {{"1.1", 0}, {"1.2", 3}, {"1.3", 2}}, "", 0, "Thick1", true},
       {"status bit 4 is harmless", {{"1.1", 16}, {"1.2", 4}}, "", 0, "Thick2", true},
@@ -266,6 +269,7 @@ TEST_F(TrayMedia, TrayQueryByDeviceAnswer) {
       {"no media value at all", {{"1.1", 0}}, "", -30889, "Plain", true},
       {"time-out on the third attribute", {{"1.1", 0}, {"1.2", 4}, {"1.3", 2}}, "1.4", -9780, "Plain", true},
       {"time-out on the status", {}, "1.1", -9780, "Plain", false},
+      {"Cancel during the third attribute", {{"1.1", 0}, {"1.2", 4}, {"1.3", 2}}, "", -30870, "Plain", true, "1.4"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -273,11 +277,15 @@ TEST_F(TrayMedia, TrayQueryByDeviceAnswer) {
     device_ = {};
     for (const auto &[oid, value] : c.numbers) device_.numbers[kBase + oid + t3] = value;
     if (!c.timeoutAt.empty()) device_.timeoutAt = kBase + c.timeoutAt + t3;
+    if (!c.cancelledAt.empty()) device_.cancelledAt = kBase + c.cancelledAt + t3;
     SInt32 tray = TrayOf("Tray3");
     EXPECT_EQ(TrUtilGetTrayMIBOptionArgument(&media_, tray, session_, nullptr), c.status);
     EXPECT_EQ(Type(tray), c.type);
-    if (c.status == -9780) {
+    if (c.status == -9780 || c.status == -30870) {
       EXPECT_EQ(Utf8(TrUtilGetTrayOption(&media_, tray, kTraySelColor)), "White");
+      // Nothing is asked after the failed wait.
+      ASSERT_FALSE(device_.asked.empty());
+      EXPECT_EQ(device_.asked.back(), kBase + (c.timeoutAt.empty() ? c.cancelledAt : c.timeoutAt) + t3);
     }
     bool asked = false;
     for (const auto &oid : device_.asked) asked = asked || oid == kBase + "1.2" + t3;
