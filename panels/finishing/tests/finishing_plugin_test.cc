@@ -18,6 +18,7 @@
 #include "cf.h"
 #include "pde_host.h"
 #include "cf_ref.h"
+#include "graphics.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ class FinishingBundle : public ::testing::Test {
     plistDir_ = sysroot + "/Library/Printers/TESSARO/V380/Plist";
     fs::create_directories(plistDir_);
     fs::copy(std::string(FINISHING_MODEL_DIR) + "/Plist", plistDir_, fs::copy_options::recursive);
+    // The pictures the preview and the icons draw.
+    for (const char *folder : {"Pict", "Icons"})
+      fs::create_directory_symlink(std::string(FINISHING_MODEL_DIR) + "/" + folder,
+                                   fs::path(plistDir_).parent_path() / folder);
     ppd_ = root_ + "/Office.ppd";
     fs::copy_file(std::string(FINISHING_MODEL_DIR) + "/TESSARO_veltra_V380.ppd", ppd_);
     setenv("HOME", home.c_str(), 1);
@@ -517,6 +522,77 @@ TEST_F(FinishingBundle, FailingPaneRefusesThePanelWithoutDialogs) {
   EXPECT_NE(dialog->Run(), 0);
   EXPECT_TRUE(Matching(dialog->CallLog(), "pane ").empty());
   EXPECT_TRUE(Matching(dialog->CallLog(), "dialog ").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The control's rectangle in window coordinates; the snapshot is the
+// dialog window at one pixel per point.
+struct Area {
+  int left, top, right, bottom;
+};
+Area AreaOf(PrintDialog &d, OSType signature, SInt32 id) {
+  ControlID cid = {signature, id};
+  ControlRef control = nullptr;
+  Rect r = {};
+  if (GetControlByID(d.window(), &cid, &control) == 0) GetControlBounds(control, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+int CountPixels(CGImageRef image, Area a, const std::function<bool(int, int, int)> &test) {
+  int n = 0;
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x) {
+      UInt32 v = TessaroImageGetPixel(image, size_t(x), size_t(y));
+      n += test(int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF));
+    }
+  return n;
+}
+int Dark(CGImageRef image, Area a) {
+  return CountPixels(image, a, [](int r, int g, int b) { return (r + g + b) / 3 < 100; });
+}
+
+// The snapshot shows the pane as the person left it: the ticked box has its
+// mark, the binding the booklet took away is drawn greyed, and the preview
+// draws the sheet.
+TEST_F(FinishingBundle, SnapshotShowsTheBoxesStatesAndThePreview) {
+  auto dialog = Loaded(FINISHING_BUNDLE);
+  ASSERT_TRUE(dialog);
+  std::string png = root_ + "/tmp/Finishing.png";
+  Area ticked{}, unticked{}, greyed{}, enabled{}, preview{};
+  ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+    ControlID cid = {kFinishingCreator, 1010};
+    ControlRef box = nullptr;
+    ASSERT_EQ(GetControlByID(d.window(), &cid, &box), 0);
+    ASSERT_EQ(TessaroClickControl(box), 0);
+    ASSERT_EQ(GetControl32BitValue(box), 1);
+    cid.id = 1006;
+    ControlRef popup = nullptr;
+    ASSERT_EQ(GetControlByID(d.window(), &cid, &popup), 0);
+    ASSERT_EQ(TessaroChooseItem(popup, 3), 0);  // booklet: the binding pop-up is greyed
+    EXPECT_FALSE(ControlEnabled(d, 1008));
+    EXPECT_TRUE(ControlEnabled(d, 1003));
+    // Only the squares of the two boxes, not their titles.
+    ticked = AreaOf(d, kFinishingCreator, 1010);
+    unticked = AreaOf(d, kFinishingCreator, 1004);
+    ticked.right = ticked.left + 16;
+    unticked.right = unticked.left + 16;
+    greyed = AreaOf(d, kFinishingCreator, 1008);
+    enabled = AreaOf(d, kFinishingCreator, 1003);
+    preview = AreaOf(d, TESSARO_FOURCC('T', 'S', 'C', 'o'), 2100);
+    EXPECT_EQ(d.Snapshot(png), 0);
+  }), 0);
+  CGImageRef image = TessaroCreateImageFromPath(png.c_str());
+  ASSERT_NE(image, nullptr);
+  EXPECT_GT(Dark(image, ticked), Dark(image, unticked) + 8);
+  EXPECT_GT(Dark(image, enabled), 20) << "the enabled pop-up's title is drawn in black";
+  EXPECT_EQ(Dark(image, greyed), 0) << "the disabled pop-up is drawn greyed";
+  // The sheet: a mid-grey printed area inside the paper.
+  EXPECT_GT(CountPixels(image, preview,
+                        [](int r, int g, int b) { return r == g && g == b && r > 96 && r < 160; }),
+            1000);
+  CGImageRelease(image);
 }
 
 }  // namespace
