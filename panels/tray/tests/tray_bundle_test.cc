@@ -23,6 +23,7 @@
 #include "pde_host.h"
 #include "scripted_user.h"
 #include "panel_bundle_fixture.h"
+#include "support/filter_job.h"
 
 namespace {
 
@@ -44,21 +45,7 @@ class TrayBundle : public panelbundle::PanelBundle {
 
   // The filter's output for a one-page job with the options (no shell).
   std::string RunFilter(const std::string &ppd, const std::string &options) {
-    std::string doc = machine_->tmp() + "/job.ps", out = machine_->tmp() + "/job.prn";
-    std::ofstream(doc) << "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\nshowpage\n%%EOF\n";
-    pid_t pid = fork();
-    if (pid == 0) {
-      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      setenv("PPD", ppd.c_str(), 1);
-      execl(TRAY_FILTER, TRAY_FILTER, "1", "user", "title", "1", options.c_str(), doc.c_str(), (char *)nullptr);
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::ifstream in(out, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return tessaro::testsupport::RunFilterJob(TRAY_FILTER, ppd, options, machine_->tmp());
   }
 };
 
