@@ -210,7 +210,7 @@ INSTALLABLE = [
     opt("Tray3", "Tray 3", [("False", "Not Installed"), ("True", "Installed")], "True", order=5),
 ]
 
-# (option1, choice1, option2, choice2): what the installed finisher rules out.
+# (option1, choice1, option2, choice2): what the installed finisher and trays rule out.
 CONSTRAINTS = [
     ("Finisher", "None", "StapleSet", "True"),
     ("Finisher", "None", "PunchSet", "True"),
@@ -223,6 +223,9 @@ CONSTRAINTS = [
     ("Finisher", "FS1", "Trim", "True"),
     ("Finisher", "FS1", "AdhesiveBinding", "True"),
     ("Tray3", "False", "TSInputSlot", "Tray3"),
+    # Covers cannot be fed from a tray that is not installed either.
+    ("Tray3", "False", "FrontCoverTray", "Tray3"),
+    ("Tray3", "False", "BackCoverTray", "Tray3"),
 ]
 
 # ---- Tray panel: the options its panes and dialogs bind ---------------------

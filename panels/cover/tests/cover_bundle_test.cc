@@ -104,6 +104,45 @@ TEST_F(CoverBundle, DetailViewShowsTheJobsPaper) {
   EXPECT_EQ(lines[11], "----------------");
 }
 
+// Without tray 3 installed the PPD's constraints take Tray 3 away from both
+// cover tray menus, and a ticket that asked for it falls back to a tray the
+// menu still offers; with tray 3 installed it stays. For both pane variants.
+TEST_F(CoverBundle, TrayTheConstraintsForbidIsDisabled) {
+  struct Case {
+    const char *model;
+    SInt32 front, back;
+    bool installed;
+  } cases[] = {{"V380", 1004, 1007, false}, {"V320", 2004, 2007, false}, {"V380", 1004, 1007, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.model) + (c.installed ? " with tray 3" : " without tray 3"));
+    auto dialog = Loaded(c.model);
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->Prologue(), 0);
+    ASSERT_EQ(dialog->Initialize(), 0);
+    CFMutableDictionaryRef ticket = panelbundle::TicketOf(*dialog);
+    ASSERT_NE(ticket, nullptr);
+    CFDictionarySetValue(ticket, CFSTR("Tray3"), c.installed ? CFSTR("True") : CFSTR("False"));
+    CFDictionarySetValue(ticket, CFSTR("FrontCoverPage"), CFSTR("True"));
+    CFDictionarySetValue(ticket, CFSTR("FrontCoverTray"), CFSTR("Tray3"));
+    CFDictionarySetValue(ticket, CFSTR("BackCoverPage"), CFSTR("True"));  // else its tray is greyed
+    ASSERT_EQ(dialog->Open(), 0);
+    Window pane(dialog->window(), kCover);
+    for (SInt32 id : {c.front, c.back}) {
+      MenuRef menu = GetControlPopupMenuHandle(pane.Find(id));
+      ASSERT_NE(menu, nullptr);
+      EXPECT_EQ(IsMenuItemEnabled(menu, 3), c.installed) << id << ": Tray 3";
+      EXPECT_TRUE(IsMenuItemEnabled(menu, 1)) << id << ": Tray 1";
+      EXPECT_TRUE(pane.Enabled(id));
+    }
+    EXPECT_EQ(pane.Value(c.front) == 3, c.installed);
+    EXPECT_EQ(dialog->Close(), 0);
+    EXPECT_EQ(dialog->Terminate(), 0);
+    auto entries = dialog->TicketEntries();
+    EXPECT_EQ(Entry(entries, "FrontCoverTray") == "Tray3", c.installed);
+    EXPECT_NE(Entry(entries, "FrontCoverTray"), "<absent>");
+  }
+}
+
 // A ticket naming a tray the PPD lacks loads the option's default; a model
 // package without a "Cover" section refuses the panel.
 TEST_F(CoverBundle, BadTicketValuesAndMissingSection) {
