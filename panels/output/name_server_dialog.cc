@@ -476,15 +476,7 @@ void NameServerDlg3M::CMSummary(const _SummaryKeyTable *, CFMutableArrayRef labe
 // ---- Classes ---------------------------------------------------------------------------------
 
 void NameServerRegisterClasses() {
-  static const bool done = [] {
-    TSRegisterClass("NameServerDlg", "TSSubWindow", nullptr);
-    TSRegisterClass("NameServerDlg1M", "NameServerDlg", [] { return std::make_unique<NameServerDlg1M>(); });
-    TSRegisterClass("NameServerDlg3M", "NameServerDlg1M", [] { return std::make_unique<NameServerDlg3M>(); });
-    return true;
-  }();
-  (void)done;
+  OutputRegisterAbstractClass("NameServerDlg", "TSSubWindow");
+  OutputRegisterClass<NameServerDlg1M>("NameServerDlg1M", "NameServerDlg");
+  OutputRegisterClass<NameServerDlg3M>("NameServerDlg3M", "NameServerDlg1M");
 }
-
-namespace {
-const bool kRegistered = (NameServerRegisterClasses(), true);
-}  // namespace
