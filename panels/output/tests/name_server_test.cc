@@ -215,4 +215,93 @@ TEST_F(NameServerLogin, TheDontShowSwitchFollowsTheUserListOrTheConfiguration) {
   }
 }
 
+// ---- 3M ----------------------------------------------------------------------------------------
+
+TEST_F(NameServerLogin, TheQueuePolicyLimitsTheServerTypes) {
+  struct Case {
+    const char *policy;
+    std::vector<bool> enabled;  // None, NameServer, Device, DeviceSection
+  };
+  const Case cases[] = {{"None", {true, false, false, false}},
+                        {"NameServer", {false, true, false, false}},
+                        {"DeviceName", {false, true, true, true}},
+                        {"True", {true, true, true, true}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.policy);
+    TearDown();
+    Start("3M", {{"NameServerEnable", c.policy}});
+    std::string error;
+    ASSERT_TRUE(panel->plugin->RestoreValues(&error)) << error;
+    ScriptedUser user;
+    user.AnswerWindow("NameServer3M", [&](WindowActor w) {
+      auto *p = w.FindAs<appkit::PopUpButton>(18002);
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(p->NumberOfItems(), 4);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(p->ItemAtIndex(i)->enabled, c.enabled[i]) << i;
+      EXPECT_TRUE(p->ItemAtIndex(p->IndexOfSelectedItem())->enabled) << "the choice moves off a greyed item";
+      w.Press(18015);
+    });
+    EXPECT_EQ(Show(), kTSWillShowOK);
+  }
+}
+
+TEST_F(NameServerLogin, TheServerTypeAndThePublicUserDecideWhichFieldsAreChecked) {
+  struct Case {
+    int type;  // item of the server-type pop-up
+    bool isPublic;
+    std::vector<int> open;  // fields left enabled
+  };
+  // Items: 0 None, 1 NameServer, 2 Device, 3 DeviceSection.
+  const Case cases[] = {
+      {0, false, {18004, 18007, 18009, 18011, 18013}},
+      {2, false, {18007, 18009}},
+      {3, false, {18007, 18009, 18011, 18013}},
+      {3, true, {18011, 18013}},
+      {2, true, {}},
+      {1, true, {}},
+  };
+  Start("3M", kNameServerOn);
+  for (const Case &c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + (c.isPublic ? " public" : ""));
+    ScriptedUser user;
+    user.AnswerWindow("NameServer3M", [&](WindowActor w) {
+      w.SetChecked(18005, c.isPublic);
+      w.Choose(18002, c.type);
+      for (int id : {18004, 18007, 18009, 18011, 18013}) {
+        bool open = std::find(c.open.begin(), c.open.end(), id) != c.open.end();
+        EXPECT_EQ(w.Enabled(id), open) << id;
+        // Every open field gets a text its rules refuse; greyed ones are not checked.
+        if (open) w.Retype(id, std::string(70, 'x'));
+      }
+      w.Press(18015);
+      if (!c.open.empty()) w.Press(18016);
+    });
+    if (!c.open.empty()) user.AnswerAlert("OK");
+    EXPECT_EQ(Show(), c.open.empty() ? kTSWillShowOK : kTSWillShowCancelled);
+    if (!c.open.empty()) {
+      ASSERT_EQ(user.AlertsSeen().size(), 1u);
+    }
+  }
+}
+
+TEST_F(NameServerLogin, The3MSummaryStartsWithTheServerTypeAlsoForThePublicUser) {
+  Start("3M", kNameServerOn);
+  ScriptedUser user;
+  user.AnswerWindow("NameServer3M", [](WindowActor w) {
+    w.Choose(18002, 3);
+    w.SetChecked(18005, true);
+    w.Press(18015);
+  });
+  ASSERT_EQ(Show(), kTSWillShowOK);
+  EXPECT_EQ(TicketText(s->session, "NameCertServerType"), "DeviceSection") << "stored as its keyword, not encoded";
+  EXPECT_EQ(SummaryLines(dialog, NO),
+            (std::vector<std::string>{"Server Type: Device and Section", "Public User: On"}));
+
+  // Without the name server, no lines at all.
+  CFMutableDictionaryRef off = StringDict({{"NameServerEnable", "False"}});
+  WriteList(AdminListPath(machine), off);
+  CFRelease(off);
+  EXPECT_TRUE(SummaryLines(dialog, NO).empty());
+}
+
 }  // namespace
