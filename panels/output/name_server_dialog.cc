@@ -1,6 +1,8 @@
 // The name-server login dialogs 1M and 3M and their family class.
 #include "name_server_dialog.h"
 
+#include "name_server_dynamic.h"
+
 #include <string>
 
 #include "core/pde_core.h"
@@ -479,4 +481,5 @@ void NameServerRegisterClasses() {
   OutputRegisterAbstractClass("NameServerDlg", "TSSubWindow");
   OutputRegisterClass<NameServerDlg1M>("NameServerDlg1M", "NameServerDlg");
   OutputRegisterClass<NameServerDlg3M>("NameServerDlg3M", "NameServerDlg1M");
+  OutputRegisterClass<NameServerDlg2M>("NameServerDlg2M", "NameServerDlg");
 }
