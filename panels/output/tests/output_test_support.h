@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -31,6 +32,18 @@ inline PrivateMachineOptions MachineOptions() {
 
 inline std::string PPDPath(const std::string &model) {
   return std::string(OUTPUT_MODEL_DIR) + "/TESSARO_veltra_" + model + ".ppd";
+}
+
+// The built Output.plugin with its nib and strings, opened once per program.
+inline CFBundleRef BuiltBundle() {
+  static CFBundleRef bundle = [] {
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8 *>(OUTPUT_BUNDLE),
+                                                           static_cast<CFIndex>(strlen(OUTPUT_BUNDLE)), true);
+    CFBundleRef b = CFBundleCreate(nullptr, url);
+    CFRelease(url);
+    return b;
+  }();
+  return bundle;
 }
 
 inline CFStringRef Str(const std::string &s) {
@@ -84,6 +97,26 @@ inline void WriteList(const std::string &path, CFDictionaryRef dict) {
   CFDataRef data = CFPropertyListCreateData(nullptr, dict, kCFPropertyListXMLFormat_v1_0, 0, nullptr);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(CFDataGetBytePtr(data)), CFDataGetLength(data));
   CFRelease(data);
+}
+
+// Puts a section under "Output" into the machine's customization list.
+inline void SetOutputSection(const PrivateMachine &m, CFStringRef kind, CFDictionaryRef section) {
+  std::string path = m.package() + "/Plist/PDECustomize.plist";
+  CFDictionaryRef original = ReadList(path);
+  ASSERT_NE(original, nullptr);
+  CFMutableDictionaryRef root = CFDictionaryCreateMutableCopy(nullptr, 0, original);
+  CFMutableDictionaryRef output = CFDictionaryCreateMutableCopy(
+      nullptr, 0, static_cast<CFDictionaryRef>(CFDictionaryGetValue(original, CFSTR("Output"))));
+  CFDictionarySetValue(output, kind, section);
+  CFDictionarySetValue(root, CFSTR("Output"), output);
+  WriteList(path, root);
+  CFRelease(original), CFRelease(root), CFRelease(output);
+}
+
+// A dictionary of one entry.
+inline CFDictionaryRef OneEntry(CFStringRef key, CFTypeRef value) {
+  const void *k[] = {key}, *v[] = {value};
+  return CFDictionaryCreate(nullptr, k, v, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
 }
 
 inline int ModeOf(const std::string &path) {
