@@ -306,4 +306,10 @@ void TSBuildSummary(TSView *view, CFMutableArrayRef labels, CFMutableArrayRef va
     if (owned) CFRelease(owned);
     if (row->custom) view->CMSummary(row, labels, values, indent);
   }
+  // An end row marked custom: the view writes its whole summary itself.
+  for (const _SummaryKeyTable *row = table; row; ++row)
+    if (row->controlID == 0) {
+      if (row->custom) view->CMSummary(row, labels, values, indent);
+      break;
+    }
 }
