@@ -5,6 +5,7 @@
 
 #include "core/pde_core.h"
 #include "framework/ts_functions.h"
+#include "job_dialogs.h"
 #include "output_main.h"
 #include "output_settings.h"
 #include "store/store.h"
@@ -179,6 +180,7 @@ void OutputRegisterClasses() {
     TSRegisterClass("OutputPlugin", "TSPlugin", [] { return std::make_unique<OutputPlugin>(); });
     TSRegisterClass("OutputMain", "TSPaneView", nullptr);
     TSRegisterClass("OutputMain1MP", "OutputMain", [] { return std::make_unique<OutputMain1MP>(); });
+    OutputRegisterJobDialogClasses();
     return true;
   }();
   (void)done;

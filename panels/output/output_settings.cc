@@ -308,6 +308,11 @@ void DrawOutputIconArgument(TSSessionRef session, appkit::View *iconControl, int
     CCControlSetIcon(iconControl, nullptr);
     return;
   }
+  OutputSetIconFromPackage(iconControl, std::string("pv/") + icons[kind].subfolder + icons[kind].name + ".icns");
+}
+
+void OutputSetIconFromPackage(appkit::View *iconControl, const std::string &relativePath) {
+  if (!iconControl) return;
   CFStringRef folder = PDECoreCopyIconDirectoryPathString();
   std::string path;
   if (folder) {
@@ -315,7 +320,7 @@ void DrawOutputIconArgument(TSSessionRef session, appkit::View *iconControl, int
     if (CFStringGetCString(folder, buf, sizeof buf, kCFStringEncodingUTF8)) path = buf;
     CFRelease(folder);
   }
-  path += std::string("/pv/") + icons[kind].subfolder + icons[kind].name + ".icns";
+  path += "/" + relativePath;
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   CGImageRef image =
