@@ -106,7 +106,11 @@ BOOL OutputValidateUnlessDisabled(TSView *view, int controlID, CFStringRef label
   return view->SpValidateEdit(controlID, labelKey, nullptr);
 }
 
-void OutputSetHintIcon(View *control) { OutputSetIconFromPackage(control, "Hint.icns"); }
+void OutputSetHintIcon(View *control) {
+  CGImageRef image = GetIconRefArgument(CFSTR("Hint"), nullptr, nullptr, 'ICNC');
+  CCControlSetIcon(control, image);
+  if (image) CGImageRelease(image);
+}
 
 void OutputFocus(TSView *view, TextField *field) {
   if (view && view->GetWindow() && field) view->GetWindow()->MakeFirstResponder(field);

@@ -47,3 +47,8 @@ const _SummaryKeyTable *OutputMain1MP::CMSummaryTable() {
   };
   return table;
 }
+
+void OutputMainRegisterClasses() {
+  OutputRegisterAbstractClass("OutputMain", "TSPaneView");
+  OutputRegisterClass<OutputMain1MP>("OutputMain1MP", "OutputMain");
+}

@@ -30,3 +30,6 @@ class OutputMain1MP : public OutputMain {
   appkit::Button *oCollateCheckBox = nullptr;
   appkit::TextField *oOutputMethodLabelText = nullptr;
 };
+
+// Registers OutputMain and OutputMain1MP.
+void OutputMainRegisterClasses();

@@ -5,9 +5,12 @@
 
 #include "core/pde_core.h"
 #include "framework/ts_functions.h"
-#include "job_dialogs.h"
+#include "account_track_dialog.h"
+#include "authentication_dialog.h"
 #include "output_main.h"
 #include "output_settings.h"
+#include "popup_dialog.h"
+#include "secure_print_dialog.h"
 #include "store/store.h"
 
 using namespace appkit;
@@ -173,14 +176,27 @@ BOOL OutputRunPrintTimeSequence(OutputPluginContext *c) {
 
 // ---- Classes --------------------------------------------------------------------------------
 
+namespace {
+
+// The panel's families of panes and dialogs, one registering function each
+// (declared in the family's header). A family left out of the build is a
+// link error, never a dialog that silently goes missing.
+void (*const kOutputClassFamilies[])() = {
+    OutputMainRegisterClasses,
+    OutputRegisterSecurePrintClasses,
+    OutputRegisterAuthenticationClasses,
+    OutputRegisterAccountTrackClasses,
+    OutputRegisterPopupClasses,
+};
+
+}  // namespace
+
 void OutputRegisterClasses() {
   static const bool done = [] {
-    TSRegisterClass("OutputMainPlugin", "TSMainPlugIn", [] { return std::make_unique<OutputMainPlugin>(); });
-    TSRegisterClass("OutputCoreView", "CorePDE", [] { return std::make_unique<OutputCoreView>(); });
-    TSRegisterClass("OutputPlugin", "TSPlugin", [] { return std::make_unique<OutputPlugin>(); });
-    TSRegisterClass("OutputMain", "TSPaneView", nullptr);
-    TSRegisterClass("OutputMain1MP", "OutputMain", [] { return std::make_unique<OutputMain1MP>(); });
-    OutputRegisterJobDialogClasses();
+    OutputRegisterClass<OutputMainPlugin>("OutputMainPlugin", "TSMainPlugIn");
+    OutputRegisterClass<OutputCoreView>("OutputCoreView", "CorePDE");
+    OutputRegisterClass<OutputPlugin>("OutputPlugin", "TSPlugin");
+    for (auto family : kOutputClassFamilies) family();
     return true;
   }();
   (void)done;

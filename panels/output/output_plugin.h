@@ -74,5 +74,18 @@ class OutputPlugin : public TSPlugin {
 // dialogs the context holds.
 BOOL OutputRunPrintTimeSequence(OutputPluginContext *context);
 
-// Registers the panel's classes (done when the bundle loads).
+// Registers the panel's classes (done when the bundle loads): every family
+// of panes and dialogs has one function that registers its classes, listed
+// in the table of output_plugin.cc.
 void OutputRegisterClasses();
+
+// Registers a class of the panel under its run-time name (with the suffix);
+// parent is also given without it.
+template <typename T>
+void OutputRegisterClass(const char *name, const char *parent) {
+  TSRegisterClass(name, parent, [] { return std::make_unique<T>(); });
+}
+// A family base that is never made itself.
+inline void OutputRegisterAbstractClass(const char *name, const char *parent) {
+  TSRegisterClass(name, parent, nullptr);
+}

@@ -1,8 +1,6 @@
 // The Output panel's settings store and administrator policies.
 #include "output_settings.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core/pde_core.h"
@@ -298,33 +296,23 @@ void UtilOutput_ReimposeAdminPolicies(TSSessionRef session) {
 void DrawOutputIconArgument(TSSessionRef session, appkit::View *iconControl, int kind) {
   (void)session;
   static const struct {
-    const char *subfolder, *name;
-  } icons[] = {{"JobManage/", "Jobmanagement_print"}, {"JobManage/", "Jobmanagement_Secure"},
-               {"JobManage/", "Jobmanagement_HDD"},   {"JobManage/", "Jobmanagement_p_HDD"},
-               {"JobManage/", "Jobmanagement_Temporary"}, {"JobManage/", "Jobmanagement_Proof"},
-               {"Authentication/", "Authentication_on"}, {"AccountTrack/", "Account_on"},
-               {"Authentication/", "Authentication_off"}, {"AccountTrack/", "Account_off"}};
+    CFStringRef subfolder, name;
+    OSType type;
+  } icons[] = {{CFSTR("JobManage/"), CFSTR("Jobmanagement_print"), 'ICNU'},
+               {CFSTR("JobManage/"), CFSTR("Jobmanagement_Secure"), 'ICNW'},
+               {CFSTR("JobManage/"), CFSTR("Jobmanagement_HDD"), 'ICNS'},
+               {CFSTR("JobManage/"), CFSTR("Jobmanagement_p_HDD"), 'ICNT'},
+               {CFSTR("JobManage/"), CFSTR("Jobmanagement_Temporary"), 'ICNX'},
+               {CFSTR("JobManage/"), CFSTR("Jobmanagement_Proof"), 'ICNV'},
+               {CFSTR("Authentication/"), CFSTR("Authentication_on"), 0x49434E84},
+               {CFSTR("AccountTrack/"), CFSTR("Account_on"), 0x49434E88},
+               {CFSTR("Authentication/"), CFSTR("Authentication_off"), 0x49434E83},
+               {CFSTR("AccountTrack/"), CFSTR("Account_off"), 0x49434E87}};
   if (kind < 0 || kind >= static_cast<int>(sizeof icons / sizeof icons[0])) {
     CCControlSetIcon(iconControl, nullptr);
     return;
   }
-  OutputSetIconFromPackage(iconControl, std::string("pv/") + icons[kind].subfolder + icons[kind].name + ".icns");
-}
-
-void OutputSetIconFromPackage(appkit::View *iconControl, const std::string &relativePath) {
-  if (!iconControl) return;
-  CFStringRef folder = PDECoreCopyIconDirectoryPathString();
-  std::string path;
-  if (folder) {
-    char buf[1024];
-    if (CFStringGetCString(folder, buf, sizeof buf, kCFStringEncodingUTF8)) path = buf;
-    CFRelease(folder);
-  }
-  path += "/" + relativePath;
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CGImageRef image =
-      bytes.empty() ? nullptr : TessaroCreateImageFromData(reinterpret_cast<const UInt8 *>(bytes.data()), bytes.size());
+  CGImageRef image = GetIconRefArgument(icons[kind].name, CFSTR("pv/"), icons[kind].subfolder, icons[kind].type);
   CCControlSetIcon(iconControl, image);
   if (image) CGImageRelease(image);
 }

@@ -4,8 +4,6 @@
 // move of enciphered values to a new custom key.
 #pragma once
 
-#include <string>
-
 #include "framework/ts_framework.h"
 
 class TSSubWindow;
@@ -45,6 +43,3 @@ void UtilOutput_ReimposeAdminPolicies(TSSessionRef session);
 
 // ---- Icons ----
 void DrawOutputIconArgument(TSSessionRef session, appkit::View *iconControl, int kind);
-// The picture at a path below the model package's icon folder into the
-// control (none when it cannot be read).
-void OutputSetIconFromPackage(appkit::View *iconControl, const std::string &relativePath);

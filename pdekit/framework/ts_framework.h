@@ -18,12 +18,14 @@
 #ifndef PDEKIT_FRAMEWORK_TS_FRAMEWORK_H
 #define PDEKIT_FRAMEWORK_TS_FRAMEWORK_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "appkit.h"
 #include "bound/control_data.h"
+#include "bound/key_table.h"
 #include "cf.h"
 #include "pde_cocoa.h"
 #include "printing.h"
@@ -51,6 +53,8 @@ enum { kTSWillShowSkipped = 0, kTSWillShowOK = 1, kTSWillShowCancelled = 2 };
 
 class TSView;
 class TSSubWindow;
+class TSPlugin;
+struct TSControlData;
 
 // One row of a control table; the table ends with a row whose ID is 0.
 struct CTLTableEntry {
@@ -170,6 +174,12 @@ class TSView : public appkit::Object, public appkit::NibOwner {
     (void)indent;
   }
   virtual const void *CMCstTableSOLID() { return nullptr; }
+  // The key table (rows ended by an empty key) and its row count; a view
+  // without one uses the main pane's, which names every dialog's controls.
+  virtual const _KEYTABLE_UICST_PPD *CMPPDKeyTable(int *count) {
+    if (count) *count = 0;
+    return nullptr;
+  }
   virtual void CMTerminate() {}
 
   // ---- Sp services ----
@@ -210,11 +220,17 @@ class TSView : public appkit::Object, public appkit::NibOwner {
   void ReadControls();
   void WriteControls();
   void WritePPDControlsToTicket();
-  // Runs the view's compiled-in value-change rules (CMCstTableSOLID): every
-  // control the model enables is enabled again, then each rule whose
-  // conditions all hold sets its object and dims it where it says so.
-  // (Rules of several kinds and pop-up item rules are the 32-bit engine's.)
+  // Runs the view's compiled-in rules (CMCstTableSOLID): every control and
+  // item the model enables is enabled again; then each value-change rule
+  // (1025) whose conditions hold (all of them, or as its expression joins
+  // them) sets its object and dims it where it says so, and each pop-up item
+  // rule (1026) dims one item of its object, moving the choice off it. A
+  // dimmed control takes the controls its key-table row relates with it.
   void ApplyRules();
+  // The key table in force for the view (its own or the main pane's).
+  const _KEYTABLE_UICST_PPD *KeyTable(int *count);
+  // The plug-in that runs the view (NULL outside one).
+  TSPlugin *Plugin() const { return plugin_; }
 
   // NibOwner: the window of the nib entry, and outlets the class declares.
   void DeclareOutlets(appkit::OutletBinder &binder) override { (void)binder; }
@@ -226,10 +242,16 @@ class TSView : public appkit::Object, public appkit::NibOwner {
  protected:
   // A control acted: the framework routes it to CMActEvent.
   void ControlActed(appkit::Control *control, int controlID);
+  // The views the key table relates to a control (its labels, as a rule).
+  void ForRelated(int controlID, const std::function<void(appkit::View *)> &act);
   const std::string &BaseName() const override;
 
  private:
   friend class TSPlugin;
+  void Disable(TSControlData *row);
+  // Controls the model does not enable are hidden with their related controls.
+  void ApplyHideList();
+  TSPlugin *plugin_ = nullptr;  // not owned
   std::unique_ptr<appkit::Window> window_;
   std::unique_ptr<TSControlTable> table_;
   TSSessionRef session_ = nullptr;

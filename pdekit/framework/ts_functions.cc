@@ -6,11 +6,16 @@
 #include "framework/ts_functions.h"
 #include "framework/ts_internal.h"
 #include "paths.h"
+#include "carbon.h"
+#include "core/pde_core.h"
 #include "store/store.h"
 
 using namespace appkit;
 
 namespace {
+
+// The creator under which the panel's icons are registered with the toolbox.
+constexpr OSType kOutputIconCreator = TESSARO_FOURCC('T', 'S', 'O', 'p');
 
 TSControlData *Row(PDEControlData *record) { return tsfw::RowOf(record); }
 
@@ -194,6 +199,25 @@ void CCControlSetIcon(View *control, CGImageRef image) {
   if (auto *iv = dynamic_cast<ImageView *>(control)) iv->SetImage(image);
   else if (auto *b = dynamic_cast<Button *>(control)) b->SetImage(image);
 }
+
+CGImageRef GetIconRefArgument(CFStringRef name, CFStringRef folder, CFStringRef subfolder, OSType type) {
+  if (!name) return nullptr;
+  CFStringRef iconFolder = PDECoreCopyIconDirectoryPathString();
+  if (!iconFolder) return nullptr;
+  std::string file = Utf8(name);
+  std::string path = Utf8(iconFolder) + "/" + TSCopyUTF8(folder) + TSCopyUTF8(subfolder) + file;
+  CFRelease(iconFolder);
+  if (file.empty() || file.find('/') != std::string::npos || file.find("..") != std::string::npos) return nullptr;
+  if (file.find('.') == std::string::npos) path += ".icns";
+  IconRef icon = nullptr;
+  if (TessaroRegisterIconRefFromPath(kOutputIconCreator, type, path.c_str(), &icon) != noErr || !icon) return nullptr;
+  CGImageRef image = TessaroIconRefGetImage(icon);
+  if (image) CGImageRetain(image);
+  UnregisterIconRef(kOutputIconCreator, type);
+  return image;
+}
+
+CGImageRef GetSystemIconRefArgument(OSType type) { return CreateSystemIconImage(type); }
 
 // ---- 64-bit forms of core services -------------------------------------------------------
 

@@ -64,6 +64,13 @@ std::unique_ptr<appkit::TextField> TSCreateStaticText(appkit::NSRect frame);
 void TSMoveControl(appkit::View *control, int reserved, double dx, double dy);
 void TSStaticTextSetEnable(appkit::TextField *label, BOOL enabled);
 void CCControlSetIcon(appkit::View *control, CGImageRef image);
+// The picture of an icon file of the model's icon folder,
+// <folder><subfolder><name> (".icns" added when the name has no extension;
+// folders may be NULL), registered with the toolbox under the type; a
+// retained image (CGImageRelease) or NULL when there is none.
+CGImageRef GetIconRefArgument(CFStringRef name, CFStringRef folder, CFStringRef subfolder, OSType type);
+// A system icon's picture ('caut', 'note', 'stop'), retained, or NULL.
+CGImageRef GetSystemIconRefArgument(OSType type);
 
 // ---- The 64-bit forms of core services ----
 // The wait window over the dialog while a device request runs (flag 1: the

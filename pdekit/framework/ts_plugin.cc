@@ -125,6 +125,7 @@ bool TSPlugin::Start(CFBundleRef bundle, TSSessionRef session, std::string *erro
   void *context = CMInitialize();
   for (const PaneTableEntry &row : inUse_) {
     row.outlet->Attach(session, bundle, row.kind, row.variant, row.type);
+    row.outlet->plugin_ = this;
     if (auto *sub = dynamic_cast<TSSubWindow *>(row.outlet)) sub->mmPluginData[1] = session;
     row.outlet->CMMakeCTLtable();
     row.outlet->CMInitialize(context);

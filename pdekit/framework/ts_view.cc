@@ -8,6 +8,7 @@
 #include "framework/ts_framework.h"
 #include "framework/ts_functions.h"
 #include "framework/ts_internal.h"
+#include "ruleeval/rule_eval.h"
 #include "rules/rule_tables.h"
 #include "store/store.h"
 #include "strict.h"
@@ -184,6 +185,7 @@ TSControlTableRef TSView::SpInitControls(const CTLTableEntry *table, int enterKe
   cancelID_ = escKeyID;
   table_ = std::move(t);
   WriteControls();
+  ApplyHideList();
   ApplyRules();
   return table_.get();
 }
@@ -209,41 +211,157 @@ TSControlData *RowOfKey(TSControlTableRef table, const char *key) {
   return nullptr;
 }
 
-// A condition on a control: a check box by its value, a pop-up or radio
-// group by its choice keyword (or its 0-based item when no keyword is given).
-bool Holds(TSControlData *row, const CSTFeature &f) {
-  if (!row) return false;
+bool SameText(CFStringRef value, const char *text) { return value && Utf8(value) == text; }
+
+// A condition of a compiled rule. With a value it compares the view's
+// control of that key (a check box 0 or 1, a pop-up or radio group its
+// 1-based item); without one (-1) it compares text: the control's choice
+// while the view has it, else the ticket's value.
+bool Holds(TSControlTableRef table, TSSessionRef session, const CSTFeature &f) {
+  if (!*f.FeatureName) return true;  // an empty place of a fixed-size list
+  if (f.wNextOp != IDENT_EQU && f.wNextOp != IDENT_NEQU) return false;
+  TSControlData *row = RowOfKey(table, f.FeatureName);
   bool equal;
-  if (row->kind == kCheckBox || !row->data.option || !*f.FeatureItem) {
-    SInt32 value = row->kind == kCheckBox ? row->data.value : row->data.value - 1;
-    equal = value == f.FeatureValue;
+  if (f.FeatureValue != -1) {
+    if (!row) return false;
+    equal = row->data.value == f.FeatureValue;
+  } else if (row && row->data.option) {
+    equal = SameText(PDEControlDataGetPPDValueString(&row->data), f.FeatureItem);
   } else {
-    CFStringRef choice = PDEControlDataGetPPDValueString(&row->data);
-    equal = choice && Utf8(choice) == f.FeatureItem;
+    CFStringRef key = CFStringCreateWithCString(kCFAllocatorDefault, f.FeatureName, kCFStringEncodingUTF8);
+    CFStringRef value = nullptr;
+    if (!key || !session || PDECustomGetJobTicketPPDDict(session, key, &value) != 0) value = nullptr;
+    equal = SameText(value, f.FeatureItem);
+    if (key) CFRelease(key);
   }
   return f.wNextOp == IDENT_NEQU ? !equal : equal;
 }
 
+bool RuleHolds(TSControlTableRef table, TSSessionRef session, const CSTRule &rule) {
+  if (rule.NumCondition <= 0 || !rule.conditions) return false;
+  const SInt32 n = rule.NumCondition > 100 ? 100 : rule.NumCondition;
+  Boolean results[100] = {};
+  for (SInt32 i = 0; i < n; ++i) results[i] = Holds(table, session, rule.conditions[i]);
+  // Several conditions are joined by the rule's expression; without one all must hold.
+  if (rule.expression && rule.expression[0] != IDENT_NONE) return CSTEvaluateExpression(rule.expression, -1, results);
+  for (SInt32 i = 0; i < n; ++i)
+    if (!results[i]) return false;
+  return true;
+}
+
+// Item i (0-based) of a pop-up or radio group.
+bool ItemEnabled(View *control, int i) {
+  if (auto *p = dynamic_cast<PopUpButton *>(control)) {
+    const MenuItem *item = p->ItemAtIndex(i);
+    return item && item->enabled && !item->separator && !item->hidden;
+  }
+  if (auto *m = dynamic_cast<Matrix *>(control)) return i >= 0 && i < m->NumberOfRows() && m->IsCellEnabled(i);
+  return false;
+}
+
+void SetItemEnabled(View *control, int i, bool enabled) {
+  if (auto *p = dynamic_cast<PopUpButton *>(control)) {
+    if (MenuItem *item = p->ItemAtIndex(i)) item->enabled = enabled;
+  } else if (auto *m = dynamic_cast<Matrix *>(control)) {
+    if (i >= 0 && i < m->NumberOfRows()) m->SetCellEnabled(i, enabled);
+  }
+}
+
+int ChoiceCount(View *control) {
+  if (auto *p = dynamic_cast<PopUpButton *>(control)) return p->NumberOfItems();
+  if (auto *m = dynamic_cast<Matrix *>(control)) return m->NumberOfRows();
+  return 0;
+}
+
 }  // namespace
+
+const _KEYTABLE_UICST_PPD *TSView::KeyTable(int *count) {
+  int n = 0;
+  const _KEYTABLE_UICST_PPD *rows = CMPPDKeyTable(&n);
+  // A dialog has none of its own: the main pane's names every dialog's controls.
+  if (!rows && plugin_)
+    if (TSView *pane = plugin_->MainPane(); pane && pane != this) rows = pane->CMPPDKeyTable(&n);
+  if (count) *count = rows ? n : 0;
+  return rows;
+}
+
+void TSView::ForRelated(int controlID, const std::function<void(View *)> &act) {
+  int n = 0;
+  const _KEYTABLE_UICST_PPD *rows = KeyTable(&n);
+  if (!rows || !window_) return;
+  for (int i = 0; i < n && rows[i].keyword[0]; ++i) {
+    if (rows[i].controlID != controlID || !rows[i].related) continue;
+    const _ST_RELATED_ID *related = rows[i].related;
+    for (SInt32 j = 0; j < related->count && j < kRelatedIDMax && related->ids[j]; ++j)
+      if (View *v = window_->ContentView()->ViewWithTag(related->ids[j])) act(v);
+  }
+}
+
+void TSView::Disable(TSControlData *row) {
+  if (auto *c = dynamic_cast<Control *>(row->control)) c->SetEnabled(false);
+  // Labels and companions of the control follow it.
+  ForRelated(row->controlID, [](View *v) {
+    if (auto *c = dynamic_cast<Control *>(v)) c->SetEnabled(false);
+  });
+}
+
+void TSView::ApplyHideList() {
+  if (!table_) return;
+  for (auto &row : table_->rows) {
+    if (row->data.enabled || !row->control) continue;
+    // A control the model does not enable is not shown, nor what relates to it.
+    row->control->SetHidden(true);
+    ForRelated(row->controlID, [](View *v) { v->SetHidden(true); });
+  }
+}
 
 void TSView::ApplyRules() {
   TSControlTableRef t = table_.get();
   const CSTRule *rules = static_cast<const CSTRule *>(CMCstTableSOLID());
   if (!t || !rules) return;
   ReadControls();
-  // Everything the model enables starts enabled; the rules dim from there.
-  for (auto &row : t->rows)
+  // Everything the model enables starts enabled, every item too; the rules dim from there.
+  for (auto &row : t->rows) {
     if (auto *c = dynamic_cast<Control *>(row->control)) c->SetEnabled(row->data.enabled);
+    ForRelated(row->controlID, [](View *v) {
+      if (auto *c = dynamic_cast<Control *>(v)) c->SetEnabled(true);
+    });
+    if (row->kind == kPopUp || row->kind == kRadioGroup)
+      for (int i = 0; i < ChoiceCount(row->control); ++i) SetItemEnabled(row->control, i, true);
+  }
+  for (auto &row : t->rows)
+    if (!row->data.enabled) Disable(row.get());
   for (const CSTRule *rule = rules; rule->instruction != MAIN_OPERATOR_MIN; ++rule) {
-    if (rule->instruction != M_OPE_VRCHG) continue;  // the value-change rules of the dialogs
-    bool all = rule->NumCondition > 0 && rule->conditions;
-    for (SInt32 i = 0; all && i < rule->NumCondition; ++i)
-      all = Holds(RowOfKey(t, rule->conditions[i].FeatureName), rule->conditions[i]);
+    if (rule->instruction != M_OPE_VRCHG && rule->instruction != M_OPE_DPICO) continue;
     TSControlData *object = RowOfKey(t, rule->Object.FeatureName);
-    if (!all || !object) continue;
+    if (!object || !RuleHolds(t, session_, *rule)) continue;
+    if (rule->instruction == M_OPE_DPICO) {
+      // One item of the object's list is not to be chosen.
+      if (!object->data.option || rule->Change.FeatureValue != -1) continue;
+      CFStringRef item = CFStringCreateWithCString(kCFAllocatorDefault, rule->Change.FeatureItem, kCFStringEncodingUTF8);
+      SInt32 index = item ? PPDUIOptionKeyToIndex(object->data.option, item) : -1;
+      if (index >= 0) SetItemEnabled(object->control, index, false);
+      CFStringRef ticketChoice = nullptr;
+      if (object->key && session_ && PDECustomGetJobTicketPPDDict(session_, object->key, &ticketChoice) != 0)
+        ticketChoice = nullptr;
+      bool inTicket = item && ticketChoice && CFStringCompare(ticketChoice, item, 0) == kCFCompareEqualTo;
+      if (index >= 0 && (inTicket || object->data.value == index + 1)) {
+        // Off the refused item: the first one that may be chosen.
+        for (int i = 0; i < ChoiceCount(object->control); ++i) {
+          if (!ItemEnabled(object->control, i)) continue;
+          object->data.value = i + 1;
+          WriteRow(object);
+          if (inTicket && object->key && PDEControlDataGetPPDValueString(&object->data))
+            PDECustomSetJobTicketPPDDict(session_, object->key, PDEControlDataGetPPDValueString(&object->data));
+          break;
+        }
+      }
+      if (item) CFRelease(item);
+      continue;
+    }
     if (rule->Change.wNextOp != IDENT_NONE) {
-      if (object->kind == kCheckBox || !*rule->Change.FeatureItem) {
-        object->data.value = object->kind == kCheckBox ? rule->Change.FeatureValue : rule->Change.FeatureValue + 1;
+      if (object->kind == kCheckBox || !*rule->Change.FeatureItem || !object->data.option) {
+        object->data.value = rule->Change.FeatureValue;
       } else {
         CFStringRef choice = CFStringCreateWithCString(kCFAllocatorDefault, rule->Change.FeatureItem, kCFStringEncodingUTF8);
         PDEControlDataSetPPDValueString(&object->data, choice);
@@ -252,8 +370,7 @@ void TSView::ApplyRules() {
       WriteRow(object);
     }
     for (SInt32 i = 0; rule->options && i < rule->NumOpt; ++i)
-      if (rule->options[i].instruction == O_OPE_GOUT)
-        if (auto *c = dynamic_cast<Control *>(object->control)) c->SetEnabled(false);
+      if (rule->options[i].instruction == O_OPE_GOUT) Disable(object);
   }
 }
 

@@ -698,6 +698,9 @@ class Application {
 // The image's pixels, row by row from the top, as 0xRRGGBBAA (unpremultiplied);
 // empty for NULL.
 std::vector<UInt32> ImagePixels(CGImageRef image);
+// A new 32-point picture of a system alert icon ('caut', 'note', 'stop'),
+// or NULL for any other type.
+CGImageRef CreateSystemIconImage(OSType type);
 
 // Strict mode: fails the run (TSStrictViolation) off the main thread.
 void CheckMainThread(const char *call);
@@ -770,7 +773,10 @@ class WaitWindow {
 // not know, an outlet the owner does not declare, or a required outlet left
 // unconnected (each error names what is wrong).
 //   root:    "Objects" array (optional) of {"Name" string, "Class" registered
-//            class name, "Window" name of a window of "Windows" (optional)};
+//            class name, "Window" name of a window of "Windows" or the window
+//            itself (a dictionary, the window then named as the object;
+//            optional), "Outlet" the file's owner's outlet to the object
+//            (optional)}, so that one entry can hold a whole dialog;
 //            "Owner" dict outlet -> object name (optional): the file's
 //            owner's outlets to the objects; "Windows" dict name -> window.
 //   window:  "Frame" [x, y, w, h] (required); "Title"; "Owner" the name of

@@ -326,12 +326,14 @@ void TableView::Draw(Painter &p) const {
 
 // ---- Snapshots ---------------------------------------------------------------------------
 
-CGImageRef Window::CreateSnapshot() const {
-  Surface surface = Render(*this);
-  int w = cairo_image_surface_get_width(surface.get());
-  int h = cairo_image_surface_get_height(surface.get());
-  int stride = cairo_image_surface_get_stride(surface.get());
-  const unsigned char *data = cairo_image_surface_get_data(surface.get());
+namespace {
+
+// The surface's pixels as a new RGBA image.
+CGImageRef ImageOfSurface(cairo_surface_t *surface) {
+  int w = cairo_image_surface_get_width(surface);
+  int h = cairo_image_surface_get_height(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char *data = cairo_image_surface_get_data(surface);
   size_t size = static_cast<size_t>(w) * h * 4;
   UInt8 *bytes = new UInt8[size];
   for (int y = 0; y < h; ++y) {
@@ -349,6 +351,53 @@ CGImageRef Window::CreateSnapshot() const {
   CGColorSpaceRelease(space);
   CGDataProviderRelease(provider);
   return image;
+}
+
+}  // namespace
+
+CGImageRef Window::CreateSnapshot() const {
+  Surface surface = Render(*this);
+  return ImageOfSurface(surface.get());
+}
+
+namespace {
+constexpr OSType FourCC(const char (&c)[5]) {
+  return (OSType(UInt8(c[0])) << 24) | (OSType(UInt8(c[1])) << 16) | (OSType(UInt8(c[2])) << 8) | OSType(UInt8(c[3]));
+}
+}  // namespace
+
+CGImageRef CreateSystemIconImage(OSType type) {
+  const bool caution = type == FourCC("caut");
+  const bool note = type == FourCC("note");
+  const bool stop = type == FourCC("stop");
+  if (!caution && !note && !stop) return nullptr;
+  const int size = 32;
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
+  Context cr(cairo_create(surface.get()));
+  cairo_t *c = cr.get();
+  if (caution) {
+    // A yellow triangle with an exclamation mark.
+    cairo_move_to(c, 16, 2), cairo_line_to(c, 30, 29), cairo_line_to(c, 2, 29), cairo_close_path(c);
+    cairo_set_source_rgb(c, 0.98, 0.80, 0.10);
+    cairo_fill_preserve(c);
+    cairo_set_source_rgb(c, 0.35, 0.25, 0.0);
+    cairo_set_line_width(c, 1.5);
+    cairo_stroke(c);
+    cairo_rectangle(c, 14.5, 10, 3, 11), cairo_rectangle(c, 14.5, 23, 3, 3);
+    cairo_set_source_rgb(c, 0.1, 0.1, 0.1);
+    cairo_fill(c);
+  } else {
+    cairo_arc(c, 16, 16, 14, 0, 2 * M_PI);
+    if (stop) cairo_set_source_rgb(c, 0.85, 0.15, 0.12);
+    else cairo_set_source_rgb(c, 0.20, 0.45, 0.85);
+    cairo_fill(c);
+    cairo_set_source_rgb(c, 1, 1, 1);
+    if (stop) cairo_rectangle(c, 8, 14, 16, 4);
+    else cairo_rectangle(c, 14.5, 13, 3, 11), cairo_rectangle(c, 14.5, 8, 3, 3);
+    cairo_fill(c);
+  }
+  cairo_surface_flush(surface.get());
+  return ImageOfSurface(surface.get());
 }
 
 bool Window::WriteSnapshotPNG(const std::string &path) const {

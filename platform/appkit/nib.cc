@@ -329,6 +329,8 @@ bool LoadNibFromPath(const std::string &path, NibOwner *owner, NibContents *out,
 
     // Objects by class name.
     std::map<std::string, Object *> byName;
+    std::vector<std::pair<std::string, CFDictionaryRef>> inlineWindows;   // object name -> its window
+    std::vector<std::pair<std::string, std::string>> ownerObjectOutlets;  // owner's outlet -> object name
     if (CFTypeRef objects = Reader::Get(root, "Objects")) {
       if (!IsArray(objects)) r.Fail("\"Objects\" is no array");
       CFArrayRef a = static_cast<CFArrayRef>(objects);
@@ -337,7 +339,7 @@ bool LoadNibFromPath(const std::string &path, NibOwner *owner, NibContents *out,
         CFTypeRef e = CFArrayGetValueAtIndex(a, i);
         if (!IsDict(e)) r.Fail(what + " is no dictionary");
         CFDictionaryRef d = static_cast<CFDictionaryRef>(e);
-        r.CheckKeys(d, {"Name", "Class", "Window"}, what);
+        r.CheckKeys(d, {"Name", "Class", "Window", "Outlet"}, what);
         std::string name = r.String(d, "Name", what, true);
         std::string cls = r.String(d, "Class", what, true);
         if (byName.count(name)) r.Fail("two objects are named \"" + name + "\"");
@@ -345,8 +347,17 @@ bool LoadNibFromPath(const std::string &path, NibOwner *owner, NibContents *out,
         std::unique_ptr<Object> object = ClassRegistry::Create(cls);
         if (!object) r.Fail("\"" + name + "\": the class \"" + cls + "\" cannot be made");
         byName[name] = object.get();
-        std::string window = r.String(d, "Window", what);
-        if (!window.empty()) windowOf[name] = window;
+        // The window by name, or written out in the entry (then named as the object).
+        CFTypeRef windowValue = Reader::Get(d, "Window");
+        if (IsDict(windowValue)) {
+          inlineWindows.emplace_back(name, static_cast<CFDictionaryRef>(windowValue));
+          windowOf[name] = name;
+        } else {
+          std::string window = r.String(d, "Window", what);
+          if (!window.empty()) windowOf[name] = window;
+        }
+        std::string outlet = r.String(d, "Outlet", what);
+        if (!outlet.empty()) ownerObjectOutlets.emplace_back(outlet, name);
         result.objects.emplace_back(name, std::move(object));
       }
     }
@@ -357,8 +368,15 @@ bool LoadNibFromPath(const std::string &path, NibOwner *owner, NibContents *out,
     std::map<std::string, std::vector<std::pair<std::string, Object *>>> links;  // owner name -> outlets
     CFTypeRef windows = Reader::Get(root, "Windows");
     if (windows && !IsDict(windows)) r.Fail("\"Windows\" is no dictionary");
-    if (windows) {
-      for (auto &[name, value] : Entries(static_cast<CFDictionaryRef>(windows))) {
+    std::vector<std::pair<std::string, CFTypeRef>> windowEntries;
+    if (windows) windowEntries = Entries(static_cast<CFDictionaryRef>(windows));
+    for (auto &[name, value] : inlineWindows) {
+      for (auto &entry : windowEntries)
+        if (entry.first == name) r.Fail("two windows are named \"" + name + "\"");
+      windowEntries.emplace_back(name, value);
+    }
+    {
+      for (auto &[name, value] : windowEntries) {
         std::string what = "window \"" + name + "\"";
         if (!IsDict(value)) r.Fail(what + " is no dictionary");
         CFDictionaryRef d = static_cast<CFDictionaryRef>(value);
@@ -398,6 +416,7 @@ bool LoadNibFromPath(const std::string &path, NibOwner *owner, NibContents *out,
         links["File's Owner"].emplace_back(outlet, byName[target]);
       }
     }
+    for (auto &[outlet, object] : ownerObjectOutlets) links["File's Owner"].emplace_back(outlet, byName[object]);
     if (!links.count("File's Owner")) links["File's Owner"];
     for (auto &[name, object] : byName)
       if (!links.count(name) && dynamic_cast<NibOwner *>(object)) links[name];

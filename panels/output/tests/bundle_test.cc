@@ -193,6 +193,9 @@ TEST(PdehostOutput, HostsTheBundleWithTheSameCommandLine) {
       {"typing into a pop-up", "--type TSOp:1002=abc", 2, {"cannot act on control 1002"}},
       {"a control the pane lacks", "--check TSOp:4242=1", 2, {"cannot act on control 4242"}},
       {"a bad answer", "--print --answer Popup=Maybe", 1, {"usage:"}},
+      {"a dialog's actions without its answer", "--in Box1M --type TSOp:7002=x", 1, {"usage:"}},
+      {"an answer for another dialog", "--in Box1M --type TSOp:7002=x --answer Email1MP=OK", 1, {"usage:"}},
+      {"an answer no dialog takes", "--answer Box1M=OK", 2, {"the dialog \"Box1M\" never opened"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -86,6 +86,26 @@ inline void WriteList(const std::string &path, CFDictionaryRef dict) {
   CFRelease(data);
 }
 
+// Puts a section under "Output" into the machine's customization list.
+inline void SetOutputSection(const PrivateMachine &m, CFStringRef kind, CFDictionaryRef section) {
+  std::string path = m.package() + "/Plist/PDECustomize.plist";
+  CFDictionaryRef original = ReadList(path);
+  ASSERT_NE(original, nullptr);
+  CFMutableDictionaryRef root = CFDictionaryCreateMutableCopy(nullptr, 0, original);
+  CFMutableDictionaryRef output = CFDictionaryCreateMutableCopy(
+      nullptr, 0, static_cast<CFDictionaryRef>(CFDictionaryGetValue(original, CFSTR("Output"))));
+  CFDictionarySetValue(output, kind, section);
+  CFDictionarySetValue(root, CFSTR("Output"), output);
+  WriteList(path, root);
+  CFRelease(original), CFRelease(root), CFRelease(output);
+}
+
+// A dictionary of one entry.
+inline CFDictionaryRef OneEntry(CFStringRef key, CFTypeRef value) {
+  const void *k[] = {key}, *v[] = {value};
+  return CFDictionaryCreate(nullptr, k, v, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+}
+
 inline int ModeOf(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;

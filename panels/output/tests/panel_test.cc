@@ -21,25 +21,14 @@ namespace {
 // The test dialog's section of the customization list: the secret takes 4 to
 // 8 characters.
 void AddTestSection(const PrivateMachine &m) {
-  std::string path = m.package() + "/Plist/PDECustomize.plist";
-  CFDictionaryRef original = ReadList(path);
-  ASSERT_NE(original, nullptr);
-  CFMutableDictionaryRef root = CFDictionaryCreateMutableCopy(nullptr, 0, original);
-  CFMutableDictionaryRef output = CFDictionaryCreateMutableCopy(
-      nullptr, 0, static_cast<CFDictionaryRef>(CFDictionaryGetValue(original, CFSTR("Output"))));
   int four = 4, eight = 8;
   CFNumberRef min = CFNumberCreate(nullptr, kCFNumberIntType, &four), max = CFNumberCreate(nullptr, kCFNumberIntType, &eight);
   const void *rk[] = {CFSTR("MinLength"), CFSTR("MaxLength")}, *rv[] = {min, max};
   CFDictionaryRef rules = CFDictionaryCreate(nullptr, rk, rv, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-  const void *ek[] = {CFSTR("TextInfo")}, *ev[] = {rules};
-  CFDictionaryRef entry = CFDictionaryCreate(nullptr, ek, ev, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-  const void *sk[] = {CFSTR("SecureKey")}, *sv[] = {entry};
-  CFDictionaryRef section = CFDictionaryCreate(nullptr, sk, sv, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-  CFDictionarySetValue(output, CFSTR("TestDialog"), section);
-  CFDictionarySetValue(root, CFSTR("Output"), output);
-  WriteList(path, root);
-  for (CFTypeRef o : {static_cast<CFTypeRef>(original), static_cast<CFTypeRef>(root), static_cast<CFTypeRef>(output),
-                      static_cast<CFTypeRef>(min), static_cast<CFTypeRef>(max), static_cast<CFTypeRef>(rules),
+  CFDictionaryRef entry = OneEntry(CFSTR("TextInfo"), rules);
+  CFDictionaryRef section = OneEntry(CFSTR("SecureKey"), entry);
+  SetOutputSection(m, CFSTR("TestDialog"), section);
+  for (CFTypeRef o : {static_cast<CFTypeRef>(min), static_cast<CFTypeRef>(max), static_cast<CFTypeRef>(rules),
                       static_cast<CFTypeRef>(entry), static_cast<CFTypeRef>(section)})
     CFRelease(o);
 }

@@ -248,3 +248,32 @@ TEST_F(Settings, ANewCustomKeyKeepsEveryStoredSecretReadable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Settings, IconsComeFromTheModelsIconFolderOrTheSystem) {
+  CGImageRef secure = GetIconRefArgument(CFSTR("Jobmanagement_Secure"), CFSTR("pv/"), CFSTR("JobManage/"), 'ICNW');
+  ASSERT_NE(secure, nullptr);
+  EXPECT_GT(CGImageGetWidth(secure), 0u);
+  CGImageRelease(secure);
+  for (CFStringRef bad : {CFSTR("Jobmanagement_None"), CFSTR("../JobManage/Jobmanagement_Secure")})
+    EXPECT_EQ(GetIconRefArgument(bad, CFSTR("pv/"), CFSTR("JobManage/"), 'ICNW'), nullptr);
+
+  CGImageRef caution = GetSystemIconRefArgument('caut');
+  ASSERT_NE(caution, nullptr);
+  std::vector<UInt32> px = appkit::ImagePixels(caution);
+  size_t inked = 0;
+  for (UInt32 p : px) inked += (p & 0xFF) != 0;
+  EXPECT_GT(inked, px.size() / 4) << "the caution sign is drawn";
+  CGImageRelease(caution);
+  EXPECT_EQ(GetSystemIconRefArgument('abcd'), nullptr);
+
+  // The panel's icon kinds fill an image view; other kinds clear it.
+  appkit::ImageView view;
+  DrawOutputIconArgument(s.session, &view, 2);
+  EXPECT_NE(view.Image(), nullptr);
+  DrawOutputIconArgument(s.session, &view, 99);
+  EXPECT_EQ(view.Image(), nullptr);
+}
+
+}  // namespace

@@ -116,6 +116,40 @@ TEST(Nib, MakesObjectsByClassNameAndWiresTheirOutlets) {
   EXPECT_TRUE(contents.TakeObject("Secure1M"));
 }
 
+// One entry holds the whole dialog: its window written out and the owner's outlet.
+std::string InlineNib(const std::string &views, const std::string &extraWindows = "") {
+  return "<dict><key>Objects</key><array><dict><key>Name</key><string>Secure1M</string><key>Class</key>"
+         "<string>TestDialog_S</string><key>Outlet</key><string>oSecure1M</string><key>Window</key><dict>"
+         "<key>Frame</key><array><integer>0</integer><integer>0</integer><integer>300</integer><integer>120</integer>"
+         "</array><key>Title</key><string>Secure Print</string>" +
+         views + "</dict></dict></array>" + extraWindows + "</dict>";
+}
+
+TEST(Nib, AnEntryMayHoldItsWindowAndItsOwnersOutlet) {
+  TestOwner owner;
+  NibContents contents;
+  std::string error;
+  ASSERT_TRUE(LoadNibFromPath(WriteNib("Inline", InlineNib(Views(""))), &owner, &contents, &error)) << error;
+  ASSERT_NE(owner.oSecure1M, nullptr);
+  ASSERT_TRUE(owner.oSecure1M->window);
+  EXPECT_EQ(owner.oSecure1M->window->NibName(), "Secure1M");
+  EXPECT_EQ(owner.oSecure1M->oOKButton, owner.oSecure1M->window->ViewWithTag(4201));
+
+  // The same window name twice, or the owner's outlet given twice, is refused.
+  const std::string twin =
+      "<key>Windows</key><dict><key>Secure1M</key><dict><key>Frame</key><array><integer>0</integer><integer>0"
+      "</integer><integer>9</integer><integer>9</integer></array></dict></dict>";
+  const std::string twice = "<key>Owner</key><dict><key>oSecure1M</key><string>Secure1M</string></dict>";
+  for (auto [nib, problem] : {std::pair{InlineNib(Views(""), twin), "two windows are named \"Secure1M\""},
+                              std::pair{InlineNib(Views(""), twice), "connected twice"}}) {
+    TestOwner other;
+    NibContents none;
+    EXPECT_FALSE(LoadNibFromPath(WriteNib("InlineBad", nib), &other, &none, &error));
+    EXPECT_NE(error.find(problem), std::string::npos) << error;
+    EXPECT_EQ(other.oSecure1M, nullptr);
+  }
+}
+
 TEST(Nib, BadFilesAreRefusedWithTheProblemNamedAndNothingConnected) {
   const std::string stray =
       "<dict><key>Class</key><string>NSTextField</string><key>Frame</key><array><integer>0</integer><integer>0"

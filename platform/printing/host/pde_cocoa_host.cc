@@ -1,13 +1,10 @@
-// The print dialog's 64-bit family and its command line:
-//
-//   pdehost --bundle <Name.plugin> --ppd <file.ppd> --queue <name> [--device-uri <uri>]
-//           [--choose SIG:ID=ITEM]... [--check SIG:ID=0|1]... [--type SIG:ID=TEXT]...
-//           [--snapshot FILE.png] [--print [--answer WINDOW=OK|Cancel]...]
-//
-// IDs are the panel's control tags (the signature is the panel's, and is not
-// needed to find them); --choose takes the 1-based item, as for the 32-bit
-// panels. --print runs the print-time sequence; each print-time dialog takes
-// the next --answer naming its window, and a dialog without one is cancelled.
+// The print dialog's 64-bit family: the bundle is loaded through its
+// principal class, and pdehost's command line (host_options.h) drives the
+// pane and every dialog it opens: "--in WINDOW" gathers the actions (and a
+// --snapshot) for the dialog of that nib window, "--answer WINDOW=OK|Cancel"
+// closes it. IDs are the panel's control tags (the signature is the panel's,
+// and is not needed to find them); --choose takes the 1-based item. --print
+// runs the print-time sequence.
 #include "pde_cocoa_host.h"
 
 #include <sys/stat.h>
@@ -109,61 +106,36 @@ bool CocoaDialog::Run(const std::function<void(CocoaPanel &)> &user, bool print,
 
 namespace {
 
-struct Act {
-  enum Kind { kChoose, kCheck, kType } kind;
-  int id;
-  std::string value;
-};
-
-void Usage() {
-  std::fprintf(stderr,
-               "usage: pdehost --bundle <Name.plugin> --ppd <file.ppd> --queue <name> [--device-uri <uri>]\n"
-               "               [--choose SIG:ID=ITEM]... [--check SIG:ID=0|1]... [--type SIG:ID=TEXT]...\n"
-               "               [--snapshot FILE.png] [--print [--answer WINDOW=OK|Cancel]...]\n");
-}
-
-// "SIG:ID=VALUE": the id and the value text.
-bool SplitAct(const std::string &text, Act::Kind kind, Act *out) {
-  size_t colon = text.find(':'), equal = text.find('=');
-  if (colon != 4 || equal == std::string::npos || equal < colon + 2) return false;
-  std::string id = text.substr(colon + 1, equal - colon - 1);
-  if (id.find_first_not_of("0123456789") != std::string::npos || id.size() > 9) return false;
-  out->kind = kind;
-  out->id = std::atoi(id.c_str());
-  out->value = text.substr(equal + 1);
-  if (kind == Act::kCheck && out->value != "0" && out->value != "1") return false;
-  if (kind == Act::kChoose && (out->value.empty() || out->value.find_first_not_of("0123456789") != std::string::npos ||
-                               out->value.size() > 9))
-    return false;
-  return true;
-}
-
-// What a person does on the pane: false (and a message) when the control
-// cannot take it.
-bool Perform(appkit::View *pane, const Act &a) {
-  appkit::View *view = pane ? pane->ViewWithTag(a.id) : nullptr;
+// What a person does on a pane or in a dialog: false (and a message) when
+// the control cannot take it.
+bool Perform(appkit::View *root, const Action &a) {
+  appkit::View *view = root ? root->ViewWithTag(a.id) : nullptr;
   auto *control = dynamic_cast<appkit::Control *>(view);
   bool done = false;
   if (control && control->CanBeActedOn()) {
-    if (a.kind == Act::kCheck) {
+    if (a.check) {
       auto *b = dynamic_cast<appkit::Button *>(control);
-      done = b && ((b->State() == appkit::kStateOn) == (a.value == "1") || b->PerformClick());
-    } else if (a.kind == Act::kChoose) {
-      int item = std::atoi(a.value.c_str()) - 1;
-      if (auto *p = dynamic_cast<appkit::PopUpButton *>(control)) done = p->ChooseItem(item);
-      else if (auto *m = dynamic_cast<appkit::Matrix *>(control)) done = m->ClickRow(item);
-    } else if (auto *f = dynamic_cast<appkit::TextField *>(control)) {
-      appkit::Window *w = f->GetWindow();
-      if (w && w->MakeFirstResponder(f)) {
+      done = b && ((b->State() == appkit::kStateOn) == (a.value == 1) || b->PerformClick());
+    } else if (a.type) {
+      auto *f = dynamic_cast<appkit::TextField *>(control);
+      appkit::Window *w = f ? f->GetWindow() : nullptr;
+      if (w && f->IsEditable() && w->MakeFirstResponder(f)) {
         w->GetFieldEditor().SelectAll();
-        w->GetFieldEditor().InsertText(a.value);
+        w->GetFieldEditor().InsertText(a.text);
         done = w->MakeFirstResponder(nullptr);
       }
+    } else {
+      int item = a.value - 1;
+      if (auto *p = dynamic_cast<appkit::PopUpButton *>(control)) done = p->ChooseItem(item);
+      else if (auto *m = dynamic_cast<appkit::Matrix *>(control)) done = m->ClickRow(item);
+      else if (auto *b = dynamic_cast<appkit::Button *>(control)) done = b->PerformClick();
     }
   }
-  if (!done) std::fprintf(stderr, "pdehost: cannot act on control %d\n", a.id);
+  if (!done) std::fprintf(stderr, "pdehost: cannot act on control %d\n", static_cast<int>(a.id));
   return done;
 }
+
+std::string WindowName(appkit::Window *w) { return w->NibName().empty() ? w->Title() : w->NibName(); }
 
 }  // namespace
 
@@ -175,93 +147,78 @@ int OpenPrintDialog(const Queue &queue, std::unique_ptr<PrintDialog> *dialog) {
   return 2;
 }
 
-int CocoaMain(int argc, char **argv) {
-  Queue queue;
-  std::string bundle, snapshot;
-  std::vector<Act> acts;
-  std::vector<std::pair<std::string, std::string>> answers;
-  bool print = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
-    Act act{};
-    if (arg == "--bundle" && next) bundle = argv[++i];
-    else if (arg == "--ppd" && next) queue.ppdPath = argv[++i];
-    else if (arg == "--queue" && next) queue.name = argv[++i];
-    else if (arg == "--device-uri" && next) queue.deviceURI = argv[++i];
-    else if (arg == "--snapshot" && next) snapshot = argv[++i];
-    else if (arg == "--print") print = true;
-    else if (arg == "--answer" && next && std::strchr(next, '=')) {
-      std::string a = argv[++i];
-      std::string button = a.substr(a.find('=') + 1);
-      if (button != "OK" && button != "Cancel") {
-        Usage();
-        return 1;
-      }
-      answers.emplace_back(a.substr(0, a.find('=')), button);
-    } else if ((arg == "--choose" || arg == "--check" || arg == "--type") && next &&
-               SplitAct(next, arg == "--choose" ? Act::kChoose : arg == "--check" ? Act::kCheck : Act::kType, &act)) {
-      acts.push_back(act);
-      ++i;
-    } else {
-      Usage();
-      return 1;
-    }
-  }
-  if (bundle.empty() || queue.ppdPath.empty() || queue.name.empty()) {
-    Usage();
-    return 1;
-  }
+int CocoaMain(const Options &options) {
   std::unique_ptr<PrintDialog> dialog;
-  if (int status = OpenPrintDialog(queue, &dialog)) return status;
-  // Print-time dialogs take the answers in order; one without an answer is cancelled.
+  if (int status = OpenPrintDialog(options.queue, &dialog)) return status;
+  // Dialogs take the answers in order: the answer's actions, its snapshot,
+  // then its button. A dialog without one, or still open after its answer
+  // (a refused entry), is cancelled, so no run waits for nobody.
   size_t nextAnswer = 0;
   std::vector<std::string> shown;
+  std::vector<appkit::Window *> answered;
+  bool acted = true, wrote = true;
   appkit::Application::Shared().SetModalHook([&](appkit::Application::RunKind, appkit::Window *w, bool first) {
-    if (!first) return false;
-    std::string name = w->NibName().empty() ? w->Title() : w->NibName();
-    shown.push_back(name);
+    bool again = false;
+    for (appkit::Window *a : answered) again = again || a == w;
+    if (!first && !again) return false;
+    std::string name = WindowName(w);
     std::string button = "Cancel";
-    if (nextAnswer < answers.size() && answers[nextAnswer].first == name) button = answers[nextAnswer++].second;
+    if (first) {
+      shown.push_back(name);
+      if (nextAnswer < options.answers.size() && options.answers[nextAnswer].window == name) {
+        const Answer &answer = options.answers[nextAnswer++];
+        for (const Action &a : answer.actions) acted = Perform(w->ContentView(), a) && acted;
+        if (!answer.snapshot.empty() && !w->WriteSnapshotPNG(answer.snapshot)) {
+          std::fprintf(stderr, "pdehost: cannot write the snapshot \"%s\"\n", answer.snapshot.c_str());
+          wrote = false;
+        }
+        button = answer.button;
+      }
+      answered.push_back(w);
+    }
     appkit::Button *b = w->ButtonWithKeyEquivalent(button == "OK" ? "\r" : "\x1b");
-    if (b) b->PerformClick();
+    if (b && b->CanBeActedOn()) b->PerformClick();
     else appkit::Application::Shared().StopModalWithCode(button == "OK" ? 1 : 2);
     return true;
   });
 
   CocoaDialog cocoa(*dialog);
   std::string error;
-  bool ok = cocoa.Load(bundle, &error);
-  bool acted = true, printed = false, wrote = true;
+  bool ok = cocoa.Load(options.bundle, &error);
+  bool printed = false;
   if (ok) {
     ok = cocoa.Run(
         [&](CocoaPanel &panel) {
-          for (const Act &a : acts) acted = Perform(panel.PanelView(), a) && acted;
-          if (!snapshot.empty()) {
+          for (const Action &a : options.actions) acted = Perform(panel.PanelView(), a) && acted;
+          if (!options.snapshot.empty()) {
             appkit::View *pane = panel.PanelView();
-            wrote = pane && pane->GetWindow() && pane->GetWindow()->WriteSnapshotPNG(snapshot);
-            if (!wrote) std::fprintf(stderr, "pdehost: cannot write the snapshot \"%s\"\n", snapshot.c_str());
+            bool done = pane && pane->GetWindow() && pane->GetWindow()->WriteSnapshotPNG(options.snapshot);
+            if (!done) std::fprintf(stderr, "pdehost: cannot write the snapshot \"%s\"\n", options.snapshot.c_str());
+            wrote = wrote && done;
           }
         },
-        print, &printed, &error);
+        options.print, &printed, &error);
   }
   appkit::Application::Shared().SetModalHook(nullptr);
+  if (nextAnswer < options.answers.size()) {
+    std::fprintf(stderr, "pdehost: the dialog \"%s\" never opened\n", options.answers[nextAnswer].window.c_str());
+    acted = false;
+  }
 
   std::printf("# calls\n");
   for (const std::string &line : cocoa.Calls()) std::printf("%s\n", line.c_str());
   std::printf("# summary\n");
   for (const auto &[title, value] : cocoa.Summary()) std::printf("%s: %s\n", title.c_str(), value.c_str());
-  if (print) {
-    std::printf("# print\n");
-    for (const std::string &name : shown) std::printf("dialog %s\n", name.c_str());
-    std::printf("%s\n", printed ? "printed" : "refused");
-  }
+  std::printf("# dialogs\n");
+  for (const std::string &name : shown) std::printf("dialog %s\n", name.c_str());
+  if (options.print) std::printf("# print\n%s\n", printed ? "printed" : "refused");
   std::printf("# ticket\n");
   for (const std::string &line : dialog->TicketEntries()) std::printf("%s\n", line.c_str());
   std::printf("# cups options\n");
   for (const auto &[name, value] : dialog->CupsOptions()) std::printf("%s=%s\n", name.c_str(), value.c_str());
+  std::printf("# cups option text\n%s\n", dialog->CupsOptionText().c_str());
   if (!ok) {
-    std::fprintf(stderr, "pdehost: the panel \"%s\" did not complete: %s\n", bundle.c_str(), error.c_str());
+    std::fprintf(stderr, "pdehost: the panel \"%s\" did not complete: %s\n", options.bundle.c_str(), error.c_str());
     return 2;
   }
   return acted && wrote ? 0 : 2;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host_options.h"
 #include "pde_cocoa.h"
 #include "pde_host.h"
 
@@ -46,7 +47,7 @@ class CocoaDialog {
 // standard error; the exit status of pdehost (0, or 2 when it cannot open).
 int OpenPrintDialog(const Queue &queue, std::unique_ptr<PrintDialog> *dialog);
 
-// pdehost's command line for a 64-bit bundle; the exit status.
-int CocoaMain(int argc, char **argv);
+// pdehost for a 64-bit bundle; the exit status.
+int CocoaMain(const Options &options);
 
 }  // namespace pdehost

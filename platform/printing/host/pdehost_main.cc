@@ -24,11 +24,14 @@
 #include "pde_host.h"
 
 int main(int argc, char **argv) {
-  // A 64-bit bundle (one with a principal class) has its own family's host.
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--bundle") == 0 && pdehost::IsCocoaBundle(argv[i + 1])) return pdehost::CocoaMain(argc, argv);
   pdehost::Options options;
   if (!pdehost::ParseOptions(argc, argv, &options)) {
+    pdehost::PrintUsage();
+    return 1;
+  }
+  // A 64-bit bundle (one with a principal class) has its own family's host.
+  if (pdehost::IsCocoaBundle(options.bundle)) return pdehost::CocoaMain(options);
+  if (options.UsesCocoaOptions()) {
     pdehost::PrintUsage();
     return 1;
   }
