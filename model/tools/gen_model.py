@@ -316,9 +316,10 @@ GROUPS = [
         boolean("NameServerPublic", "Public User", default="True", order=20),
         opt("PopupSecureMode", "Secure Print Pop-up", [("ID", "ID"), ("IDPW", "ID and Password")],
             "IDPW", order=20),
+        # The server types the name-server login's rules know.
         opt("NameCertServerType", "Name Server Type", [
-            ("Off", "Device"), ("LDAP", "LDAP"), ("NTLM", "NTLM"), ("Kerberos", "Kerberos")],
-            "Off", order=20),
+            ("None", "None"), ("NameServer", "Name Server"), ("Device", "Device"),
+            ("DeviceSection", "Device and Section")], "None", order=20),
     ]),
     ("Finishing", "Finishing", [
         opt("TSDuplex", "Print Type", [

@@ -7,6 +7,7 @@
 #include "framework/ts_functions.h"
 #include "account_track_dialog.h"
 #include "authentication_dialog.h"
+#include "name_server_dialog.h"
 #include "output_main.h"
 #include "output_settings.h"
 #include "popup_dialog.h"
@@ -187,6 +188,7 @@ void (*const kOutputClassFamilies[])() = {
     OutputRegisterAuthenticationClasses,
     OutputRegisterAccountTrackClasses,
     OutputRegisterPopupClasses,
+    NameServerRegisterClasses,
 };
 
 }  // namespace

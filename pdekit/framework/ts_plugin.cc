@@ -43,8 +43,8 @@ bool Same(CFStringRef a, CFStringRef b) {
   return CFStringCompare(a, b, 0) == kCFCompareEqualTo;
 }
 
-// The variant the model names for a kind (Output/<kind>/"DialogType", a
-// text or a list of texts by condition, e.g. per model), not owned.
+// The variant the model names for a kind (Output/<kind>/"DialogType": a
+// string, or a list whose first holding item gives it), not owned.
 CFStringRef NamedVariant(CFDictionaryRef output, CFStringRef kind, TSSessionRef session) {
   if (!output || !kind) return nullptr;
   CFTypeRef section = CFDictionaryGetValue(output, kind);
