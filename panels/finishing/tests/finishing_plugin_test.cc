@@ -709,3 +709,63 @@ TEST_F(FinishingBundle, RuleErrorCancelsThePrintOnlyAtPrintTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The detail view the person switches to lists each active sub-dialog's
+// summary on the print dialog's list; the detail-settings button shows the
+// same groups as a tree.
+TEST_F(FinishingBundle, DetailViewsListTheActiveSubDialogs) {
+  auto dialog = Loaded(FINISHING_BUNDLE);
+  ASSERT_TRUE(dialog);
+  tessaro::carbon::ScriptedUser user;
+  user.AnswerWindow("Chapter1M", [](tessaro::carbon::Window w) {
+    w.Signature(kFinishingCreator);
+    w.Retype(6002, "3,1");
+    w.Press(6201);
+  });
+  std::vector<std::string> before, after, tree;
+  user.AnswerWindow("DetailSet", [&](tessaro::carbon::Window w) {
+    w.Signature(kFinishingCreator);
+    w.Press(3205);  // expand all
+    for (DataBrowserItemID id : w.Rows(3002))
+      tree.push_back(w.CellText(3002, id, 'name') + "|" + w.CellText(3002, id, 'valu'));
+    w.Press(3201);
+  });
+  auto lines = [](PrintDialog &d) {
+    tessaro::carbon::Window list(d.window(), kFinishingCreator);
+    std::vector<std::string> out;
+    for (DataBrowserItemID id : list.Rows(2001)) out.push_back(list.CellText(2001, id, 'data'));
+    return out;
+  };
+  ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+    tessaro::carbon::Window(d.window(), TESSARO_FOURCC('T', 'S', 'C', 'o')).Choose(1100, 2);  // the detail view
+    before = lines(d);
+    tessaro::carbon::Window pane(d.window(), kFinishingCreator);
+    pane.SetChecked(1012, true);  // Chapter, answered above
+    after = lines(d);
+    pane.Press(1101);  // detail settings
+  }),
+            0);
+  EXPECT_EQ(user.Pending(), 0u);
+  // Without an active sub-dialog only the print position speaks (when it has
+  // something to say); chapter adds its title, its pages and a separator.
+  auto find = [](const std::vector<std::string> &v, const std::string &s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+  };
+  EXPECT_FALSE(find(before, "Chapter")) << ::testing::PrintToString(before);
+  ASSERT_TRUE(find(after, "Chapter")) << ::testing::PrintToString(after);
+  auto at = std::find(after.begin(), after.end(), "Chapter");
+  ASSERT_GE(after.end() - at, 3);
+  EXPECT_EQ(at[1].rfind("    ", 0), 0u) << at[1];
+  EXPECT_EQ(at[1].back(), ':') << at[1];
+  EXPECT_NE(at[2].find("1,3"), std::string::npos) << at[2];
+  EXPECT_EQ(after.back(), "----------------");
+  // The tree: every group, the chapter among them with its lines.
+  EXPECT_TRUE(find(tree, "Chapter|")) << ::testing::PrintToString(tree);
+  bool pages = false;
+  for (const auto &row : tree) pages = pages || row.find("1,3") != std::string::npos;
+  EXPECT_TRUE(pages) << ::testing::PrintToString(tree);
+}
+
+}  // namespace
