@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "controls/control_utils.h"
 #include "core/core_events.h"
 #include "core/nib_helpers.h"
 #include "core/pde_core.h"
@@ -570,10 +571,7 @@ OSStatus FnDetailViewInitializeArgument(FnDetailViewData *v, PMPrintSession sess
     v->browser = nullptr;
     return status;
   }
-  ControlFontStyleRec style = {};
-  style.flags = kControlUseFontMask;
-  style.font = kControlFontSmallSystemFont;
-  SetControlData(v->browser, 0, kControlFontStyleTag, sizeof style, &style);
+  SetControlThemeFont(v->browser, kControlFontSmallSystemFont);
   BindBrowser(v->browser, v, {kFnBrowserPropertyData}, ViewItemData, nullptr);
   ViewAddItems(v);
   return 0;

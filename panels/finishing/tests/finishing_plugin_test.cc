@@ -17,6 +17,7 @@
 
 #include "cf.h"
 #include "cf_ref.h"
+#include "coreservices.h"
 #include "graphics.h"
 #include "pde_host.h"
 #include "scripted_user.h"
@@ -766,6 +767,43 @@ TEST_F(FinishingBundle, DetailViewsListTheActiveSubDialogs) {
   bool pages = false;
   for (const auto &row : tree) pages = pages || row.find("1,3") != std::string::npos;
   EXPECT_TRUE(pages) << ::testing::PrintToString(tree);
+}
+
+}  // namespace
+
+namespace {
+
+// From 10.3 on the image-shift dialog titles its front and back boxes in the
+// mini system font; before, in the system font.
+TEST_F(FinishingBundle, ImageShiftBoxesTakeTheMiniFontFrom10_3) {
+  struct Case {
+    SInt32 version;
+    SInt16 font;
+  } cases[] = {{0x1058, kControlFontMiniSystemFont}, {0x1028, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.version);
+    TessaroSetSystemVersion(c.version);
+    auto dialog = Loaded(FINISHING_BUNDLE);
+    ASSERT_TRUE(dialog);
+    std::vector<SInt16> fonts;
+    tessaro::carbon::ScriptedUser user;
+    user.AnswerWindow("ImageShift1M", [&](tessaro::carbon::Window w) {
+      w.Signature(kFinishingCreator);
+      for (SInt32 box : {5101, 5151}) {
+        ControlFontStyleRec style = {};
+        GetControlData(w.Find(box), kControlEntireControl, kControlFontStyleTag, sizeof style, &style, nullptr);
+        fonts.push_back((style.flags & kControlUseFontMask) ? style.font : 0);
+      }
+      w.Press(5202);
+    });
+    ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+      tessaro::carbon::Window(d.window(), kFinishingCreator).SetChecked(1011, true);
+    }),
+              0);
+    EXPECT_EQ(user.Pending(), 0u);
+    EXPECT_EQ(fonts, std::vector<SInt16>(2, c.font));
+  }
+  TessaroSetSystemVersion(0x1058);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "cf.h"
 #include "cf_ref.h"
+#include "coreservices.h"
 #include "graphics.h"
 #include "pde_host.h"
 #include "scripted_user.h"
@@ -467,6 +468,53 @@ TEST_F(ImagingBundle, ProfileManagerAddsAnEntryOnlyWithOK) {
     }
     if (list) CFRelease(list);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The theme font a control's text takes (0: the system font).
+SInt16 ThemeFont(ControlRef control) {
+  ControlFontStyleRec style = {};
+  Size size = 0;
+  if (!control ||
+      GetControlData(control, kControlEntireControl, kControlFontStyleTag, sizeof style, &style, &size) != 0)
+    return 0;
+  return (style.flags & kControlUseFontMask) ? style.font : 0;
+}
+
+// From 10.3 on the group boxes of the quality-adjustment dialog and of the
+// profile manager title in the mini system font; before, in the system font.
+TEST_F(ImagingBundle, GroupBoxTitlesTakeTheMiniFontFrom10_3) {
+  struct Case {
+    SInt32 version;
+    SInt16 font;
+  } cases[] = {{0x1058, kControlFontMiniSystemFont}, {0x1028, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.version);
+    TessaroSetSystemVersion(c.version);
+    auto dialog = Dialog("TESSARO_veltra_V380.ppd");
+    ASSERT_TRUE(dialog);
+    std::vector<SInt16> quality, manager;
+    ScriptedUser user;
+    user.AnswerWindow("QualitySet3M", [&](UserWindow w) {
+      w.Signature(kImagingCreator);
+      for (SInt32 box : {6000, 6100, 6200, 6300}) quality.push_back(ThemeFont(w.Find(box)));
+      w.Press(6502);  // the profile manager
+      w.Press(6802);
+    });
+    user.AnswerWindow("ProfileManage1M", [&](UserWindow w) {
+      w.Signature(kImagingCreator);
+      manager.push_back(ThemeFont(w.Find(5300)));
+      w.Press(5403);
+    });
+    EXPECT_EQ(dialog->Run([&](PrintDialog &d) { ASSERT_EQ(TessaroClickControl(Control(d, 1110)), 0); }), 0);
+    EXPECT_EQ(user.Pending(), 0u);
+    EXPECT_EQ(quality, std::vector<SInt16>(4, c.font));
+    EXPECT_EQ(manager, std::vector<SInt16>(1, c.font));
+  }
+  TessaroSetSystemVersion(0x1058);
 }
 
 }  // namespace
