@@ -807,3 +807,22 @@ TEST_F(FinishingBundle, ImageShiftBoxesTakeTheMiniFontFrom10_3) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device window stays in front of the print dialog: when the person
+// brings the print dialog forward, the pane brings the device window back.
+TEST_F(FinishingBundle, DeviceWindowComesBackInFrontOfThePrintDialog) {
+  auto dialog = Loaded(FINISHING_BUNDLE);
+  ASSERT_TRUE(dialog);
+  std::string front;
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) {
+    tessaro::carbon::Window(d.window(), TESSARO_FOURCC('T', 'S', 'C', 'o')).Press(1101);
+    SelectWindow(d.window());
+    front = tessaro::ToUTF8(TessaroWindowGetNibName(FrontWindow()));
+  }),
+            0);
+  EXPECT_EQ(front, "DeviceView");
+}
+
+}  // namespace

@@ -77,7 +77,9 @@ class ImagingBundle : public ::testing::Test {
     EXPECT_EQ(PrintDialog::Create({"Office", std::string(IMAGING_MODEL_DIR) + "/" + ppd, "lpd://127.0.0.1/q"},
                                   &dialog),
               0);
-    if (dialog) EXPECT_EQ(dialog->LoadPanel(IMAGING_BUNDLE), 0);
+    if (dialog) {
+      EXPECT_EQ(dialog->LoadPanel(IMAGING_BUNDLE), 0);
+    }
     return dialog;
   }
 
@@ -191,7 +193,9 @@ TEST_F(ImagingBundle, ChoicesReachTheJobOptions) {
     ASSERT_TRUE(dialog);
     OSStatus status = dialog->Run([&](PrintDialog &d) {
       ASSERT_EQ(TessaroChooseItem(Control(d, c.popup), c.item), 0);
-      if (c.box) ASSERT_EQ(TessaroClickControl(Control(d, c.box)), 0);
+      if (c.box) {
+        ASSERT_EQ(TessaroClickControl(Control(d, c.box)), 0);
+      }
     });
     EXPECT_EQ(status, 0);
     auto options = Options(*dialog);
@@ -203,7 +207,9 @@ TEST_F(ImagingBundle, ChoicesReachTheJobOptions) {
       for (const auto &[title, value] : dialog->summary()) shown = shown || (title == "Color Mode" && value == "Grayscale");
       EXPECT_TRUE(shown);
     }
-    if (c.boxKey) EXPECT_EQ(options[c.boxKey], "True");
+    if (c.boxKey) {
+      EXPECT_EQ(options[c.boxKey], "True");
+    }
   }
 }
 
@@ -269,7 +275,9 @@ TEST_F(ImagingBundle, SnapshotDrawsEachPane) {
     std::string png = machine_.tmp() + "/Imaging-" + c.type + ".png";
     int popup = -1, ticked = -1, unticked = -1, sheet = -1;
     ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
-      if (c.box) ASSERT_EQ(TessaroClickControl(Control(d, c.box)), 0);
+      if (c.box) {
+        ASSERT_EQ(TessaroClickControl(Control(d, c.box)), 0);
+      }
       ASSERT_EQ(d.Snapshot(png), 0);
       CGImageRef image = TessaroCreateImageFromPath(png.c_str());
       ASSERT_NE(image, nullptr);
@@ -281,7 +289,8 @@ TEST_F(ImagingBundle, SnapshotDrawsEachPane) {
       sheet = CountPixels(image, d, TESSARO_FOURCC('T', 'S', 'C', 'o'), 2100, 0,
                           [](int r, int g, int b) { return r == g && g == b && r > 96 && r < 160; });
       CGImageRelease(image);
-    }), 0);
+    }),
+              0);
     EXPECT_GT(popup, 20) << "the pop-up's title";
     if (c.box) {
       EXPECT_GE(unticked, 0);
@@ -515,6 +524,25 @@ TEST_F(ImagingBundle, GroupBoxTitlesTakeTheMiniFontFrom10_3) {
     EXPECT_EQ(manager, std::vector<SInt16>(1, c.font));
   }
   TessaroSetSystemVersion(0x1058);
+}
+
+}  // namespace
+
+namespace {
+
+// The device window stays in front of the print dialog: when the person
+// brings the print dialog forward, the pane brings the device window back.
+TEST_F(ImagingBundle, DeviceWindowComesBackInFrontOfThePrintDialog) {
+  auto dialog = Dialog("TESSARO_veltra_V380.ppd");
+  ASSERT_TRUE(dialog);
+  std::string front;
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) {
+    UserWindow(d.window(), TESSARO_FOURCC('T', 'S', 'C', 'o')).Press(1101);
+    SelectWindow(d.window());
+    front = tessaro::ToUTF8(TessaroWindowGetNibName(FrontWindow()));
+  }),
+            0);
+  EXPECT_EQ(front, "DeviceView");
 }
 
 }  // namespace
