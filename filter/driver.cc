@@ -106,6 +106,11 @@ bool LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t 
   bool pieceEndedWithCr = false;    // of the counted section's previous piece
   bool atLineStart = true;
   for (;;) {
+    // Most lines need no step: they go on in runs, unread by psgets.
+    if (atLineStart && bCopyUntouchedLines(input, bookletKind, borderType, gbTablesLoaded,
+                                           spooling, state)) {
+      continue;
+    }
     int length = kLineBufferSize;
     if (psgets(line, &length, input) == nullptr) break;
     // psgets cuts a line longer than the buffer into pieces; the rest of a
@@ -174,6 +179,7 @@ int FilterMain(int argc, char **argv) {
     vDebugMessage("[Filter] - ERROR: psToTSZelPS job-id user title copies options [file]\n");
     return 1;
   }
+  giJobCopies = ParseJobCopies(argv[4]);
   // The document: the named file, else standard input.
   if (argc == 7) {
     job.input = fopen(argv[6], "rb");

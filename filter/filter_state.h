@@ -158,6 +158,7 @@ struct LineState {
   uint8_t setupEnded;
   uint8_t inFeature;          // inside a replaced feature
   uint8_t replacementWritten; // starts at 1
+  uint8_t postScriptBegun;    // past the document's own PJL wrapper, if any
 };
 
 void LineStateInit(LineState *state);
@@ -183,6 +184,9 @@ extern int32_t gPageCount;
 extern bool gbSpoolJob;
 // System version word read at start-up (0x1058 for 10.5.8).
 extern int32_t giSystemVersion;
+// Copies CUPS asks for (the fourth argument), 1 when it names none. The PPDs
+// leave copies to the printer and to this filter (cupsManualCopies False).
+extern int32_t giJobCopies;
 
 // Where unspooled output goes (standard output).
 #define kFilterOutput stdout

@@ -27,7 +27,10 @@ bool Landscape(const LayoutJob &job) { return job.nup.orientation != kOrientPort
 bool Stored(const PosterRun &run, int q) { return q >= 0 && q < run.index.pageCount; }
 
 void WriteLabelAndBody(PosterRun &run, int q, bool body) {
-  if (body && Stored(run, q)) vWritePageBody(q, run.index, run.in, run.out);
+  if (body && Stored(run, q)) {
+    WritePageTurnBack(run.out, run.job);
+    vWritePageBody(q, run.index, run.in, run.out);
+  }
 }
 
 // One tile of page q; ordinal is the "%%Page:" counter to use.
@@ -93,7 +96,8 @@ void WriteBlankSides(FILE *out, int count) {
   for (int i = 0; i < count; ++i) vAddEmptyPage(out);
 }
 
-void vConvertPosterEveryCirculation(PosterRun &run, int pages) {
+// One complete set. True when it ends on the front of a duplex sheet.
+bool vConvertPosterEveryCirculation(PosterRun &run, int pages) {
   const LayoutJob &job = run.job;
   FILE *out = run.out;
   const int tiles = PosterTiles(run.request.poster);
@@ -130,7 +134,7 @@ void vConvertPosterEveryCirculation(PosterRun &run, int pages) {
       WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
     }
   }
-  if (job.backKind == kCoverNone) return;
+  if (job.backKind == kCoverNone) return duplex && bodySides % 2 == 1;
   if (duplex && bodySides % 2 == 1) vAddEmptyPage(out);
   WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBackCover);
   if (job.backKind == kCoverBlank) {
@@ -146,6 +150,7 @@ void vConvertPosterEveryCirculation(PosterRun &run, int pages) {
   if (job.backKind != kCoverBlank) {
     WritePS_RestoreDuplex_BottomHalf(out, job.numOptions, job.options);
   }
+  return false;
 }
 
 }  // namespace
@@ -158,7 +163,7 @@ void vWriteFramePoster(FILE *out, int, float w, float h, float mx, float my) {
 }
 
 void vConvertPosterDocument(FILE *in, FILE *out, int numOptions, cups_option_t *options) {
-  const LayoutJob job = ReadLayoutJob(numOptions, options);
+  LayoutJob job = ReadLayoutJob(numOptions, options);
   PageIndex index{};
   if (!vSearchPositions(in, &index, job.declaredPages) || index.pageCount == 0) {
     // Without pages there is nothing to lay out: the document prints as it is.
@@ -166,19 +171,26 @@ void vConvertPosterDocument(FILE *in, FILE *out, int numOptions, cups_option_t *
     CopyWhole(in, out);
     return;
   }
+  TakePageTurn(&job, index);
   PosterRun run{job, GetPosterRequest(numOptions, options), index, in, out,
                 bGetBorderLine(numOptions, options), 0, {}};
   const int n = job.nup.n;
   const int sideTotal = (index.pageCount + n - 1) / n * n;
-  vWriteHeader(sideTotal / n, in, out, index);
+  vWriteHeader(sideTotal / n * job.sets, in, out, index);
   WriteLayoutDefinitions(out, job.filterType, n, job.borderType);
   vWriteProlog(in, out, index);
   if (job.filterType == kFilterTypePictwpstops) {
     for (const char *line : USER_DICT_ESPs) vPutText(out, line);
   }
   vWriteSetup(in, out, index);
-  WriteLayoutSetupEnd(out);
-  vConvertPosterEveryCirculation(run, EffectivePageCount(job, index.pageCount));
+  WriteLayoutSetupEnd(out, job);
+  for (int set = 0; set < job.sets; ++set) {
+    // Every set begins on a sheet of its own.
+    if (vConvertPosterEveryCirculation(run, EffectivePageCount(job, index.pageCount)) &&
+        set + 1 < job.sets) {
+      vAddEmptyPage(out);
+    }
+  }
   if (job.filterType == kFilterTypePictwpstops) {
     vPutText(out, "userdict/showpage/ESPshowpage load put\n");
   }

@@ -5,6 +5,7 @@
 
 #include "core/pde_core.h"
 #include "framework/ts_functions.h"
+#include "name_server_dialog.h"
 #include "output_main.h"
 #include "output_settings.h"
 #include "store/store.h"
@@ -179,6 +180,7 @@ namespace {
 // link error, never a dialog that silently goes missing.
 void (*const kOutputClassFamilies[])() = {
     OutputMainRegisterClasses,
+    NameServerRegisterClasses,
 };
 
 }  // namespace

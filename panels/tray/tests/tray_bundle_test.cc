@@ -213,6 +213,36 @@ TEST_F(TrayBundle, MediaTypeFollowsTheTrayIn1M) {
   EXPECT_EQ(Entry(ticket, "MediaType"), "Thick1");
 }
 
+// The model's tray-list hint rule: transparencies in a tray other than
+// tray 1 or the bypass tray show the composite hint with the trays that take
+// the document's paper and the media types left for the tray.
+TEST_F(TrayBundle, TrayListShowsTheCompositeHint) {
+  auto dialog = Loaded("V380");
+  ASSERT_TRUE(dialog);
+  ScriptedUser user;
+  std::string before, after;
+  bool iconBefore = true, iconAfter = false;
+  user.AnswerWindow("PaperSet1M", [&](Window w) {
+    w.Signature(kTray);
+    w.ClickItem(3000, 6);  // Manual Feed
+    before = w.Text(3013);
+    iconBefore = w.Visible(3014);
+    w.Choose(3012, 5);  // Transparency
+    after = w.Text(3013);
+    iconAfter = w.Visible(3014);
+    w.PressCommand(kHICommandCancel);
+  });
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) { Window(d.window(), kTray).Press(1005); }), 0);
+  EXPECT_EQ(before.find("Paper "), std::string::npos) << before;
+  EXPECT_FALSE(iconBefore);
+  // All seven input slots take A4; the media names are cut to what fits the
+  // hint area.
+  EXPECT_EQ(after.rfind("Paper A4 can be fed from: Auto, Tray 1, Tray 2, Tray 3, Tray 4, Bypass Tray, Manual Feed. "
+                        "Paper types for this tray: Plain Paper, ", 0), 0u) << after;
+  EXPECT_EQ(after.substr(after.size() - 5), ", ...") << after;
+  EXPECT_TRUE(iconAfter);
+}
+
 // Carbon copy end to end in the dialog: ticking the box opens the dialog,
 // trays 1 and 3 with OK, Print: the ticket carries both PJL texts.
 TEST_F(TrayBundle, CarbonCopyTraysReachTheTicket) {
