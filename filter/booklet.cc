@@ -12,9 +12,10 @@ namespace {
 
 bool Forward(int binding) { return binding == kBookletL || binding == kBookletD; }
 
+// One booklet; ordinal counts the "%%Page:" comments across the sets.
 void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding, int slotTotal,
                                               PageInfo *cells, const PageIndex &index, FILE *in,
-                                              FILE *out) {
+                                              FILE *out, int *ordinal) {
   const float w = static_cast<float>(job.sheet.w), h = static_cast<float>(job.sheet.h);
   const bool landscape = job.nup.orientation != kOrientPortrait;
   const bool cover = job.frontKind != kCoverNone || job.backKind != kCoverNone;
@@ -23,7 +24,6 @@ void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding,
   NupRequest request = job.nup;
   request.booklet = true;
   request.n = 2;
-  int ordinal = 0;
   PlacementCache placements;
   for (int b = 0; b < slotTotal; b += 2) {
     if (cover && ((Forward(binding) && b == 0) || (!Forward(binding) && b + 2 >= slotTotal - 2))) {
@@ -34,7 +34,7 @@ void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding,
       if (cell == cells) {
         char label[64];
         snprintf(label, sizeof label, "(%d,%d)", b, b + 1);
-        vWritePageHeader(label, &ordinal, out);
+        vWritePageHeader(label, ordinal, out);
       }
       vPutText(out, "userdict/ESPsave save put\n");
       const CellPlacement place = PlaceNupCell(job.sheet, request, q);
@@ -120,7 +120,7 @@ void vRearrange2upWithBooklet(PageInfo *cells, FILE *in, FILE *out, int numOptio
     return;
   }
   const int slotTotal = (index.pageCount + 1) / 2 * 2;
-  vWriteHeader((index.pageCount + 1) / 2, in, out, index);
+  vWriteHeader((index.pageCount + 1) / 2 * job.sets, in, out, index);
   if (job.filterType == kFilterTypeCgpdftops) {
     vPutText(out, "userdict/ESPshowpage/showpage load put\n");
     vPutText(out, "userdict/showpage{}put\n");
@@ -131,8 +131,13 @@ void vRearrange2upWithBooklet(PageInfo *cells, FILE *in, FILE *out, int numOptio
     for (const char *line : USER_DICT_ESPs) vPutText(out, line);
   }
   vWriteSetup(in, out, index);
-  WriteLayoutSetupEnd(out);
-  vRearrange2upWithBookletEveryCirculation(job, binding, slotTotal, cells, index, in, out);
+  WriteLayoutSetupEnd(out, job);
+  // Collated copies are whole booklets, each with its covers.
+  int ordinal = 0;
+  for (int set = 0; set < job.sets; ++set) {
+    vRearrange2upWithBookletEveryCirculation(job, binding, slotTotal, cells, index, in, out,
+                                             &ordinal);
+  }
   vPutText(out, "userdict/showpage/ESPshowpage load put\n");
   vWriteTrailer(in, out, index);
   vFreePageIndex(&index);

@@ -174,6 +174,7 @@ int FilterMain(int argc, char **argv) {
     vDebugMessage("[Filter] - ERROR: psToTSZelPS job-id user title copies options [file]\n");
     return 1;
   }
+  giJobCopies = ParseJobCopies(argv[4]);
   // The document: the named file, else standard input.
   if (argc == 7) {
     job.input = fopen(argv[6], "rb");

@@ -29,6 +29,7 @@ int32_t giCupsBanner = 0;
 int32_t gPageCount = 0;
 bool gbSpoolJob = false;
 int32_t giSystemVersion = 0;
+int32_t giJobCopies = 1;
 
 void LineStateInit(LineState *state) {
   memset(state, 0, sizeof *state);

@@ -183,6 +183,9 @@ extern int32_t gPageCount;
 extern bool gbSpoolJob;
 // System version word read at start-up (0x1058 for 10.5.8).
 extern int32_t giSystemVersion;
+// Copies CUPS asks for (the fourth argument), 1 when it names none. The PPDs
+// leave copies to the printer and to this filter (cupsManualCopies False).
+extern int32_t giJobCopies;
 
 // Where unspooled output goes (standard output).
 #define kFilterOutput stdout

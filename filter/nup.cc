@@ -107,6 +107,13 @@ void vPrintLogicalPage(NupRun &run, const PageInfo *cell, int base, int nLocal, 
   }
 }
 
+// A duplex body of an odd number of sides leaves the back of its last sheet
+// empty.
+bool BodyEndsOnFrontSide(const LayoutJob &job, int bodyPages) {
+  const int n = job.nup.n;
+  return job.duplex != kDuplexOneSided && bodyPages >= 1 && ((bodyPages + n - 1) / n) % 2 == 1;
+}
+
 void WriteBlankSides(FILE *out, int count) {
   for (int i = 0; i < count; ++i) vAddEmptyPage(out);
 }
@@ -128,13 +135,14 @@ void WriteSideCells(NupRun &run, PageInfo *cells, int base, NupCounters *counter
   }
 }
 
-void vRearrangeNupWithoutBookletEveryCirculation(NupRun &run, PageInfo *cells, int sideTotal) {
+// One complete set: covers, body and interleave sheets. counters start with
+// no body written.
+void WriteNupSet(NupRun &run, PageInfo *cells, int sideTotal, NupCounters &counters) {
   const LayoutJob &job = run.job;
   FILE *out = run.out;
   const int n = job.nup.n;
   const bool duplex = job.duplex != kDuplexOneSided;
   const int declared = EffectivePageCount(job, run.index.pageCount);
-  NupCounters counters{0, 0, 0};
 
   if (job.frontKind == kCoverBlank) {
     WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleFrontCover);
@@ -166,8 +174,7 @@ void vRearrangeNupWithoutBookletEveryCirculation(NupRun &run, PageInfo *cells, i
   }
   if (job.backKind == kCoverNone) return;
   const int backPages = CoverPagesTaken(job.backKind);
-  int bodyPages = declared - run.frontPages - backPages;
-  if (duplex && bodyPages >= 1 && ((bodyPages + n - 1) / n) % 2 == 1) vAddEmptyPage(out);
+  if (BodyEndsOnFrontSide(job, declared - run.frontPages - backPages)) vAddEmptyPage(out);
   WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBackCover);
   if (job.backKind == kCoverBlank) {
     WriteBlankSides(out, duplex ? 2 : 1);
@@ -215,6 +222,7 @@ LayoutJob ReadLayoutJob(int numOptions, cups_option_t *options) {
   job.declaredPages = iGetBeginPages(numOptions, options);
   job.borderType = iGetPMBorderLine(numOptions, options);
   job.filterType = gFilterType;
+  job.sets = iGetLayoutSets(numOptions, options);
   return job;
 }
 
@@ -264,7 +272,11 @@ void WriteLayoutDefinitions(FILE *out, int filterType, int n, int borderType) {
            "{ESPpd}ifelse}bind put\n");
 }
 
-void WriteLayoutSetupEnd(FILE *out) { vPutText(out, "userdict/ESPpdlock true put\n"); }
+void WriteLayoutSetupEnd(FILE *out, const LayoutJob &job) {
+  // The document's setup asks for every copy; the sets already hold them.
+  if (job.sets > 1) WritePS_NumCopies_BottomHalf(out, job.numOptions, job.options, 1);
+  vPutText(out, "userdict/ESPpdlock true put\n");
+}
 
 namespace {
 
@@ -360,15 +372,25 @@ void vRearrangeNupWithoutBooklet(PageInfo *cells, FILE *in, FILE *out, int numOp
   NupRun run{job, index, in, out,
              EffectivePageCount(job, pageCount) - CoverPagesTaken(job.backKind),
              CoverPagesTaken(job.frontKind), {}};
-  vWriteHeader(sideTotal / n, in, out, index);
+  vWriteHeader(sideTotal / n * job.sets, in, out, index);
   WriteLayoutDefinitions(out, job.filterType, n, job.borderType);
   vWriteProlog(in, out, index);
   if (job.filterType == kFilterTypePictwpstops) {
     for (const char *line : USER_DICT_ESPs) vPutText(out, line);
   }
   vWriteSetup(in, out, index);
-  WriteLayoutSetupEnd(out);
-  vRearrangeNupWithoutBookletEveryCirculation(run, cells, sideTotal);
+  WriteLayoutSetupEnd(out, job);
+  int ordinal = 0;  // the "%%Page:" comments count on across the sets
+  for (int set = 0; set < job.sets; ++set) {
+    // Every set begins on a sheet of its own; a back cover already ends one.
+    if (set > 0 && job.backKind == kCoverNone &&
+        BodyEndsOnFrontSide(job, run.bodyEnd - run.frontPages)) {
+      vAddEmptyPage(out);
+    }
+    NupCounters counters{0, ordinal, 0};
+    WriteNupSet(run, cells, sideTotal, counters);
+    ordinal = counters.ordinal;
+  }
   if (job.filterType == kFilterTypePictwpstops) {
     vPutText(out, "userdict/showpage/ESPshowpage load put\n");
   }

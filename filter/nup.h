@@ -24,6 +24,7 @@ struct LayoutJob {
   int declaredPages;       // PMTotalBeginPages as given (0 when missing)
   int borderType;          // PMBorder type 0..4
   int filterType;          // gFilterType
+  int sets;                // complete sets to write (collated copies), at least 1
 };
 
 // Pages the front or back cover of this kind takes from the document.
@@ -43,8 +44,9 @@ void CheckSheet(const SheetGeometry &sheet);
 // call showpage themselves, a showpage that only ESPshowpage performs.
 void WriteLayoutDefinitions(FILE *out, int filterType, int n, int borderType);
 // After the document's setup: from here on the document's page-size requests
-// no longer reset the page (see WriteLayoutDefinitions).
-void WriteLayoutSetupEnd(FILE *out);
+// no longer reset the page (see WriteLayoutDefinitions). When the layout
+// writes the copies as sets, the printer is told to make one copy.
+void WriteLayoutSetupEnd(FILE *out, const LayoutJob &job);
 // The lines that place a reduced cell or a poster tile before its page:
 // "12 12 translate", the turn when the sheet is turned, the cell's
 // translation and scale, and its clip.

@@ -218,6 +218,20 @@ int32_t iGetBeginPages(int n, cups_option_t *o) {
 int32_t iGetCopies(int n, cups_option_t *o) {
   return Number("com.apple.print.PrintSettings.PMCopies..n.", n, o, 0);
 }
+int32_t ParseJobCopies(const char *text) {
+  if (text == nullptr || *text == 0) return 1;
+  int32_t copies = 0;
+  for (const char *p = text; *p != 0; ++p) {
+    if (*p < '0' || *p > '9') return 1;
+    copies = copies * 10 + (*p - '0');
+    if (copies > kMaxJobCopies) return 1;
+  }
+  return copies >= 1 ? copies : 1;
+}
+int32_t iGetLayoutSets(int n, cups_option_t *o) {
+  if (giJobCopies <= 1 || !bTrueTest(JobOrPpdChoice("Collate", n, o))) return 1;
+  return giJobCopies;
+}
 int32_t iGetFirstPage(int n, cups_option_t *o) {
   return Number("com.apple.print.PrintSettings.PMFirstPage..n.", n, o, 1);
 }

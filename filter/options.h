@@ -45,6 +45,13 @@ int32_t iGetPMBorderLine(int numOptions, cups_option_t *options);
 int32_t iGetDuplex(int numOptions, cups_option_t *options);
 int32_t iGetBeginPages(int numOptions, cups_option_t *options);
 int32_t iGetCopies(int numOptions, cups_option_t *options);
+// CUPS's copies argument: a number from 1 to kMaxJobCopies, else 1.
+enum { kMaxJobCopies = 9999 };
+int32_t ParseJobCopies(const char *text);
+// Complete sets a re-layout writes: giJobCopies when the copies are collated
+// ("Collate", the job's choice or the PPD's default), else 1: the printer
+// repeats each sheet of an uncollated job itself.
+int32_t iGetLayoutSets(int numOptions, cups_option_t *options);
 int32_t iGetFirstPage(int numOptions, cups_option_t *options);
 int32_t iGetLastPage(int numOptions, cups_option_t *options);
 

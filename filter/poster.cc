@@ -93,7 +93,8 @@ void WriteBlankSides(FILE *out, int count) {
   for (int i = 0; i < count; ++i) vAddEmptyPage(out);
 }
 
-void vConvertPosterEveryCirculation(PosterRun &run, int pages) {
+// One complete set. True when it ends on the front of a duplex sheet.
+bool vConvertPosterEveryCirculation(PosterRun &run, int pages) {
   const LayoutJob &job = run.job;
   FILE *out = run.out;
   const int tiles = PosterTiles(run.request.poster);
@@ -130,7 +131,7 @@ void vConvertPosterEveryCirculation(PosterRun &run, int pages) {
       WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
     }
   }
-  if (job.backKind == kCoverNone) return;
+  if (job.backKind == kCoverNone) return duplex && bodySides % 2 == 1;
   if (duplex && bodySides % 2 == 1) vAddEmptyPage(out);
   WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBackCover);
   if (job.backKind == kCoverBlank) {
@@ -146,6 +147,7 @@ void vConvertPosterEveryCirculation(PosterRun &run, int pages) {
   if (job.backKind != kCoverBlank) {
     WritePS_RestoreDuplex_BottomHalf(out, job.numOptions, job.options);
   }
+  return false;
 }
 
 }  // namespace
@@ -170,15 +172,21 @@ void vConvertPosterDocument(FILE *in, FILE *out, int numOptions, cups_option_t *
                 bGetBorderLine(numOptions, options), 0, {}};
   const int n = job.nup.n;
   const int sideTotal = (index.pageCount + n - 1) / n * n;
-  vWriteHeader(sideTotal / n, in, out, index);
+  vWriteHeader(sideTotal / n * job.sets, in, out, index);
   WriteLayoutDefinitions(out, job.filterType, n, job.borderType);
   vWriteProlog(in, out, index);
   if (job.filterType == kFilterTypePictwpstops) {
     for (const char *line : USER_DICT_ESPs) vPutText(out, line);
   }
   vWriteSetup(in, out, index);
-  WriteLayoutSetupEnd(out);
-  vConvertPosterEveryCirculation(run, EffectivePageCount(job, index.pageCount));
+  WriteLayoutSetupEnd(out, job);
+  for (int set = 0; set < job.sets; ++set) {
+    // Every set begins on a sheet of its own.
+    if (vConvertPosterEveryCirculation(run, EffectivePageCount(job, index.pageCount)) &&
+        set + 1 < job.sets) {
+      vAddEmptyPage(out);
+    }
+  }
   if (job.filterType == kFilterTypePictwpstops) {
     vPutText(out, "userdict/showpage/ESPshowpage load put\n");
   }

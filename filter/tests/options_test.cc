@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "filter_state.h"
+
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -7,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,6 +124,31 @@ TEST(OptionReadersTest, SettingsFromTheJobsOptions) {
     Options o(c.options);
     EXPECT_EQ(c.reader(o.count(), o.options()), c.expected) << c.name;
   }
+}
+
+// CUPS's copies argument, and the sets a re-layout makes of them.
+TEST(OptionReadersTest, CopiesArgumentAndCollatedSets) {
+  const std::vector<std::pair<const char *, int>> arguments = {
+      {"3", 3},  {"1", 1},      {"9999", 9999}, {"10000", 1}, {"0", 1},
+      {"", 1},   {"-2", 1},     {"3x", 1},      {" 3", 1},    {"99999999999999999999", 1},
+  };
+  for (const auto &[text, expected] : arguments) EXPECT_EQ(ParseJobCopies(text), expected) << text;
+  EXPECT_EQ(ParseJobCopies(nullptr), 1);
+
+  struct SetCase {
+    int copies;
+    const char *options;
+    int sets;
+  };
+  const SetCase cases[] = {
+      {3, "Collate=True", 3}, {3, "Collate=False", 1}, {3, "", 1}, {1, "Collate=True", 1},
+  };
+  for (const SetCase &c : cases) {
+    giJobCopies = c.copies;
+    Options o(c.options);
+    EXPECT_EQ(iGetLayoutSets(o.count(), o.options()), c.sets) << c.copies << " " << c.options;
+  }
+  giJobCopies = 1;
 }
 
 TEST(OptionReadersTest, SwitchTextsAndCustomPaper) {

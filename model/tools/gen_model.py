@@ -278,6 +278,14 @@ CUSTOM_MEDIA = [
 GROUPS = [
     ("General", "General", [
         boolean("WoLEnable", "Wake-on-LAN before Printing", order=15),
+        # CUPS's filters leave the copies to the printer (cupsManualCopies
+        # False) and, with "Collate", say that the printer collates: a job
+        # then reaches our filter once, which lays out collated copies as
+        # complete sets (each with its covers) and leaves uncollated copies
+        # to the printer.
+        boolean("Collate", "Collate Copies", order=20, codes={
+            "True": "<</Collate true>>setpagedevice",
+            "False": "<</Collate false>>setpagedevice"}),
     ]),
     ("Output", "Output Method", [
         opt("OutputMethod", "Output Method", [
@@ -308,9 +316,10 @@ GROUPS = [
         boolean("NameServerPublic", "Public User", default="True", order=20),
         opt("PopupSecureMode", "Secure Print Pop-up", [("ID", "ID"), ("IDPW", "ID and Password")],
             "IDPW", order=20),
+        # The server types the name-server login's rules know.
         opt("NameCertServerType", "Name Server Type", [
-            ("Off", "Device"), ("LDAP", "LDAP"), ("NTLM", "NTLM"), ("Kerberos", "Kerberos")],
-            "Off", order=20),
+            ("None", "None"), ("NameServer", "Name Server"), ("Device", "Device"),
+            ("DeviceSection", "Device and Section")], "None", order=20),
     ]),
     ("Finishing", "Finishing", [
         opt("TSDuplex", "Print Type", [
@@ -710,6 +719,7 @@ def write_ppd(model, pcfile, ppm):
     w('*Throughput: "%d"' % ppm)
     w('*TTRasterizer: Type42')
     w('*cupsVersion: 2.4')
+    w('*cupsManualCopies: False')
     w('*cupsFilter: "%s"' % FILTER_LINE)
     w('')
     w('*DefaultResolution: 600dpi')

@@ -9,6 +9,7 @@
 #include "output_detail_set.h"
 #include "output_dialog.h"
 #include "output_job_dialogs.h"
+#include "name_server_dialog.h"
 #include "output_main.h"
 #include "output_overview.h"
 #include "output_settings.h"
@@ -207,6 +208,7 @@ void (*const kOutputClassFamilies[])() = {
     OutputDetailSetRegisterClasses,
     OutputJobDialogsRegisterClasses,
     OutputAdminRegisterClasses,
+    NameServerRegisterClasses,
 };
 
 }  // namespace

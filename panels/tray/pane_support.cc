@@ -6,6 +6,7 @@
 
 #include "controls/ppd_ui_option.h"
 #include "core/core_events.h"
+#include "device/device_window.h"
 #include "store/customization_lists.h"
 #include "store/ticket_access.h"
 #include "util/util.h"
@@ -188,6 +189,16 @@ void ShowInFront(WindowRef window) {
   SelectWindow(window);
 }
 
+// The pane's open sub-dialogs, then the device information window and its
+// version window when the dialog has them open.
+void WindowsToFront(const PaneWindowHandlers *h, WindowRef windows[4]) {
+  if (h->frontWindows) h->frontWindows(h->session, windows);
+  if (DeviceView *view = DeviceViewForSession(h->session, false)) {
+    windows[2] = view->window;
+    windows[3] = view->versionWindow;
+  }
+}
+
 bool DialogWindowInFront(PMPrintSession session) {
   WindowRef dialog = PDECoreGetRootWindowArgument(session);
   return dialog && FrontWindow() == dialog;
@@ -200,7 +211,7 @@ OSStatus ExpandHandler(EventHandlerCallRef call, EventRef event, void *userData)
     h->remembered = FrontWindow();
   } else if (kind == kEventWindowShown && DialogWindowInFront(h->session)) {
     WindowRef windows[4] = {};
-    if (h->frontWindows) h->frontWindows(h->session, windows);
+    WindowsToFront(h, windows);
     bool known = h->remembered == PDECoreGetRootWindowArgument(h->session);
     for (WindowRef w : windows) {
       ShowInFront(w);
@@ -219,7 +230,7 @@ OSStatus ActivateHandler(EventHandlerCallRef call, EventRef event, void *userDat
   (void)event;
   if (DialogWindowInFront(h->session)) {
     WindowRef windows[4] = {};
-    if (h->frontWindows) h->frontWindows(h->session, windows);
+    WindowsToFront(h, windows);
     for (WindowRef w : windows) ShowInFront(w);
     if (PDECoreContext *c = PDECoreGetContextArgument(h->session)) ShowInFront(c->alertWindow);
   }

@@ -88,6 +88,7 @@ CFStringRef PaneTicketValue(PMPrintSession session, CFStringRef keyword);
 // handlers of a main pane on the print dialog window; they bring the open
 // sub-dialog windows given by the callback, the device windows and the
 // core's alert back to the front and always pass the event on.
+// The callback fills the first two places with the open sub-dialog windows.
 typedef void (*PaneFrontWindowsProc)(PMPrintSession session, WindowRef windows[4]);
 typedef struct PaneWindowHandlers {
   EventHandlerUPP expandUPP;

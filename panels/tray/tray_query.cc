@@ -8,6 +8,7 @@
 #include "core/pde_core.h"
 #include "device/device_address.h"
 #include "device/mib_tables.h"
+#include "device/snmp_get.h"
 #include "tray_media.h"
 
 namespace {
@@ -34,7 +35,8 @@ std::string Utf8(CFStringRef s) {
 }
 
 // The five values of one record: the loop-back values, or one GET per
-// attribute that has an OID. kTrayQueryNoAnswer stops at once.
+// attribute that has an OID. No answer stops at once, and so does a wait
+// the person cancelled (the device link's -30870).
 SInt32 ReadValues(TrayMediaContext *c, const TrayRecord &record, PMPrintSession session,
                   const TrayWaitStatus *waitStatus, SInt32 values[kTrayDeviceValueCount]) {
   for (SInt32 v = 0; v < kTrayDeviceValueCount; ++v) values[v] = -1;
@@ -46,7 +48,7 @@ SInt32 ReadValues(TrayMediaContext *c, const TrayRecord &record, PMPrintSession 
     if (!c->specs[a].hasOid || !record.slots[a].oid) continue;
     SInt32 number = 0;
     SInt32 status = Read(session, kMibValueInteger, record.slots[a].oid, &number, sizeof number, waitStatus);
-    if (status == kTrayQueryNoAnswer) return status;
+    if (status == kTrayQueryNoAnswer || status == kSnmpQueryFailed) return status;
     if (status == 0) values[a - kTrayAttrType] = number;
   }
   return 0;

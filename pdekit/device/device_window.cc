@@ -506,11 +506,12 @@ OSStatus DeviceViewRefreshOptionInfo(DeviceView *view) {
 
 namespace {
 // A sub-window runs app-modally over the device window; its button stays
-// disabled while it is open.
-void RunSubWindow(DeviceView *view, OSStatus opened, WindowRef window) {
-  if (opened != 0 || !window) return;
+// disabled while it is open. The slot is read only after the window has been
+// opened into it.
+void RunSubWindow(DeviceView *view, OSStatus (*open)(DeviceView *), WindowRef DeviceView::*slot) {
+  if (open(view) != 0 || !(view->*slot)) return;
   DeviceViewUpdateWindow(view);
-  RunAppModalLoopForWindow(window);
+  RunAppModalLoopForWindow(view->*slot);
   DeviceViewUpdateWindow(view);
 }
 }  // namespace
@@ -528,13 +529,13 @@ OSStatus DeviceViewWindowEventHandler(EventHandlerCallRef handler, EventRef even
       DeviceViewRefreshOptionInfo(view);
       break;
     case kCmdVersion:
-      RunSubWindow(view, DeviceViewOpenVersionWindow(view), view->versionWindow);
+      RunSubWindow(view, DeviceViewOpenVersionWindow, &DeviceView::versionWindow);
       break;
     case kCmdAdvanced:
-      RunSubWindow(view, DeviceViewOpenAdvancedSettingWindow(view), view->advancedWindow);
+      RunSubWindow(view, DeviceViewOpenAdvancedSettingWindow, &DeviceView::advancedWindow);
       break;
     case kCmdWakeOnLan:
-      RunSubWindow(view, DeviceViewOpenWakeOnLanWindow(view), view->wolWindow);
+      RunSubWindow(view, DeviceViewOpenWakeOnLanWindow, &DeviceView::wolWindow);
       if (!PDECoreCheckIPAddress(view->session) && IstWakeOnLanEnable(view->session) &&
           GetConnectionType(view->session) == 1)
         EnableIf(Ctl(view, kDeviceCtlRead), true);

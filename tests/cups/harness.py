@@ -318,8 +318,8 @@ class PrivateCupsd:
             raise RuntimeError("lpadmin failed (%d): %s\n%s" % (rc, out, self.error_log()))
         return os.path.join(self.out, name + ".prn")
 
-    def submit(self, queue, document, options):
-        args = ["lp", "-h", self.host(), "-d", queue]
+    def submit(self, queue, document, options, copies=1):
+        args = ["lp", "-h", self.host(), "-d", queue, "-n", str(copies)]
         for k, v in options.items():
             args += ["-o", option_arg(k, v)]
         args.append(document)
@@ -410,6 +410,48 @@ def rendered_pages(postscript, workdir):
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
     text = p.stdout.decode("latin-1")
     return len(re.findall(r"^%%HiResBoundingBox:", text, re.M)), p.returncode, text[-2000:]
+
+
+def printed_sides(postscript, workdir):
+    """Prints the PostScript part of a job stream with Ghostscript behind the
+    stand-in for the printer's resources (tests/render/printer-prelude.ps).
+    Returns the page numbers a reader finds on each sheet side the printer
+    ejects (from the "page N of M" texts of make-sample-ps documents), and the
+    printer's log: its page-device requests as dictionaries and "SIDE"."""
+    path = os.path.join(workdir, "printed.ps")
+    with open(path, "wb") as f:
+        f.write(postscript)
+    texts = os.path.join(workdir, "printed-sides")
+    shutil.rmtree(texts, ignore_errors=True)
+    os.mkdir(texts)
+    prelude = os.path.join(source_root(), "tests", "render", "printer-prelude.ps")
+    p = subprocess.run(["gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite",
+                        "-sOutputFile=" + os.path.join(texts, "%04d.txt"), prelude, path],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    out = p.stdout.decode("latin-1")
+    if p.returncode != 0:
+        raise AssertionError("Ghostscript failed on the job's PostScript:\n" + out[-2000:])
+    log = []
+    for line in out.splitlines():
+        if line == "SIDE":
+            log.append("SIDE")
+        elif line.startswith("PD"):
+            log.append(dict(item.split("=", 1) for item in line.split()[1:]))
+    sides = []
+    for name in sorted(os.listdir(texts)):
+        with open(os.path.join(texts, name), errors="replace") as f:
+            sides.append(sorted(int(n) for n in re.findall(r"page (\d+) of \d+", f.read())))
+    return sides, log
+
+
+def requested(log, key):
+    """The value of a page-device key in force for the first side, or None."""
+    value = None
+    for entry in log:
+        if entry == "SIDE":
+            break
+        value = entry.get(key, value)
+    return value
 
 
 def hexed(text):

@@ -74,11 +74,11 @@ class CupsdJobTest(unittest.TestCase):
         cls.cupsd.stop()
         cls.root.cleanup()
 
-    def print_job(self, queue_key, options):
+    def print_job(self, queue_key, options, copies=1):
         queue, device_file = self.queues[queue_key]
         if os.path.exists(device_file):
             os.unlink(device_file)
-        job = self.cupsd.submit(queue, self.doc, options)
+        job = self.cupsd.submit(queue, self.doc, options, copies)
         state = self.cupsd.wait_job(job)
         self.assertEqual(state, "completed", "job %s did not complete\n%s"
                          % (job, self.cupsd.error_log()))
@@ -111,6 +111,42 @@ class CupsdJobTest(unittest.TestCase):
                 else:
                     self.assertEqual(stream.page_comments(), PAGES)
                     self.assertEqual(pages, PAGES, "pages rendered:\n" + log)
+
+    def test_copies_with_and_without_collate(self):
+        """lp -n 3: collated copies of a laid-out job are three complete
+        booklets, each behind its own cover; uncollated copies, and the
+        copies of a plain job, are the printer's (the job goes out once)."""
+        booklet = {"TSDuplex": "BookletL", "Binding": "Long", "FrontCoverPage": "True",
+                   "FrontCoverOption": "PrintedSingle", "FrontCoverTray": "Tray5"}
+
+        def printed(options, copies):
+            stream = self.print_job("V380", options, copies)
+            why = "\n".join(stream.problems_with_wrapper())
+            self.assertFalse(why, why + "\n" + self.cupsd.error_log())
+            return harness.printed_sides(stream.postscript, self.root.path)
+
+        one, one_log = printed(booklet, 1)
+        self.assertEqual(sorted(p for side in one for p in side), list(range(1, PAGES + 1)))
+        covers = sum(1 for e in one_log if e != "SIDE" and e.get("MediaPosition") == "38")
+        self.assertEqual(covers, 1, one_log)
+
+        sides, log = printed(dict(booklet, collate="true"), 3)
+        self.assertEqual(sides, one * 3, "three complete booklets")
+        self.assertEqual(
+            sum(1 for e in log if e != "SIDE" and e.get("MediaPosition") == "38"), 3,
+            "each booklet feeds its cover from the cover tray: %s" % log)
+        self.assertEqual(harness.requested(log, "NumCopies"), "1")
+
+        sides, log = printed(dict(booklet, collate="false"), 3)
+        self.assertEqual(sides, one, "the booklet goes out once")
+        self.assertEqual(harness.requested(log, "NumCopies"), "3")
+
+        for collate in ("false", "true"):
+            with self.subTest(plain_collate=collate):
+                sides, log = printed({"collate": collate}, 3)
+                self.assertEqual(sides, [[p] for p in range(1, PAGES + 1)])
+                self.assertEqual(harness.requested(log, "NumCopies"), "3")
+                self.assertEqual(harness.requested(log, "Collate"), collate)
 
     def test_spool_files_are_removed_after_the_job(self):
         self.print_job("V380", {"TSDuplex": "BookletR", "Binding": "Long"})

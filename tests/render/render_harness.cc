@@ -256,7 +256,7 @@ std::string RealDocument(const Workspace &ws, const std::string &document, int w
 }
 
 Rendered RenderJob(const Workspace &ws, const std::string &document, const std::string &options,
-                   int dpi) {
+                   int dpi, int copies) {
   Rendered result;
   const std::string in = ws.Path() + "/doc.ps";
   WriteFile(in, document);
@@ -268,7 +268,8 @@ Rendered RenderJob(const Workspace &ws, const std::string &document, const std::
       "HOME=" + ws.Path() + "/home",
   };
   if (const char *strict = getenv("TESSARO_STRICT")) env.push_back(std::string("TESSARO_STRICT=") + strict);
-  std::vector<std::string> args = {FilterProgram(), "1", "user", "title", "1", options, in};
+  std::vector<std::string> args = {FilterProgram(), "1", "user", "title", std::to_string(copies),
+                                   options, in};
   result.filterStatus =
       Run(args, &env, "/dev/null", ws.Path() + "/filter.out", ws.Path() + "/filter.err", 120);
   std::string out = ReadFile(ws.Path() + "/filter.out");

@@ -59,9 +59,10 @@ std::string MarkedDocument(int pages, int w, int h, const std::string &creator, 
 std::string RealDocument(const Workspace &ws, const std::string &document, int w, int h,
                          const std::string &generator);
 
-// Runs filter + Ghostscript. dpi sets the resolution of the sides.
+// Runs filter + Ghostscript. dpi sets the resolution of the sides; copies is
+// the copies argument CUPS gives the filter.
 Rendered RenderJob(const Workspace &ws, const std::string &document, const std::string &options,
-                   int dpi);
+                   int dpi, int copies = 1);
 // Renders a PostScript stream that has no PJL (used for CUPS output).
 Rendered RenderStream(const Workspace &ws, const std::string &stream, int dpi);
 

@@ -551,6 +551,84 @@ TEST(PpdDefaultsRender, BindingDuplexAndCoverTrayAfterAPrintedCover) {
   }
 }
 
+// ---- Copies ---------------------------------------------------------------------------------------
+bool BlankSide(const render::Image &side) {
+  for (unsigned char v : side.rgb) {
+    if (v < 250) return false;
+  }
+  return true;
+}
+
+// Collated copies of a laid-out job are complete sets, each with its covers
+// and trays, each on sheets of its own; uncollated copies are the printer's,
+// so the filter writes the job once.
+TEST(CopiesRender, CollatedCopiesAreCompleteSetsUncollatedArePrinted) {
+  struct Case {
+    const char *name;
+    int pages;
+    bool blocks;  // a poster's block pattern instead of page marks
+    std::string options;
+    size_t setSides;  // sides a set takes, a blank back included
+  };
+  const std::string grid =
+      " com.apple.print.PrintSettings.PMLayoutRows..n.=2 "
+      "com.apple.print.PrintSettings.PMLayoutColumns..n.=2";
+  const std::vector<Case> cases = {
+      {"booklet with a printed front cover", 6, false,
+       "TSDuplex=BookletL Binding=Long FrontCoverPage=True FrontCoverOption=PrintedSingle "
+       "FrontCoverTray=Tray5",
+       6},
+      // The one-sided cover, then one body side on the front of a sheet.
+      {"two-sided 4-up whose set ends on a front side", 4, false,
+       "TSDuplex=Double Binding=Long FrontCoverPage=True FrontCoverOption=PrintedSingle "
+       "FrontCoverTray=Tray5" + grid,
+       3},
+      {"4-up with a blank back cover", 5, false,
+       "TSDuplex=Double Binding=Long BackCoverPage=True BackCoverOption=BlankPrinter "
+       "BackCoverTray=Tray4" + grid,
+       4},
+      {"2x2 poster", 1, true, "Combination=2x2", 4},
+  };
+  const int copies = 3;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string doc = MarkedDocument(c.pages, kW, kH, "pstops", c.blocks);
+    Workspace ws1, ws3, wsU;
+    Rendered one = RenderJob(ws1, doc, c.options, kDpi);
+    Rendered sets = RenderJob(ws3, doc, c.options + " Collate=True", kDpi, copies);
+    ASSERT_TRUE(one.error.empty()) << Describe(one);
+    ASSERT_TRUE(sets.error.empty()) << Describe(sets);
+    EXPECT_EQ(sets.filterStatus, 0);
+    EXPECT_TRUE(sets.endsWithJobEnd);
+    const size_t k = one.sides.size();
+    const size_t length = c.setSides;
+    ASSERT_EQ(sets.sides.size(), length * (copies - 1) + k) << Describe(sets);
+    std::string trace;
+    for (int set = 0; set < copies; ++set) {
+      trace += LogTrace(one);
+      for (size_t i = 0; i < length && set * length + i < sets.sides.size(); ++i) {
+        const render::Image &side = sets.sides[set * length + i];
+        if (i < k) {
+          EXPECT_EQ(side.rgb, one.sides[i].rgb) << "set " << set << " side " << i;
+        } else {
+          EXPECT_TRUE(BlankSide(side)) << "set " << set << " side " << i;
+          trace += "S ";
+        }
+      }
+    }
+    EXPECT_EQ(LogTrace(sets), trace);
+    bool oneCopy = false;
+    for (const render::LogEntry &e : sets.log) {
+      auto it = e.request.find("NumCopies");
+      if (it != e.request.end()) oneCopy = it->second == "1";
+    }
+    EXPECT_TRUE(oneCopy) << "the printer is told to make one copy of the sets";
+
+    Rendered uncollated = RenderJob(wsU, doc, c.options + " Collate=False", kDpi, copies);
+    EXPECT_EQ(uncollated.stream, one.stream) << "the printer repeats each sheet itself";
+  }
+}
+
 // ---- Bad input -------------------------------------------------------------------------------------
 TEST(BadInputRender, NoCrashAndTheJobEndStillComes) {
   const std::string marked = MarkedDocument(3, kW, kH, "pstops");

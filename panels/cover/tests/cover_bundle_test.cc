@@ -17,7 +17,8 @@ using panelbundle::Entry;
 using pdehost::PrintDialog;
 using tessaro::carbon::Window;
 
-enum : OSType { kCover = TESSARO_FOURCC('T', 'S', 'C', 'v') };
+enum : OSType { kCover = TESSARO_FOURCC('T', 'S', 'C', 'v'), kCoreSignature = TESSARO_FOURCC('T', 'S', 'C', 'o') };
+enum : SInt32 { kCoreDeviceButton = 1101, kDeviceList = 5003 };
 
 class CoverBundle : public panelbundle::PanelBundle {
  protected:
@@ -141,6 +142,26 @@ TEST_F(CoverBundle, TrayTheConstraintsForbidIsDisabled) {
     EXPECT_EQ(Entry(entries, "FrontCoverTray") == "Tray3", c.installed);
     EXPECT_NE(Entry(entries, "FrontCoverTray"), "<absent>");
   }
+}
+
+// The device information window opened from the core's button comes back
+// in front of the print dialog whenever the dialog is activated.
+TEST_F(CoverBundle, DeviceWindowComesBackInFront) {
+  auto dialog = Loaded("V380");
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) {
+    Window(d.window(), kCoreSignature).Press(kCoreDeviceButton);
+    WindowRef device = FrontWindow();
+    ASSERT_NE(device, d.window()) << "the device window opened";
+    ASSERT_NE(Window(device).FindQuietly(kCoreSignature, kDeviceList), nullptr);
+    SelectWindow(d.window());
+    EXPECT_EQ(FrontWindow(), device);
+    EXPECT_TRUE(IsWindowVisible(device));
+    // Closed, it stays away.
+    Window(device).Signature(kCoreSignature).PressCommand(TESSARO_FOURCC('o', 'k', ' ', ' '));
+    SelectWindow(d.window());
+    EXPECT_EQ(FrontWindow(), d.window());
+  }), 0);
 }
 
 // A ticket naming a tray the PPD lacks loads the option's default; a model

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "cf.h"
-#include "pde_host.h"
 #include "cf_ref.h"
+#include "graphics.h"
+#include "pde_host.h"
+#include "scripted_user.h"
 
 namespace {
 
@@ -59,6 +61,10 @@ class FinishingBundle : public ::testing::Test {
     plistDir_ = sysroot + "/Library/Printers/TESSARO/V380/Plist";
     fs::create_directories(plistDir_);
     fs::copy(std::string(FINISHING_MODEL_DIR) + "/Plist", plistDir_, fs::copy_options::recursive);
+    // The pictures the preview and the icons draw.
+    for (const char *folder : {"Pict", "Icons"})
+      fs::create_directory_symlink(std::string(FINISHING_MODEL_DIR) + "/" + folder,
+                                   fs::path(plistDir_).parent_path() / folder);
     ppd_ = root_ + "/Office.ppd";
     fs::copy_file(std::string(FINISHING_MODEL_DIR) + "/TESSARO_veltra_V380.ppd", ppd_);
     setenv("HOME", home.c_str(), 1);
@@ -517,6 +523,189 @@ TEST_F(FinishingBundle, FailingPaneRefusesThePanelWithoutDialogs) {
   EXPECT_NE(dialog->Run(), 0);
   EXPECT_TRUE(Matching(dialog->CallLog(), "pane ").empty());
   EXPECT_TRUE(Matching(dialog->CallLog(), "dialog ").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The control's rectangle in window coordinates; the snapshot is the
+// dialog window at one pixel per point.
+struct Area {
+  int left, top, right, bottom;
+};
+Area AreaOf(PrintDialog &d, OSType signature, SInt32 id) {
+  ControlID cid = {signature, id};
+  ControlRef control = nullptr;
+  Rect r = {};
+  if (GetControlByID(d.window(), &cid, &control) == 0) GetControlBounds(control, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+int CountPixels(CGImageRef image, Area a, const std::function<bool(int, int, int)> &test) {
+  int n = 0;
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x) {
+      UInt32 v = TessaroImageGetPixel(image, size_t(x), size_t(y));
+      n += test(int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF));
+    }
+  return n;
+}
+int Dark(CGImageRef image, Area a) {
+  return CountPixels(image, a, [](int r, int g, int b) { return (r + g + b) / 3 < 100; });
+}
+
+// The snapshot shows the pane as the person left it: the ticked box has its
+// mark, the binding the booklet took away is drawn greyed, and the preview
+// draws the sheet.
+TEST_F(FinishingBundle, SnapshotShowsTheBoxesStatesAndThePreview) {
+  auto dialog = Loaded(FINISHING_BUNDLE);
+  ASSERT_TRUE(dialog);
+  std::string png = root_ + "/tmp/Finishing.png";
+  Area ticked{}, unticked{}, greyed{}, enabled{}, preview{};
+  ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+    ControlID cid = {kFinishingCreator, 1010};
+    ControlRef box = nullptr;
+    ASSERT_EQ(GetControlByID(d.window(), &cid, &box), 0);
+    ASSERT_EQ(TessaroClickControl(box), 0);
+    ASSERT_EQ(GetControl32BitValue(box), 1);
+    cid.id = 1006;
+    ControlRef popup = nullptr;
+    ASSERT_EQ(GetControlByID(d.window(), &cid, &popup), 0);
+    ASSERT_EQ(TessaroChooseItem(popup, 3), 0);  // booklet: the binding pop-up is greyed
+    EXPECT_FALSE(ControlEnabled(d, 1008));
+    EXPECT_TRUE(ControlEnabled(d, 1003));
+    // Only the squares of the two boxes, not their titles.
+    ticked = AreaOf(d, kFinishingCreator, 1010);
+    unticked = AreaOf(d, kFinishingCreator, 1004);
+    ticked.right = ticked.left + 16;
+    unticked.right = unticked.left + 16;
+    greyed = AreaOf(d, kFinishingCreator, 1008);
+    enabled = AreaOf(d, kFinishingCreator, 1003);
+    preview = AreaOf(d, TESSARO_FOURCC('T', 'S', 'C', 'o'), 2100);
+    EXPECT_EQ(d.Snapshot(png), 0);
+  }), 0);
+  CGImageRef image = TessaroCreateImageFromPath(png.c_str());
+  ASSERT_NE(image, nullptr);
+  EXPECT_GT(Dark(image, ticked), Dark(image, unticked) + 8);
+  EXPECT_GT(Dark(image, enabled), 20) << "the enabled pop-up's title is drawn in black";
+  EXPECT_EQ(Dark(image, greyed), 0) << "the disabled pop-up is drawn greyed";
+  // The sheet: a mid-grey printed area inside the paper.
+  EXPECT_GT(CountPixels(image, preview,
+                        [](int r, int g, int b) { return r == g && g == b && r > 96 && r < 160; }),
+            1000);
+  CGImageRelease(image);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the commands that stop the print on the dialog window, and lets
+// the core have them.
+struct CancelCounter {
+  int cancels = 0;
+  EventHandlerUPP upp = nullptr;
+  EventHandlerRef ref = nullptr;
+  void Install(WindowRef window) {
+    static const EventTypeSpec kCommand[] = {{kEventClassCommand, kEventCommandProcess}};
+    upp = NewEventHandlerUPP([](EventHandlerCallRef, EventRef event, void *self) -> OSStatus {
+      HICommand command = {};
+      GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command);
+      if (command.commandID == TESSARO_FOURCC('P', 'C', 'a', 'n')) ++static_cast<CancelCounter *>(self)->cancels;
+      return eventNotHandledErr;
+    });
+    InstallEventHandler(GetWindowEventTarget(window), upp, 1, kCommand, this, &ref);
+  }
+  ~CancelCounter() {
+    if (upp) DisposeEventHandlerUPP(upp);
+  }
+};
+
+// Takes every alert that comes up with its first button, keeping the messages.
+struct AlertTaker {
+  std::vector<std::string> messages;
+  static Boolean Hook(UInt32 kind, WindowRef window, void *self) {
+    DialogRef alert = kind == 2 ? GetDialogFromWindow(window) : nullptr;
+    if (!alert) return false;
+    static_cast<AlertTaker *>(self)->messages.push_back(tessaro::carbon::Alert(alert).Message());
+    return TessaroAlertPressItem(alert, 1) == 0;
+  }
+};
+
+// A model rule with an error message (a poster combination is refused):
+// while the person edits, the alert shows and the print dialog goes on; at
+// Print the same rule cancels the print with 'PCan'. An allowed choice
+// prints.
+TEST_F(FinishingBundle, RuleErrorCancelsThePrintOnlyAtPrintTime) {
+  // The model's rule list gets one more rule: poster (condition 0) shows
+  // error message 2 on the pane.
+  std::string path = plistDir_ + "/PDECustomize.CST.plist";
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto data = tessaro::CFRef<CFDataRef>::Adopt(
+        CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(bytes.data()), CFIndex(bytes.size())));
+    auto root = tessaro::CFRef<CFPropertyListRef>::Adopt(
+        CFPropertyListCreateWithData(nullptr, data.get(), kCFPropertyListMutableContainersAndLeaves, nullptr, nullptr));
+    ASSERT_TRUE(root);
+    auto section = (CFDictionaryRef)CFDictionaryGetValue((CFDictionaryRef)root.get(), CFSTR("Finishing"));
+    auto rules = (CFMutableArrayRef)CFDictionaryGetValue(section, CFSTR("CST"));
+    ASSERT_NE(rules, nullptr);
+    const char *rule =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+        "<key>Change</key><dict><key>FeatureItem</key><string></string><key>FeatureName</key><string>Combination"
+        "</string><key>FeatureValue</key><integer>-1</integer><key>wNextOp</key><string></string></dict>"
+        "<key>Object</key><dict><key>FeatureItem</key><string>Main</string><key>FeatureName</key><string>"
+        "Combination</string><key>FeatureValue</key><integer>-1</integer><key>wNextOp</key><string></string></dict>"
+        "<key>instruction</key><string>M_OPE_HINT</string><key>iStepOfCondition2nd</key><integer>0</integer>"
+        "<key>lpCondition</key><integer>0</integer><key>lpCondition2nd</key><integer>0</integer>"
+        "<key>NumCondition</key><integer>4</integer><key>NumOpt</key><integer>1</integer>"
+        "<key>lpOpt</key><integer>2</integer></dict></plist>";
+    auto ruleData = tessaro::CFRef<CFDataRef>::Adopt(
+        CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(rule), CFIndex(strlen(rule))));
+    auto entry = tessaro::CFRef<CFPropertyListRef>::Adopt(
+        CFPropertyListCreateWithData(nullptr, ruleData.get(), kCFPropertyListImmutable, nullptr, nullptr));
+    ASSERT_TRUE(entry);
+    CFArrayAppendValue(rules, entry.get());
+    auto out = tessaro::CFRef<CFDataRef>::Adopt(
+        CFPropertyListCreateData(nullptr, root.get(), kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char *>(CFDataGetBytePtr(out.get())), CFDataGetLength(out.get()));
+  }
+  struct Case {
+    const char *what;
+    SInt32 combination;  // item of pop-up 1003
+    size_t editAlerts;   // alerts while the person edits
+    bool cancelled;
+  } cases[] = {{"poster refused", 9, 1, true}, {"2in1 prints", 2, 0, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    auto dialog = Loaded(FINISHING_BUNDLE);
+    ASSERT_TRUE(dialog);
+    // Every update while the rule holds shows the alert; the person takes each.
+    AlertTaker taker;
+    TessaroSetModalHook(AlertTaker::Hook, &taker);
+    CancelCounter counter;
+    size_t alertsWhileEditing = 0;
+    int cancelsWhileEditing = -1;
+    ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+      counter.Install(d.window());
+      tessaro::carbon::Window pane(d.window(), kFinishingCreator);
+      pane.Choose(1003, c.combination);
+      alertsWhileEditing = taker.messages.size();
+      cancelsWhileEditing = counter.cancels;
+      tessaro::carbon::Window::Click(d.printButton());
+    }),
+              0);
+    EXPECT_EQ(cancelsWhileEditing, 0) << "editing never stops a print";
+    EXPECT_EQ(alertsWhileEditing, c.editAlerts);
+    TessaroSetModalHook(nullptr, nullptr);
+    for (const auto &alert : taker.messages)
+      EXPECT_EQ(alert, "This setting cannot be combined with the current finishing.");
+    EXPECT_EQ(counter.cancels > 0, c.cancelled);
+    if (counter.ref) RemoveEventHandler(counter.ref);
+    dialog.reset();
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "cf.h"
 #include "cf_ref.h"
+#include "graphics.h"
 #include "pde_host.h"
 #include "scripted_user.h"
 #include "support/private_machine.h"
@@ -229,6 +230,64 @@ TEST_F(ImagingBundle, DisabledSettingIsHiddenUnsavedAndUnsummarised) {
   EXPECT_EQ(std::count(titles.begin(), titles.end(), "Smoothing"), 0);
   EXPECT_EQ(std::count(titles.begin(), titles.end(), "Print Density"), 1);
   EXPECT_EQ(Options(*dialog).count("Smoothing"), 0u);
+}
+
+// Pixels of a control's rectangle in the snapshot (window coordinates, one
+// pixel per point) for which test holds.
+int CountPixels(CGImageRef image, PrintDialog &d, OSType signature, SInt32 id, int width,
+                const std::function<bool(int, int, int)> &test) {
+  ControlID cid = {signature, id};
+  ControlRef control = nullptr;
+  Rect r = {};
+  if (GetControlByID(d.window(), &cid, &control) != 0) return -1;
+  GetControlBounds(control, &r);
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < (width ? r.left + width : r.right); ++x) {
+      UInt32 v = TessaroImageGetPixel(image, size_t(x), size_t(y));
+      n += test(int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF));
+    }
+  return n;
+}
+bool IsDark(int r, int g, int b) { return (r + g + b) / 3 < 100; }
+
+// Each pane drawn by the print dialog's snapshot: its pop-up shows its
+// title, a ticked box its mark (an unticked one none), and the preview its
+// sheet.
+TEST_F(ImagingBundle, SnapshotDrawsEachPane) {
+  struct Case {
+    const char *type;
+    SInt32 popup;
+    SInt32 box, otherBox;  // 0: the pane has no box to tick
+  } cases[] = {{"1MP", 1001, 0, 0}, {"2M", 1003, 1004, 1005}, {"3M", 1001, 1011, 1015}, {"4M", 1102, 0, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.type);
+    SetMainType(c.type);
+    auto dialog = Dialog("TESSARO_veltra_V380.ppd");
+    ASSERT_TRUE(dialog);
+    std::string png = machine_.tmp() + "/Imaging-" + c.type + ".png";
+    int popup = -1, ticked = -1, unticked = -1, sheet = -1;
+    ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+      if (c.box) ASSERT_EQ(TessaroClickControl(Control(d, c.box)), 0);
+      ASSERT_EQ(d.Snapshot(png), 0);
+      CGImageRef image = TessaroCreateImageFromPath(png.c_str());
+      ASSERT_NE(image, nullptr);
+      popup = CountPixels(image, d, kImagingCreator, c.popup, 0, IsDark);
+      if (c.box) {
+        ticked = CountPixels(image, d, kImagingCreator, c.box, 16, IsDark);
+        unticked = CountPixels(image, d, kImagingCreator, c.otherBox, 16, IsDark);
+      }
+      sheet = CountPixels(image, d, TESSARO_FOURCC('T', 'S', 'C', 'o'), 2100, 0,
+                          [](int r, int g, int b) { return r == g && g == b && r > 96 && r < 160; });
+      CGImageRelease(image);
+    }), 0);
+    EXPECT_GT(popup, 20) << "the pop-up's title";
+    if (c.box) {
+      EXPECT_GE(unticked, 0);
+      EXPECT_GT(ticked, unticked + 8) << "the ticked box's mark";
+    }
+    EXPECT_GT(sheet, 1000) << "the preview's sheet";
+  }
 }
 
 // The user preference list of the test queue, NULL when none was written.

@@ -23,6 +23,7 @@
 #include "pde_host.h"
 #include "scripted_user.h"
 #include "panel_bundle_fixture.h"
+#include "support/filter_job.h"
 
 namespace {
 
@@ -44,21 +45,7 @@ class TrayBundle : public panelbundle::PanelBundle {
 
   // The filter's output for a one-page job with the options (no shell).
   std::string RunFilter(const std::string &ppd, const std::string &options) {
-    std::string doc = machine_->tmp() + "/job.ps", out = machine_->tmp() + "/job.prn";
-    std::ofstream(doc) << "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\nshowpage\n%%EOF\n";
-    pid_t pid = fork();
-    if (pid == 0) {
-      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      setenv("PPD", ppd.c_str(), 1);
-      execl(TRAY_FILTER, TRAY_FILTER, "1", "user", "title", "1", options.c_str(), doc.c_str(), (char *)nullptr);
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::ifstream in(out, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return tessaro::testsupport::RunFilterJob(TRAY_FILTER, ppd, options, machine_->tmp());
   }
 };
 
@@ -224,6 +211,36 @@ TEST_F(TrayBundle, MediaTypeFollowsTheTrayIn1M) {
   auto ticket = dialog->TicketEntries();
   EXPECT_EQ(Entry(ticket, "TSInputSlot"), "Auto");
   EXPECT_EQ(Entry(ticket, "MediaType"), "Thick1");
+}
+
+// The model's tray-list hint rule: transparencies in a tray other than
+// tray 1 or the bypass tray show the composite hint with the trays that take
+// the document's paper and the media types left for the tray.
+TEST_F(TrayBundle, TrayListShowsTheCompositeHint) {
+  auto dialog = Loaded("V380");
+  ASSERT_TRUE(dialog);
+  ScriptedUser user;
+  std::string before, after;
+  bool iconBefore = true, iconAfter = false;
+  user.AnswerWindow("PaperSet1M", [&](Window w) {
+    w.Signature(kTray);
+    w.ClickItem(3000, 6);  // Manual Feed
+    before = w.Text(3013);
+    iconBefore = w.Visible(3014);
+    w.Choose(3012, 5);  // Transparency
+    after = w.Text(3013);
+    iconAfter = w.Visible(3014);
+    w.PressCommand(kHICommandCancel);
+  });
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) { Window(d.window(), kTray).Press(1005); }), 0);
+  EXPECT_EQ(before.find("Paper "), std::string::npos) << before;
+  EXPECT_FALSE(iconBefore);
+  // All seven input slots take A4; the media names are cut to what fits the
+  // hint area.
+  EXPECT_EQ(after.rfind("Paper A4 can be fed from: Auto, Tray 1, Tray 2, Tray 3, Tray 4, Bypass Tray, Manual Feed. "
+                        "Paper types for this tray: Plain Paper, ", 0), 0u) << after;
+  EXPECT_EQ(after.substr(after.size() - 5), ", ...") << after;
+  EXPECT_TRUE(iconAfter);
 }
 
 // Carbon copy end to end in the dialog: ticking the box opens the dialog,

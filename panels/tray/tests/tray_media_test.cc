@@ -17,6 +17,7 @@
 #include "store/store_context.h"
 #include "store/ticket_access.h"
 #include "support/private_machine.h"
+#include "tray_list.h"
 #include "tray_media.h"
 #include "util/models.h"
 
@@ -63,13 +64,19 @@ struct Device {
   std::map<std::string, SInt32> numbers;
   std::map<std::string, std::string> texts;
   std::string timeoutAt;  // this OID does not answer in time
+  std::string cancelAt;   // the person presses Cancel while this OID is read
+  std::string cancelledAt;  // the wait for this OID ends with Cancel
   std::vector<std::string> asked;
 };
 Device *gDevice = nullptr;
 
-SInt32 ScriptedRead(PMPrintSession, SInt32 type, const char *oid, void *out, size_t size, const TrayWaitStatus *) {
+SInt32 ScriptedRead(PMPrintSession, SInt32 type, const char *oid, void *out, size_t size,
+                    const TrayWaitStatus *status) {
   gDevice->asked.push_back(oid);
   if (oid == gDevice->timeoutAt) return -9780;
+  if (oid == gDevice->cancelledAt) return -30870;
+  if (oid == gDevice->cancelAt && status)
+    const_cast<TrayWaitStatus *>(status)->store(kWaitDialogCancelPressed);
   if (type == 2) {
     auto it = gDevice->numbers.find(oid);
     if (it == gDevice->numbers.end()) return -30896;
@@ -254,6 +261,7 @@ TEST_F(TrayMedia, TrayQueryByDeviceAnswer) {
     SInt32 status;
     const char *type;
     bool mediaAsked;
+    std::string cancelledAt = "";
   } cases[] = {
       {"media type and colour", {{"1.1", 0}, {"1.2", 3}, {"1.3", 2}}, "", 0, "Thick1", true},
       {"status bit 4 is harmless", {{"1.1", 16}, {"1.2", 4}}, "", 0, "Thick2", true},
@@ -261,6 +269,7 @@ TEST_F(TrayMedia, TrayQueryByDeviceAnswer) {
       {"no media value at all", {{"1.1", 0}}, "", -30889, "Plain", true},
       {"time-out on the third attribute", {{"1.1", 0}, {"1.2", 4}, {"1.3", 2}}, "1.4", -9780, "Plain", true},
       {"time-out on the status", {}, "1.1", -9780, "Plain", false},
+      {"Cancel during the third attribute", {{"1.1", 0}, {"1.2", 4}, {"1.3", 2}}, "", -30870, "Plain", true, "1.4"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -268,17 +277,73 @@ TEST_F(TrayMedia, TrayQueryByDeviceAnswer) {
     device_ = {};
     for (const auto &[oid, value] : c.numbers) device_.numbers[kBase + oid + t3] = value;
     if (!c.timeoutAt.empty()) device_.timeoutAt = kBase + c.timeoutAt + t3;
+    if (!c.cancelledAt.empty()) device_.cancelledAt = kBase + c.cancelledAt + t3;
     SInt32 tray = TrayOf("Tray3");
     EXPECT_EQ(TrUtilGetTrayMIBOptionArgument(&media_, tray, session_, nullptr), c.status);
     EXPECT_EQ(Type(tray), c.type);
-    if (c.status == -9780) {
+    if (c.status == -9780 || c.status == -30870) {
       EXPECT_EQ(Utf8(TrUtilGetTrayOption(&media_, tray, kTraySelColor)), "White");
+      // Nothing is asked after the failed wait.
+      ASSERT_FALSE(device_.asked.empty());
+      EXPECT_EQ(device_.asked.back(), kBase + (c.timeoutAt.empty() ? c.cancelledAt : c.timeoutAt) + t3);
     }
     bool asked = false;
     for (const auto &oid : device_.asked) asked = asked || oid == kBase + "1.2" + t3;
     EXPECT_EQ(asked, c.mediaAsked);
   }
   EXPECT_EQ(TrUtilGetTrayMIBOptionArgument(&media_, media_.trayCount, session_, nullptr), -30882);
+}
+
+// The tray list's worker: Cancel pressed while a tray is read stops the tray
+// loop after that tray, with the printer still counted as reached (the
+// values are restored, no alert); 1M stops at once, 2M still reads the
+// custom media. A tray that does not answer ends the loop as a
+// communication error.
+TEST_F(TrayMedia, WorkerStopsBetweenTraysOnCancel) {
+  struct Case {
+    const char *what;
+    bool twoM;
+    std::string cancelAt, timeoutAt;
+    SInt32 result;
+    bool connected;
+    bool tray2Asked, customAsked;
+  } cases[] = {
+      {"1M, Cancel during tray 1", false, "1.2.1", "", -30870, true, false, false},
+      {"2M, Cancel during tray 1", true, "1.2.1", "", 0, true, false, true},
+      {"1M, tray 2 silent", false, "", "1.1.2", -9780, false, true, false},
+      {"nothing pressed", false, "", "", 0, true, true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Build();
+    device_ = {};
+    for (int t = 1; t <= 6; ++t) device_.numbers[kBase + "1.1." + std::to_string(t)] = 0;
+    if (!c.cancelAt.empty()) device_.cancelAt = kBase + c.cancelAt;
+    if (!c.timeoutAt.empty()) device_.timeoutAt = kBase + c.timeoutAt;
+    TrayListData list = {};
+    list.twoM = c.twoM;
+    list.media = &media_;
+    list.session = session_;
+    Boolean connected = true, allMatched = true;
+    WaitDialog dialog = {};
+    dialog.args[0] = &list;
+    dialog.args[1] = &media_;
+    dialog.args[2] = &connected;
+    dialog.args[3] = &allMatched;
+    dialog.argc = 4;
+    dialog.session = session_;
+    SInt32 result = c.twoM ? TrayList2MGetAllTrayMIBOptionByThread(&dialog)
+                           : TrayList1MGetAllTrayMIBOptionByThread(&dialog);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(bool(connected), c.connected);
+    bool tray2 = false, custom = false;
+    for (const auto &oid : device_.asked) {
+      tray2 = tray2 || oid == kBase + "1.1.2";
+      custom = custom || oid.rfind(kBase + "2.", 0) == 0;
+    }
+    EXPECT_EQ(tray2, c.tray2Asked);
+    EXPECT_EQ(custom, c.customAsked);
+  }
 }
 
 // Loop-back answers from the list itself, without asking the printer.

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "panel_bundle_fixture.h"
 #include "scripted_user.h"
@@ -62,11 +64,15 @@ class TraySnmp : public panelbundle::PanelBundle {
           CFDictionaryRemoveValue(Sub(info, CFSTR("MIB")), CFSTR("SleepMode"));
         },
         CFSTR("PrinterInfo"));
+    SnmpTimeout(300, 1);
+  }
+
+  // The model's SNMP time-out for each request and its number of tries.
+  void SnmpTimeout(SInt32 ms, SInt32 count) {
     EditSection(
-        [](CFMutableDictionaryRef timeout) {
+        [&](CFMutableDictionaryRef timeout) {
           CFMutableDictionaryRef snmp = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                                                   &kCFTypeDictionaryValueCallBacks);
-          SInt32 ms = 300, count = 1;
           CFNumberRef a = CFNumberCreate(nullptr, kCFNumberSInt32Type, &ms);
           CFNumberRef b = CFNumberCreate(nullptr, kCFNumberSInt32Type, &count);
           CFDictionarySetValue(snmp, CFSTR("MilliSecond"), a);
@@ -188,6 +194,52 @@ TEST_F(TraySnmp, ReadsTraysAndCustomMediaFromTheAgent) {
   EXPECT_EQ(field("CustomMedia2_2nd", CFSTR("CSTValue")), "NoSetting");
   EXPECT_EQ(field("CustomMedia2", CFSTR("ReplaceName")), "Card stock");
   CFRelease(list);
+}
+
+// Cancel while the agent is still answering tray 3, after trays 1 and 2 were
+// read: the pending request ends as a communication error, so every tray,
+// the ones already read too, gets back the media it had, no conversion
+// dictionary is written and the connection alert is shown.
+TEST_F(TraySnmp, CancelWhileATrayAnswersRestoresTheTraysReadBefore) {
+  const char *agent = std::getenv("TESSARO_SNMP_AGENT");
+  const char *community = std::getenv("TESSARO_SNMP_COMMUNITY");
+  const char *control = std::getenv("TESSARO_SNMP_CONTROL");
+  if (!agent || !community || !control) GTEST_SKIP() << "no agent: run through snmp-agent-run";
+  std::string seen = std::string(control) + "/slow.seen";
+  std::filesystem::remove(seen);
+  std::ofstream(std::string(control) + "/slow") << ".1.3.6.1.4.1.55555.2.1.2.3 3\n";
+  SnmpTimeout(4000, 1);
+  auto dialog = Printer(agent);
+  ASSERT_TRUE(dialog);
+  SetCommunity(*dialog, community);
+  ScriptedUser user;
+  std::vector<std::string> before, after;
+  bool waited = false;
+  user.AnswerWindow("PaperSet1M", [&](Window w) {
+    w.Signature(kTray);
+    for (DataBrowserItemID item : w.Rows(3000)) before.push_back(w.CellText(3000, item, 'type'));
+    w.Press(3003);
+    for (DataBrowserItemID item : w.Rows(3000)) after.push_back(w.CellText(3000, item, 'type'));
+    w.PressCommand(kHICommandOK);
+  });
+  user.AnswerWindow("Wait", [&](Window w) {
+    // Trays 1 and 2 have answered once the agent holds back tray 3.
+    for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waited = std::filesystem::exists(seen);
+    w.Signature(TESSARO_FOURCC('T', 'S', 'C', 'o')).Press(5301);
+  });
+  user.AnswerAlert(kAlertStdAlertOKButton);
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) { Window(d.window(), kTray).Press(1005); }), 0);
+  std::filesystem::remove(std::string(control) + "/slow");
+  EXPECT_TRUE(waited) << "the agent never held back tray 3";
+  EXPECT_EQ(before, std::vector<std::string>(6, "Plain Paper"));
+  EXPECT_EQ(after, before);
+  ASSERT_EQ(user.AlertsSeen().size(), 1u);
+  EXPECT_EQ(user.AlertsSeen()[0], "The printer could not be reached. The tray settings were not read.");
+  CFDictionaryRef list = UserList();
+  EXPECT_TRUE(!list || !CFDictionaryContainsKey(list, CFSTR("TSPrtCustom")));
+  if (list) CFRelease(list);
 }
 
 // A printer that never answers: the query ends within the time-outs, the

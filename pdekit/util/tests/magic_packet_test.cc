@@ -11,44 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "support/filter_job.h"
 #include "test_support.h"
 #include "util.h"
 
 namespace {
 
-// A UDP socket on 0.0.0.0:9, where a magic packet arrives.
-class WakeOnLanReceiver {
- public:
-  WakeOnLanReceiver() {
-    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-    int on = 1;
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    struct sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_port = htons(9);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-  }
-  ~WakeOnLanReceiver() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool bound() const { return bound_; }
-  // One datagram, or empty after timeoutMs.
-  std::vector<UInt8> Receive(int timeoutMs) {
-    struct pollfd p = {fd_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) != 1) return {};
-    std::vector<UInt8> buf(2048);
-    ssize_t n = recv(fd_, buf.data(), buf.size(), 0);
-    buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return buf;
-  }
-
- private:
-  int fd_ = -1;
-  bool bound_ = false;
-};
+using tessaro::testsupport::WakeOnLanReceiver;
 
 std::vector<std::string> gTrace;
 void CollectTrace(const char *line) { gTrace.emplace_back(line); }
