@@ -5,7 +5,7 @@
 
 using namespace appkit;
 
-OutputDetailSetDlg::~OutputDetailSetDlg() { CMTerminate(); }
+OutputDetailSetDlg::~OutputDetailSetDlg() = default;
 
 void OutputDetailSetDlg::DeclareOutlets(OutletBinder &b) {
   b.Outlet("oStatusLabelText", &oStatusLabelText);

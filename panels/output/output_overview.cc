@@ -39,10 +39,6 @@ bool HasJobName(TSSessionRef session) {
 
 }  // namespace
 
-OutputDetailView::~OutputDetailView() {
-  if (oDetailInfoListView) oDetailInfoListView->SetDataSource(nullptr), oDetailInfoListView->SetDelegate(nullptr);
-}
-
 void OutputDetailView::DeclareOutlets(OutletBinder &b) { b.Outlet("oDetailInfoListView", &oDetailInfoListView); }
 
 void OutputDetailView::CMInitialize(void *context) {

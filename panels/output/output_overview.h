@@ -11,7 +11,6 @@
 
 class OutputDetailView : public TSDetailView, public OutputJobDialogSet, public appkit::TableDataSource, public appkit::TableDelegate {
  public:
-  ~OutputDetailView() override;
   void DeclareOutlets(appkit::OutletBinder &binder) override;
   void CMInitialize(void *context) override;
   void CMSetSubWindow(CFStringRef kind, TSSubWindow *window) override;
