@@ -9,10 +9,14 @@
 #include "output_detail_set.h"
 #include "output_dialog.h"
 #include "output_job_dialogs.h"
+#include "account_track_dialog.h"
+#include "authentication_dialog.h"
 #include "name_server_dialog.h"
 #include "output_main.h"
 #include "output_overview.h"
 #include "output_settings.h"
+#include "popup_dialog.h"
+#include "secure_print_dialog.h"
 #include "store/store.h"
 
 using namespace appkit;
@@ -208,6 +212,10 @@ void (*const kOutputClassFamilies[])() = {
     OutputDetailSetRegisterClasses,
     OutputJobDialogsRegisterClasses,
     OutputAdminRegisterClasses,
+    OutputRegisterSecurePrintClasses,
+    OutputRegisterAuthenticationClasses,
+    OutputRegisterAccountTrackClasses,
+    OutputRegisterPopupClasses,
     NameServerRegisterClasses,
 };
 
