@@ -18,6 +18,12 @@ struct PageIndex {
   long headerEnd;
   long pageCountComment;
   long setupEnd;
+  // Every page starts and ends outside any embedded document or section, no
+  // section runs past the end of the file, the header, prolog and setup lie
+  // before the first page, and the comment lines a layout rewrites are
+  // short: pages copied in another order (with their comment lines
+  // rewritten) would be found again exactly where they were put.
+  bool movable;
 };
 
 // One place on a sheet side, linked into the layout's cell list.
