@@ -100,6 +100,7 @@ void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding,
         char pageLabel[kPageLabelSize];
         pageLabel[0] = 0;
         vSeekPage(page, in, *pages.index, pageLabel);  // its own "%%Page:" line is not repeated
+        WritePageTurnBack(out, job);
         vWritePageBody(page, *pages.index, in, out);
       }
       if (job.borderType != 0) vWriteFrame(out, job.borderType, job.nup.orientation, w, h, 2);
@@ -145,9 +146,10 @@ void WriteSheetOrder(const LayoutJob &job, int binding, const PageIndex &index, 
 }
 
 // The output document of the second pass.
-void WriteBooklet(PageInfo *cells, const SheetPages &pages, const LayoutJob &job, int binding,
-                  FILE *in, FILE *out) {
+void WriteBooklet(PageInfo *cells, const SheetPages &pages, LayoutJob job, int binding, FILE *in,
+                  FILE *out) {
   const PageIndex &index = *pages.index;
+  TakePageTurn(&job, index);
   const int slotTotal = (pages.count + 1) / 2 * 2;
   vWriteHeader((pages.count + 1) / 2 * job.sets, in, out, index);
   if (job.filterType == kFilterTypeCgpdftops) {

@@ -120,6 +120,8 @@ TEST_F(BookletTest, PlanFromSpoolFileAGivesWhatSpoolFileBGives) {
       {"counted section past the end", WithBodyText(5, "%%BeginBinary: 99999\n"), false},
       {"counted lines past the end", WithBodyText(5, "%%BeginData: 99 ASCII Lines\n"), false},
       {"prolog inside a page", WithBodyText(3, "%%BeginProlog\n"), false},
+      {"page box and no document box", WithBodyText(2, "%%PageBoundingBox: 0 0 842 595\n"),
+       false},
       {"page comment longer than a line piece",
        WithBodyText(2, "%%Page: " + std::string(5000, 'x') + " 3\n(long) pop\n"), false},
   };
