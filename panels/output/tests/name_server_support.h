@@ -98,11 +98,11 @@ inline std::string TicketText(TSSessionRef session, const char *key, bool decode
   return out;
 }
 
-// Summary lines as "label: value".
-inline std::vector<std::string> SummaryLines(TSView *view, BOOL indent) {
+// The dialog's summary lines as the framework makes them, "label: value".
+inline std::vector<std::string> SummaryLines(TSSubWindow *view, BOOL indent) {
   CFMutableArrayRef labels = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
   CFMutableArrayRef values = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-  view->CMSummary(view->CMSummaryTable(), labels, values, indent);
+  view->summary(labels, values, indent);
   std::vector<std::string> lines;
   for (CFIndex i = 0; i < CFArrayGetCount(labels) && i < CFArrayGetCount(values); ++i)
     lines.push_back(Utf8(CFArrayGetValueAtIndex(labels, i)) + ": " + Utf8(CFArrayGetValueAtIndex(values, i)));

@@ -304,4 +304,19 @@ TEST_F(NameServerLogin, The3MSummaryStartsWithTheServerTypeAlsoForThePublicUser)
   EXPECT_TRUE(SummaryLines(dialog, NO).empty());
 }
 
+TEST(NameServerVariants, EachSampleModelUsesItsVariant) {
+  const std::pair<const char *, const char *> cases[] = {{"V380", "2M"}, {"V320", "3M"}, {"V320s", "1M"}};
+  for (auto &[model, variant] : cases) {
+    SCOPED_TRACE(model);
+    PrivateMachine machine{MachineOptions()};
+    Session s(model);
+    RunningPanel panel(s.session);
+    ASSERT_TRUE(panel.ok) << panel.error;
+    TSView *dialog = panel.plugin->ViewOfKind(CFSTR("NameServer"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Utf8(dialog->Variant()), variant);
+    EXPECT_EQ(dialog->ClassName(), std::string("NameServerDlg") + variant + "42AA7ECF_19A7_4231_84F7_95B9868AB038");
+  }
+}
+
 }  // namespace
