@@ -826,3 +826,93 @@ TEST_F(FinishingBundle, DeviceWindowComesBackInFrontOfThePrintDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The save and do-not-show switches of each sub-dialog across two print
+// dialogs of the same person: with both on the second dialog is skipped and
+// the kept value goes straight into the job; with only the save switch the
+// dialog shows the kept value; without it the do-not-show switch goes off
+// with it and the next dialog starts from the model's default.
+TEST_F(FinishingBundle, SaveAndDoNotShowSwitchesHoldForTheNextPrintDialog) {
+  struct Dialog {
+    const char *window;
+    SInt32 box, tab;  // the pane's box and its tab
+    SInt32 radio, radioItem;
+    SInt32 field;
+    const char *typed;
+    SInt32 save, dontShow, ok, cancel;
+    const char *boxKey;
+    const char *key;     // the dialog's ticket key
+    const char *stored;  // its value there, as hexadecimal text of this
+  } dialogs[] = {
+      {"ImageShift1M", 1011, 1, 5002, 2, 5103, "12.3", 5302, 5303, 5201, 5202, "ImageShift", "FrontUDValue", "123"},
+      {"Chapter1M", 1012, 1, 0, 0, 6002, "2,4", 6702, 6703, 6201, 6202, "Chapter", "PageNumber", "2,4"},
+      {"DivideOutput1M", 1211, 2, 0, 0, 7002, "25", 7702, 7703, 7201, 7202, "DivideOutput", "PageSection", "25"},
+  };
+  struct Switches {
+    const char *what;
+    bool save, dontShow;
+    bool dontShowKept;  // what the switch shows after the person set it
+    bool shownAgain;
+    bool valueKept;
+  } switches[] = {
+      {"save and do not show", true, true, true, false, true},
+      {"save only", true, false, false, true, true},
+      {"do not show without save", false, true, false, true, false},
+  };
+  for (const auto &g : dialogs)
+    for (const auto &sw : switches) {
+      SCOPED_TRACE(std::string(g.window) + ": " + sw.what);
+      TearDown();
+      SetUp();
+      const std::string stored = Hex(g.stored);
+      auto tick = [&](PrintDialog &d) {
+        if (g.tab == 2) ChooseTab(d, 2);
+        tessaro::carbon::Window(d.window(), kFinishingCreator).SetChecked(g.box, true);
+      };
+      auto keyValue = [&](const PrintDialog &d) {
+        for (const auto &line : d.TicketEntries())
+          if (line.rfind(std::string(g.key) + "=", 0) == 0) return line.substr(strlen(g.key) + 1);
+        return std::string();
+      };
+      bool dontShowAfter = !sw.dontShowKept;
+      {
+        auto first = Loaded(FINISHING_BUNDLE);
+        ASSERT_TRUE(first);
+        tessaro::carbon::ScriptedUser user;
+        user.AnswerWindow(g.window, [&](tessaro::carbon::Window w) {
+          w.Signature(kFinishingCreator);
+          if (g.radio) w.Choose(g.radio, g.radioItem);
+          w.Retype(g.field, g.typed);
+          w.SetChecked(g.save, sw.save);
+          if (w.Enabled(g.dontShow)) w.SetChecked(g.dontShow, sw.dontShow);
+          dontShowAfter = w.Value(g.dontShow) == 1;
+          w.Press(g.ok);
+        });
+        ASSERT_EQ(first->Run(tick), 0);
+        EXPECT_EQ(user.Pending(), 0u);
+        EXPECT_NE(keyValue(*first).find(stored), std::string::npos) << keyValue(*first);
+      }
+      EXPECT_EQ(dontShowAfter, sw.dontShowKept);
+      auto second = Loaded(FINISHING_BUNDLE);
+      ASSERT_TRUE(second);
+      tessaro::carbon::ScriptedUser user;
+      std::string shownValue = "<not shown>";
+      if (sw.shownAgain)
+        user.AnswerWindow(g.window, [&](tessaro::carbon::Window w) {
+          w.Signature(kFinishingCreator);
+          shownValue = w.Text(g.field);
+          // A kept value is taken as it is; the model's default is given up.
+          w.Press(shownValue == g.typed ? g.ok : g.cancel);
+        });
+      ASSERT_EQ(second->Run(tick), 0);
+      EXPECT_EQ(user.Pending(), 0u);
+      EXPECT_EQ(user.WindowsSeen().size(), sw.shownAgain ? 1u : 0u);
+      if (sw.shownAgain) EXPECT_EQ(shownValue == g.typed, sw.valueKept) << shownValue;
+      EXPECT_TRUE(Has(second->TicketEntries(), std::string(g.boxKey) + (sw.valueKept ? "=True" : "=False")));
+      EXPECT_EQ(keyValue(*second).find(stored) != std::string::npos, sw.valueKept) << keyValue(*second);
+    }
+}
+
+}  // namespace
