@@ -542,6 +542,22 @@ Area AreaOf(PrintDialog &d, OSType signature, SInt32 id) {
   if (GetControlByID(d.window(), &cid, &control) == 0) GetControlBounds(control, &r);
   return {r.left, r.top, r.right, r.bottom};
 }
+Area AreaOfControl(ControlRef control) {
+  Rect r = {};
+  if (control) GetControlBounds(control, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+// The pixels of an area of a picture file, as text to compare.
+std::string ReadPicture(const std::string &png, Area a) {
+  CGImageRef image = TessaroCreateImageFromPath(png.c_str());
+  if (!image) return "";
+  std::string out;
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x)
+      out += std::to_string(TessaroImageGetPixel(image, size_t(x), size_t(y))) + ",";
+  CGImageRelease(image);
+  return out;
+}
 int CountPixels(CGImageRef image, Area a, const std::function<bool(int, int, int)> &test) {
   int n = 0;
   for (int y = a.top; y < a.bottom; ++y)
@@ -913,6 +929,97 @@ TEST_F(FinishingBundle, SaveAndDoNotShowSwitchesHoldForTheNextPrintDialog) {
       EXPECT_TRUE(Has(second->TicketEntries(), std::string(g.boxKey) + (sw.valueKept ? "=True" : "=False")));
       EXPECT_EQ(keyValue(*second).find(stored) != std::string::npos, sw.valueKept) << keyValue(*second);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Entry(const std::vector<std::string> &entries, const std::string &key) {
+  for (const auto &e : entries)
+    if (e.rfind(key + "=", 0) == 0) return e.substr(key.size() + 1);
+  return "<absent>";
+}
+
+// The print-position dialog, run from the detail-settings tree: OK writes
+// the position into the job (and into the print position itself while that
+// is not off) and keeps it for the next print dialog only with its save box;
+// Cancel changes nothing. Its picture follows the chosen position.
+TEST_F(FinishingBundle, PrintPositionDialogFromTheDetailSettings) {
+  struct Case {
+    const char *what;
+    const char *printPosition;  // the job's print position before ("" none: off)
+    SInt32 position;            // radio 8002: 1 top, 2 centre, 3 bottom
+    bool save;
+    SInt32 button;                       // 8201 OK, 8202 Cancel
+    const char *custom, *ppd, *summary;  // the job's after, the summary's value
+    SInt32 reopened;                     // the radio value the next print dialog shows
+  } cases[] = {
+      {"bottom, kept", "Top", 3, true, 8201, "Bottom", "Bottom", "Bottom", 3},
+      {"print position off", "", 2, false, 8201, "Center", "<absent>", "Off", 1},
+      // The panel's own save still writes the dialog's default.
+      {"Cancel", "Top", 3, true, 8202, "Top", "Top", "Top", 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    std::string top, chosen;
+    auto runTree = [&](tessaro::carbon::ScriptedUser &user) {
+      user.AnswerWindow("DetailSet", [](tessaro::carbon::Window w) {
+        w.Signature(kFinishingCreator);
+        w.DoubleClickItem(3002, 400);  // the print position, answered next
+        w.Press(3201);
+      });
+    };
+    SInt32 reopened = 0;
+    {
+      auto dialog = Loaded(FINISHING_BUNDLE);
+      ASSERT_TRUE(dialog);
+      if (*c.printPosition) {
+        dialog->SetPreset({{"PrintPosition", c.printPosition}});
+        ASSERT_EQ(dialog->ApplyPreset(), 0);
+      }
+      tessaro::carbon::ScriptedUser user;
+      runTree(user);
+      user.AnswerWindow("PrintPosition", [&](tessaro::carbon::Window w) {
+        w.Signature(kFinishingCreator);
+        EXPECT_EQ(w.Value(8002), 1) << "the model's default is top";
+        std::string png = root_ + "/tmp/position.png";
+        ASSERT_EQ(TessaroWriteWindowPNG(w.ref(), png.c_str()), 0);
+        top = ReadPicture(png, AreaOfControl(w.Find(8101)));
+        w.Choose(8002, c.position);
+        ASSERT_EQ(TessaroWriteWindowPNG(w.ref(), png.c_str()), 0);
+        chosen = ReadPicture(png, AreaOfControl(w.Find(8101)));
+        w.SetChecked(8302, c.save);
+        w.Press(c.button);
+      });
+      ASSERT_EQ(dialog->Run([](PrintDialog &d) { tessaro::carbon::Window(d.window(), kFinishingCreator).Press(1101); }),
+                0);
+      EXPECT_EQ(user.Pending(), 0u);
+      EXPECT_EQ(Entry(dialog->TicketEntries(), "CustomPrintPosition"), c.custom);
+      EXPECT_EQ(Entry(dialog->TicketEntries(), "PrintPosition"), c.ppd);
+      std::string summary;
+      for (const auto &[title, value] : dialog->summary())
+        if (title == "Print Position") summary = value;
+      EXPECT_EQ(summary, c.summary);
+      EXPECT_NE(top, chosen) << "the picture follows the position";
+    }
+    auto again = Loaded(FINISHING_BUNDLE);
+    ASSERT_TRUE(again);
+    tessaro::carbon::ScriptedUser user;
+    runTree(user);
+    user.AnswerWindow("PrintPosition", [&](tessaro::carbon::Window w) {
+      w.Signature(kFinishingCreator);
+      reopened = w.Value(8002);
+      // Only OK stores the save box.
+      EXPECT_EQ(w.Value(8302), c.save && c.button == 8201 ? 1 : 0);
+      w.Press(8202);
+    });
+    ASSERT_EQ(again->Run([](PrintDialog &d) { tessaro::carbon::Window(d.window(), kFinishingCreator).Press(1101); }),
+              0);
+    EXPECT_EQ(reopened, c.reopened);
+  }
 }
 
 }  // namespace
