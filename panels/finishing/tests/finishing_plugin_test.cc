@@ -21,6 +21,7 @@
 #include "graphics.h"
 #include "pde_host.h"
 #include "scripted_user.h"
+#include "support/filter_job.h"
 
 namespace {
 
@@ -1019,6 +1020,56 @@ TEST_F(FinishingBundle, PrintPositionDialogFromTheDetailSettings) {
     ASSERT_EQ(again->Run([](PrintDialog &d) { tessaro::carbon::Window(d.window(), kFinishingCreator).Press(1101); }),
               0);
     EXPECT_EQ(reopened, c.reopened);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A second road from a sub-dialog to the printer: the chapter pages and the
+// divide-output section typed in their dialogs reach the job's options and,
+// through the filter, the PJL header the printer reads.
+TEST_F(FinishingBundle, SubDialogSettingsReachThePrintersHeader) {
+  struct Case {
+    const char *window;
+    SInt32 box, tab, field;
+    const char *typed;
+    SInt32 ok;
+    std::vector<std::string> header;
+  } cases[] = {
+      {"Chapter1M",
+       1012,
+       1,
+       6002,
+       "10-12,1,5",
+       6201,
+       {"@PJL SET TSCHAPTER = ON", "@PJL SET TSCHAPTERPAGES = \"1,5,10,11,12\""}},
+      {"DivideOutput1M", 1211, 2, 7002, "25", 7201, {"@PJL SET TSDIVIDEOUTPUT = ON"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.window);
+    TearDown();
+    SetUp();
+    auto dialog = Loaded(FINISHING_BUNDLE);
+    ASSERT_TRUE(dialog);
+    tessaro::carbon::ScriptedUser user;
+    user.AnswerWindow(c.window, [&](tessaro::carbon::Window w) {
+      w.Signature(kFinishingCreator);
+      w.Retype(c.field, c.typed);
+      w.Press(c.ok);
+    });
+    ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+      if (c.tab == 2) ChooseTab(d, 2);
+      tessaro::carbon::Window(d.window(), kFinishingCreator).SetChecked(c.box, true);
+      tessaro::carbon::Window::Click(d.printButton());
+    }),
+              0);
+    EXPECT_EQ(user.Pending(), 0u);
+    std::string job =
+        tessaro::testsupport::RunFilterJob(FINISHING_FILTER, ppd_, dialog->CupsOptionText(), root_ + "/tmp");
+    std::string header = job.substr(0, job.find("%!PS"));
+    for (const auto &line : c.header) EXPECT_NE(header.find(line + "\n"), std::string::npos) << line << "\n" << header;
   }
 }
 
