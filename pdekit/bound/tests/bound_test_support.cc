@@ -62,33 +62,15 @@ CFDictionaryRef NewDictionary(const std::string &dictBody) {
   return static_cast<CFDictionaryRef>(p);
 }
 
-Session::Session(const char *ppd) {
-  std::string path;
-  if (ppd) path = std::string(ppd) == "model" ? std::string(BOUND_MODEL_DIR) + "/TESSARO_veltra_V380.ppd"
-                                             : std::string(BOUND_TEST_DATA_DIR) + "/" + ppd;
-  Owned<CFStringRef> p(ppd ? NewString(path) : nullptr);
-  EXPECT_EQ(PMSessionCreateForQueue(CFSTR("Office"), p, nullptr, &session_), 0);
+namespace {
+std::string SessionPPD(const char *ppd) {
+  if (!ppd) return "";
+  return std::string(ppd) == "model" ? std::string(BOUND_MODEL_DIR) + "/TESSARO_veltra_V380.ppd"
+                                     : std::string(BOUND_TEST_DATA_DIR) + "/" + ppd;
 }
+}  // namespace
 
-Session::~Session() {
-  if (session_) PMRelease(session_);
-}
-
-ppd_file_t *Session::ppd() const {
-  ppd_file_t *ppd = nullptr;
-  GetPPDReference(session_, &ppd);
-  return ppd;
-}
-
-std::string Session::Ticket(const char *keyword) const {
-  CFMutableDictionaryRef dict = GetPPDDict(session_);
-  if (dict == nullptr) return "<no dictionary>";
-  Owned<CFStringRef> key(NewString(keyword));
-  CFTypeRef value = CFDictionaryGetValue(dict, key);
-  if (value == nullptr) return "<none>";
-  if (CFGetTypeID(value) != CFStringGetTypeID()) return "<not a string>";
-  return Utf8(static_cast<CFStringRef>(value));
-}
+Session::Session(const char *ppd) : PrintSession({.ppd = SessionPPD(ppd)}) {}
 
 TestWindow::TestWindow() {
   Rect bounds = {100, 100, 800, 700};

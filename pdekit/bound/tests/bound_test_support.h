@@ -12,6 +12,7 @@
 
 #include "bound/control_data.h"
 #include "scripted_user.h"
+#include "support/print_session.h"
 
 namespace boundtest {
 
@@ -46,19 +47,9 @@ CFDictionaryRef NewDictionary(const std::string &dictBody);
 
 // A session for the queue "Office" on a PPD: "model" is the model's V380
 // PPD, any other name a file of tests/data, NULL none.
-class Session {
+class Session : public tessaro::testsupport::PrintSession {
  public:
   explicit Session(const char *ppd);
-  ~Session();
-  Session(const Session &) = delete;
-  Session &operator=(const Session &) = delete;
-  operator PMPrintSession() const { return session_; }
-  ppd_file_t *ppd() const;
-  // The ticket's PPD dictionary entry, "<none>" when absent.
-  std::string Ticket(const char *keyword) const;
-
- private:
-  PMPrintSession session_ = nullptr;
 };
 
 class TestWindow {
