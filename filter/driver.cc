@@ -106,6 +106,11 @@ bool LineLoop(FILE *input, char **argv, int32_t bookletKind, int32_t n, int32_t 
   bool pieceEndedWithCr = false;    // of the counted section's previous piece
   bool atLineStart = true;
   for (;;) {
+    // Most lines need no step: they go on in runs, unread by psgets.
+    if (atLineStart && bCopyUntouchedLines(input, bookletKind, borderType, gbTablesLoaded,
+                                           spooling, state)) {
+      continue;
+    }
     int length = kLineBufferSize;
     if (psgets(line, &length, input) == nullptr) break;
     // psgets cuts a line longer than the buffer into pieces; the rest of a

@@ -158,6 +158,7 @@ struct LineState {
   uint8_t setupEnded;
   uint8_t inFeature;          // inside a replaced feature
   uint8_t replacementWritten; // starts at 1
+  uint8_t postScriptBegun;    // past the document's own PJL wrapper, if any
 };
 
 void LineStateInit(LineState *state);

@@ -6,6 +6,8 @@
 
 #include "filter_state.h"
 
+#include <stdio.h>
+
 // Handles one line of *lineLength bytes (the buffer holds kLineBufferSize
 // bytes and may be rewritten with its length). Writes through the output
 // wrappers with `spooling`.
@@ -14,6 +16,41 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
                                  int32_t borderType, cups_option_t *options, int *lineLength,
                                  bool tablesLoaded, bool spooling, bool nupFlag, bool rotate180,
                                  LineState *state);
+
+// Copies on, straight from the input's stdio buffer, the whole lines ahead
+// that no step of the dispatcher can concern, as the dispatcher would have
+// written them; stops before the first line that may (which then comes
+// through psgets and the dispatcher as usual). Call only at a line start,
+// outside binary sections. False when nothing was copied.
+bool bCopyUntouchedLines(FILE *input, int32_t bookletKind, int32_t borderType, bool tablesLoaded,
+                         bool spooling, LineState *state);
+
+// What one scan of a line finds. Every marker is found where strstr would
+// find it: before the line's first 0 byte.
+enum : unsigned {
+  kLineMarkTranslate = 1u << 0,  // "translate"
+  kLineMarkEsprs = 1u << 1,      // "ESPrs"
+  kLineMarkPjl = 1u << 2,        // "@PJL"
+  kLineMarkUel = 1u << 3,        // "%-12345X"
+  kLineMarkUserdict = 1u << 4,   // "userdict/"
+};
+struct LineMarks {
+  static constexpr int kCapacity = 16;
+  unsigned found = 0;  // kLineMark* bits
+  // Where "%%" starts (overlapping places too); every DSC marker begins there.
+  const char *dsc[kCapacity];
+  int dscCount = 0;
+  bool dscOverflow = false;  // more places than fit: Has searches the line
+  const char *line = nullptr;
+
+  bool AnyDsc() const { return dscCount > 0 || dscOverflow; }
+  // True when the line holds marker (which begins with "%%").
+  bool HasDsc(const char *marker) const;
+};
+// Scans the line of `length` bytes once for "%%" and for the markers in
+// `armed` (kLineMark*). `room` bytes from line may be read (at least
+// length); bytes past the line are never taken for it.
+void ScanLine(const char *line, int length, size_t room, unsigned armed, LineMarks *marks);
 
 // The two generator recognitions as functions: set gFilterType from the first
 // matching stFilterName row and return true, or return false.

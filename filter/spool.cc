@@ -130,7 +130,7 @@ bool vCloseSpoolFile(void) {
 
 void vWriteSpoolFile(const void *bytes, size_t length) {
   if (length == 0) return;
-  if (gSpoolStream == nullptr || fwrite(bytes, 1, length, gSpoolStream) != length) {
+  if (gSpoolStream == nullptr || fwrite_unlocked(bytes, 1, length, gSpoolStream) != length) {
     gWriteFailed = true;
   }
 }
@@ -176,7 +176,8 @@ void vWrappedFwrite(const void *bytes, size_t itemSize, size_t itemCount, FILE *
     vWriteSpoolFile(bytes, length);
     return;
   }
-  if (stream == nullptr || fwrite(bytes, 1, length, stream) != length) gWriteFailed = true;
+  // One thread writes the job: no lock per line.
+  if (stream == nullptr || fwrite_unlocked(bytes, 1, length, stream) != length) gWriteFailed = true;
 }
 
 void vWrappedFprintf(FILE *stream, const char *text, bool spooling) {

@@ -316,9 +316,10 @@ GROUPS = [
         boolean("NameServerPublic", "Public User", default="True", order=20),
         opt("PopupSecureMode", "Secure Print Pop-up", [("ID", "ID"), ("IDPW", "ID and Password")],
             "IDPW", order=20),
+        # The server types the name-server login's rules know.
         opt("NameCertServerType", "Name Server Type", [
-            ("Off", "Device"), ("LDAP", "LDAP"), ("NTLM", "NTLM"), ("Kerberos", "Kerberos")],
-            "Off", order=20),
+            ("None", "None"), ("NameServer", "Name Server"), ("Device", "Device"),
+            ("DeviceSection", "Device and Section")], "None", order=20),
     ]),
     ("Finishing", "Finishing", [
         opt("TSDuplex", "Print Type", [
@@ -719,6 +720,9 @@ def write_ppd(model, pcfile, ppm):
     w('*TTRasterizer: Type42')
     w('*cupsVersion: 2.4')
     w('*cupsManualCopies: False')
+    # pdftopdf turns landscape pages onto the portrait paper this way (top
+    # to the left), as text generators do; the filter turns them back.
+    w('*LandscapeOrientation: Plus90')
     w('*cupsFilter: "%s"' % FILTER_LINE)
     w('')
     w('*DefaultResolution: 600dpi')

@@ -5,8 +5,13 @@
 
 #include "core/pde_core.h"
 #include "framework/ts_functions.h"
+#include "account_track_dialog.h"
+#include "authentication_dialog.h"
+#include "name_server_dialog.h"
 #include "output_main.h"
 #include "output_settings.h"
+#include "popup_dialog.h"
+#include "secure_print_dialog.h"
 #include "store/store.h"
 
 using namespace appkit;
@@ -179,6 +184,11 @@ namespace {
 // link error, never a dialog that silently goes missing.
 void (*const kOutputClassFamilies[])() = {
     OutputMainRegisterClasses,
+    OutputRegisterSecurePrintClasses,
+    OutputRegisterAuthenticationClasses,
+    OutputRegisterAccountTrackClasses,
+    OutputRegisterPopupClasses,
+    NameServerRegisterClasses,
 };
 
 }  // namespace

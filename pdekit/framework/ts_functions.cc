@@ -306,7 +306,8 @@ int MyShowSimpleAlertArgument(int kind, CFStringRef messageKey, int, TSSessionRe
 void TSBuildSummary(TSView *view, CFMutableArrayRef labels, CFMutableArrayRef values, BOOL indent) {
   if (!view || !labels || !values) return;
   const _SummaryKeyTable *table = view->CMSummaryTable();
-  for (const _SummaryKeyTable *row = table; row && row->controlID != 0; ++row) {
+  const _SummaryKeyTable *row = table;
+  for (; row && row->controlID != 0; ++row) {
     CFStringRef label = view->SpLocalizedString(row->labelKey);
     MakeSummaryLabelWithIndent(labels, label, indent ? 2 : 0, 0);
     PDEControlData *record = PDEControlDataGetByID(view->ControlTable(), row->controlID);
@@ -330,4 +331,6 @@ void TSBuildSummary(TSView *view, CFMutableArrayRef labels, CFMutableArrayRef va
     if (owned) CFRelease(owned);
     if (row->custom) view->CMSummary(row, labels, values, indent);
   }
+  // An end row marked custom: the view makes its own lines.
+  if (row && row->custom) view->CMSummary(row, labels, values, indent);
 }

@@ -7,6 +7,7 @@
 #include "framework/ts_framework.h"
 #include "framework/ts_functions.h"
 #include "framework/ts_internal.h"
+#include "ruleeval/rule_eval.h"
 #include "store/store.h"
 
 using namespace appkit;
@@ -42,13 +43,14 @@ bool Same(CFStringRef a, CFStringRef b) {
   return CFStringCompare(a, b, 0) == kCFCompareEqualTo;
 }
 
-// The variant the model names for a kind (Output/<kind>/"DialogType"), not owned.
-CFStringRef NamedVariant(CFDictionaryRef output, CFStringRef kind) {
+// The variant the model names for a kind (Output/<kind>/"DialogType": a
+// string, or a list whose first holding item gives it), not owned.
+CFStringRef NamedVariant(CFDictionaryRef output, CFStringRef kind, TSSessionRef session) {
   if (!output || !kind) return nullptr;
   CFTypeRef section = CFDictionaryGetValue(output, kind);
   if (!section || CFGetTypeID(section) != CFDictionaryGetTypeID()) return nullptr;
   CFTypeRef type = CFDictionaryGetValue(static_cast<CFDictionaryRef>(section), CFSTR("DialogType"));
-  return type && CFGetTypeID(type) == CFStringGetTypeID() ? static_cast<CFStringRef>(type) : nullptr;
+  return type ? MyCSTResolveConditionalString(type, session) : nullptr;
 }
 
 }  // namespace
@@ -96,7 +98,7 @@ bool TSPlugin::Start(CFBundleRef bundle, TSSessionRef session, std::string *erro
     bool seen = false;
     for (const PaneTableEntry &used : inUse_) seen = seen || Same(used.kind, row.kind);
     if (seen) continue;
-    CFStringRef named = NamedVariant(output, row.kind);
+    CFStringRef named = NamedVariant(output, row.kind, session);
     // "None" keeps the kind out of use.
     if (named && CFStringCompare(named, CFSTR("None"), 0) == kCFCompareEqualTo) continue;
     const PaneTableEntry *pick = nullptr;

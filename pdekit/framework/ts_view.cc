@@ -439,8 +439,9 @@ BOOL TSView::SpValidateEdit(int controlID, CFStringRef labelKey, CFStringRef can
   CFStringRef message = nullptr;
   SInt32 result = PDEControlDataCheckTextEx(&row->data, label, nullptr, nullptr, secure ? nullptr : &message);
   if (result == 0) return YES;
-  if (secure) {
-    // The core's messages quote the text; a secret is named by its label only.
+  if (secure || !message) {
+    // The core's messages quote the text; a secret is named by its label
+    // only. Without the core's strings the field is named that way too.
     CFStringRef format = SpLocalizedString(CFSTR("SecureTextInvalidAlert"));
     message = CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%@: %@"), label ? label : CFSTR(""),
                                        format);

@@ -18,16 +18,7 @@ namespace {
 const char *const kSuffix = "42AA7ECF_19A7_4231_84F7_95B9868AB038";
 
 // The bundle, loaded once per program (its classes stay registered).
-CFBundleRef Bundle() {
-  static CFBundleRef bundle = [] {
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8 *>(OUTPUT_BUNDLE),
-                                                           static_cast<CFIndex>(strlen(OUTPUT_BUNDLE)), true);
-    CFBundleRef b = CFBundleCreate(nullptr, url);
-    CFRelease(url);
-    return b;
-  }();
-  return bundle;
-}
+CFBundleRef Bundle() { return BuiltBundle(); }
 
 class OutputBundle : public ::testing::Test {
  protected:

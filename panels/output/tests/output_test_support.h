@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -31,6 +32,18 @@ inline PrivateMachineOptions MachineOptions() {
 
 inline std::string PPDPath(const std::string &model) {
   return std::string(OUTPUT_MODEL_DIR) + "/TESSARO_veltra_" + model + ".ppd";
+}
+
+// The built Output.plugin with its nib and strings, opened once per program.
+inline CFBundleRef BuiltBundle() {
+  static CFBundleRef bundle = [] {
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8 *>(OUTPUT_BUNDLE),
+                                                           static_cast<CFIndex>(strlen(OUTPUT_BUNDLE)), true);
+    CFBundleRef b = CFBundleCreate(nullptr, url);
+    CFRelease(url);
+    return b;
+  }();
+  return bundle;
 }
 
 inline CFStringRef Str(const std::string &s) {

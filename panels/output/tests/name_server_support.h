@@ -1,0 +1,113 @@
+// The shipped Output panel started in-process for the name-server dialogs:
+// the built bundle's nib and strings, the sample customization list (or a
+// copy with another name-server variant), the administrator's policies, and
+// the panel's dialogs found by kind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "appkit_user.h"
+#include "core/pde_core.h"
+#include "framework/ts_functions.h"
+#include "output_plugin.h"
+#include "output_test_support.h"
+#include "store/store.h"
+
+namespace output_test {
+
+// A dictionary of string values (the caller releases it).
+inline CFMutableDictionaryRef StringDict(const std::map<std::string, std::string> &entries) {
+  CFMutableDictionaryRef d =
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  for (auto &[k, v] : entries) {
+    CFStringRef key = Str(k), value = Str(v);
+    CFDictionarySetValue(d, key, value);
+    CFRelease(key), CFRelease(value);
+  }
+  return d;
+}
+
+// The model package's customization list with Output/<kind>/DialogType set
+// to the variant (and any further entries of that kind's dictionary).
+inline void ChooseVariant(const PrivateMachine &m, const std::string &kind, const std::string &variant,
+                          const std::map<std::string, bool> &enables = {}) {
+  std::string path = m.package() + "/Plist/PDECustomize.plist";
+  CFDictionaryRef list = ReadList(path);
+  ASSERT_NE(list, nullptr);
+  CFMutableDictionaryRef root = CFDictionaryCreateMutableCopy(nullptr, 0, list);
+  CFRelease(list);
+  CFMutableDictionaryRef output = CFDictionaryCreateMutableCopy(
+      nullptr, 0, static_cast<CFDictionaryRef>(CFDictionaryGetValue(root, CFSTR("Output"))));
+  CFStringRef k = Str(kind), v = Str(variant);
+  CFTypeRef old = CFDictionaryGetValue(output, k);
+  CFMutableDictionaryRef section =
+      old ? CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(old))
+          : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFDictionarySetValue(section, CFSTR("DialogType"), v);
+  for (auto &[key, on] : enables) {
+    CFStringRef ek = Str(key);
+    CFTypeRef entry = CFDictionaryGetValue(section, ek);
+    CFMutableDictionaryRef e =
+        entry ? CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(entry))
+              : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFDictionarySetValue(e, CFSTR("Enable"), on ? kCFBooleanTrue : kCFBooleanFalse);
+    CFDictionarySetValue(section, ek, e);
+    CFRelease(e), CFRelease(ek);
+  }
+  CFDictionarySetValue(output, k, section);
+  CFDictionarySetValue(root, CFSTR("Output"), output);
+  WriteList(path, root);
+  CFRelease(section), CFRelease(output), CFRelease(root), CFRelease(k), CFRelease(v);
+}
+
+// The panel as the print dialog runs it, for one queue.
+struct RunningPanel {
+  std::unique_ptr<OutputPlugin> plugin = std::make_unique<OutputPlugin>();
+  std::string error;
+  bool ok = false;
+  explicit RunningPanel(TSSessionRef session) { ok = plugin->Start(BuiltBundle(), session, &error); }
+  ~RunningPanel() { plugin->Stop(); }
+  template <typename T>
+  T *Dialog(const char *kind) {
+    CFStringRef k = Str(kind);
+    T *d = dynamic_cast<T *>(plugin->ViewOfKind(k));
+    CFRelease(k);
+    return d;
+  }
+};
+
+// The ticket's value for the key, decoded when it is enciphered.
+inline std::string TicketText(TSSessionRef session, const char *key, bool decode = false) {
+  CFMutableDictionaryRef ticket = GetPPDDict(session);
+  CFStringRef k = Str(key);
+  CFTypeRef v = ticket ? CFDictionaryGetValue(ticket, k) : nullptr;
+  std::string out;
+  if (v && decode && CFGetTypeID(v) == CFStringGetTypeID()) {
+    CFStringRef clear = MyCreateCopyKeyValueArgument(k, static_cast<CFStringRef>(v), session);
+    out = Utf8(clear);
+    if (clear) CFRelease(clear);
+  } else {
+    out = v ? Utf8(v) : "<none>";
+  }
+  CFRelease(k);
+  return out;
+}
+
+// The dialog's summary lines as the framework makes them, "label: value".
+inline std::vector<std::string> SummaryLines(TSSubWindow *view, BOOL indent) {
+  CFMutableArrayRef labels = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+  CFMutableArrayRef values = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+  view->summary(labels, values, indent);
+  std::vector<std::string> lines;
+  for (CFIndex i = 0; i < CFArrayGetCount(labels) && i < CFArrayGetCount(values); ++i)
+    lines.push_back(Utf8(CFArrayGetValueAtIndex(labels, i)) + ": " + Utf8(CFArrayGetValueAtIndex(values, i)));
+  CFRelease(labels), CFRelease(values);
+  return lines;
+}
+
+}  // namespace output_test
