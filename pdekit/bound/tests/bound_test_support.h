@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bound/control_data.h"
+#include "cf_ref.h"
 #include "scripted_user.h"
 #include "support/print_session.h"
 
@@ -19,23 +20,6 @@ namespace boundtest {
 inline constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
 
 std::string Utf8(CFStringRef s);  // "<NULL>" for NULL
-
-// A CF object that releases itself.
-template <typename T>
-class Owned {
- public:
-  explicit Owned(T ref = nullptr) : ref_(ref) {}
-  ~Owned() {
-    if (ref_) CFRelease(ref_);
-  }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-  T get() const { return ref_; }
-  operator T() const { return ref_; }
-
- private:
-  T ref_;
-};
 
 CFStringRef NewString(const std::string &utf8);
 
