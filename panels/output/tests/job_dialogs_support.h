@@ -18,17 +18,6 @@
 
 namespace output_test {
 
-inline CFBundleRef BuiltBundle() {
-  static CFBundleRef bundle = [] {
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8 *>(OUTPUT_BUNDLE),
-                                                           static_cast<CFIndex>(std::strlen(OUTPUT_BUNDLE)), true);
-    CFBundleRef b = CFBundleCreate(nullptr, url);
-    CFRelease(url);
-    return b;
-  }();
-  return bundle;
-}
-
 // Sets a string (or removes it, for NULL) in a list file.
 inline void SetListValues(const std::string &path, std::initializer_list<std::pair<const char *, CFTypeRef>> values) {
   CFDictionaryRef old = ReadList(path);
