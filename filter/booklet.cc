@@ -84,7 +84,7 @@ void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding,
       CellPlacementLines lines;
       lines.turned = !landscape;
       lines.turnX = 0.0f;
-      lines.turnY = h - 24;
+      lines.turnY = h - 2 * kSheetInset;
       lines.turnAngle = -90;
       lines.x = place.x;
       lines.y = place.y;

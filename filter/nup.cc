@@ -53,7 +53,7 @@ void WriteReducedCell(NupRun &run, int nLocal, int i, float w, float h, bool lan
   CellPlacementLines lines;
   lines.turned = NupSheetTurned(nLocal, run.job.nup.orientation, false);
   lines.turnX = 0.0f;
-  lines.turnY = h - 24;
+  lines.turnY = h - 2 * kSheetInset;
   lines.turnAngle = -90;
   lines.x = place.x;
   lines.y = place.y;
@@ -213,7 +213,8 @@ bool SameLines(const CellPlacementLines &a, const CellPlacementLines &b) {
 }
 
 void FormatCellPlacement(FILE *out, const CellPlacementLines &lines) {
-  vPutFormat(out, "%.1f %.1f translate\n", 12.0, 12.0);
+  vPutFormat(out, "%.1f %.1f translate\n", static_cast<double>(kSheetInset),
+             static_cast<double>(kSheetInset));
   if (lines.turned) {
     vPutFormat(out, "%.1f %.1f translate %d rotate\n", lines.turnX, lines.turnY, lines.turnAngle);
   }
