@@ -74,6 +74,7 @@ class DynamicNameServer : public ::testing::Test {
   NameServerDlg2M *dialog = nullptr;
 
   void SetUp() override {
+    SetLinkAPI(machine, "Disable");
     ChooseVariant(machine, "NameServer", "2M");
     CFMutableDictionaryRef list = StringDict({{"NameServerEnable", "True"}});
     WriteList(AdminListPath(machine), list);

@@ -65,6 +65,20 @@ inline void ChooseVariant(const PrivateMachine &m, const std::string &kind, cons
   CFRelease(section), CFRelease(output), CFRelease(root), CFRelease(k), CFRelease(v);
 }
 
+// The customization list's "LinkAPI" entry type: tests outside the private
+// network namespace switch the web-service client off.
+inline void SetLinkAPI(const PrivateMachine &m, const std::string &entryType) {
+  std::string path = m.package() + "/Plist/PDECustomize.plist";
+  CFDictionaryRef list = ReadList(path);
+  ASSERT_NE(list, nullptr);
+  CFMutableDictionaryRef root = CFDictionaryCreateMutableCopy(nullptr, 0, list);
+  CFRelease(list);
+  CFMutableDictionaryRef link = StringDict({{"EntryType", entryType}});
+  CFDictionarySetValue(root, CFSTR("LinkAPI"), link);
+  WriteList(path, root);
+  CFRelease(link), CFRelease(root);
+}
+
 // The panel as the print dialog runs it, for one queue.
 struct RunningPanel {
   std::unique_ptr<OutputPlugin> plugin = std::make_unique<OutputPlugin>();

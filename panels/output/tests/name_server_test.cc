@@ -23,6 +23,7 @@ class NameServerLogin : public ::testing::Test {
 
   void Start(const std::string &variant, const std::map<std::string, std::string> &admin,
              const std::map<std::string, bool> &enables = {}) {
+    SetLinkAPI(machine, "Disable");
     ChooseVariant(machine, "NameServer", variant, enables);
     CFMutableDictionaryRef list = StringDict(admin);
     WriteList(AdminListPath(machine), list);
@@ -309,6 +310,7 @@ TEST(NameServerVariants, EachSampleModelUsesItsVariant) {
   for (auto &[model, variant] : cases) {
     SCOPED_TRACE(model);
     PrivateMachine machine{MachineOptions()};
+    SetLinkAPI(machine, "Disable");
     Session s(model);
     RunningPanel panel(s.session);
     ASSERT_TRUE(panel.ok) << panel.error;
