@@ -54,6 +54,7 @@ void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding,
         char pageLabel[kPageLabelSize];
         pageLabel[0] = 0;
         vSeekPage(q, in, index, pageLabel);  // the page's own "%%Page:" line is not repeated
+        WritePageTurnBack(out, job);
         vWritePageBody(q, index, in, out);
       }
       if (job.borderType != 0) vWriteFrame(out, job.borderType, job.nup.orientation, w, h, 2);
@@ -110,7 +111,7 @@ void vConvertBookletFirstPass(FILE *in, FILE *out, int numOptions, cups_option_t
 
 void vRearrange2upWithBooklet(PageInfo *cells, FILE *in, FILE *out, int numOptions,
                               cups_option_t *options) {
-  const LayoutJob job = ReadLayoutJob(numOptions, options);
+  LayoutJob job = ReadLayoutJob(numOptions, options);
   const int binding = iGetBooklet(numOptions, options);
   PageIndex index{};
   if (!vSearchPositions(in, &index, job.declaredPages) || index.pageCount == 0) {
@@ -119,6 +120,7 @@ void vRearrange2upWithBooklet(PageInfo *cells, FILE *in, FILE *out, int numOptio
     CopyWhole(in, out);
     return;
   }
+  TakePageTurn(&job, index);
   const int slotTotal = (index.pageCount + 1) / 2 * 2;
   vWriteHeader((index.pageCount + 1) / 2 * job.sets, in, out, index);
   if (job.filterType == kFilterTypeCgpdftops) {

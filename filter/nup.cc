@@ -88,6 +88,7 @@ void vPrintLogicalPage(NupRun &run, const PageInfo *cell, int base, int nLocal, 
     vPutFormat(run.out, "%.1f %.1f translate %d rotate\n", 0.0, h, -90);
   }
   if (stored) {
+    WritePageTurnBack(run.out, job);
     vWritePageBody(p, run.index, run.in, run.out);
     ++counters->bodies;
   }
@@ -223,7 +224,35 @@ LayoutJob ReadLayoutJob(int numOptions, cups_option_t *options) {
   job.borderType = iGetPMBorderLine(numOptions, options);
   job.filterType = gFilterType;
   job.sets = iGetLayoutSets(numOptions, options);
+  job.pageTurn = kPageUpright;
   return job;
+}
+
+void TakePageTurn(LayoutJob *job, const PageIndex &index) {
+  job->pageTurn = kPageUpright;
+  const bool portraitPages = index.boxWidth > 0 && index.boxHeight > index.boxWidth;
+  // The original platform's generators keep what their own rules say.
+  if (!portraitPages || job->filterType == kFilterTypeCgpdftops ||
+      job->filterType == kFilterTypePictwpstops) {
+    return;
+  }
+  if (index.landscapeComment) {
+    job->pageTurn = kPageTurnedLeft;
+  } else if (job->nup.orientation != kOrientPortrait &&
+             (job->filterType == kFilterTypePs2write || job->filterType == kFilterTypePoppler)) {
+    // pdftopdf fits a landscape page onto the portrait paper by turning it.
+    job->pageTurn = gPpdFileT != nullptr && gPpdFileT->landscape > 0 ? kPageTurnedLeft
+                                                                      : kPageTurnedRight;
+  }
+  if (job->pageTurn != kPageUpright) job->nup.orientation = kOrientLandscape;
+}
+
+void WritePageTurnBack(FILE *out, const LayoutJob &job) {
+  if (job.pageTurn == kPageTurnedLeft) {
+    vPutFormat(out, "0 %d translate -90 rotate\n", job.sheet.w);
+  } else if (job.pageTurn == kPageTurnedRight) {
+    vPutFormat(out, "%d 0 translate 90 rotate\n", job.sheet.h);
+  }
 }
 
 // The declared count only sizes the page index: a count below the stored
@@ -366,6 +395,7 @@ void vRearrangeNupWithoutBooklet(PageInfo *cells, FILE *in, FILE *out, int numOp
     CopyWhole(in, out);
     return;
   }
+  TakePageTurn(&job, index);
   const int n = job.nup.n;
   const int pageCount = index.pageCount;
   const int sideTotal = (pageCount + n - 1) / n * n;

@@ -25,8 +25,20 @@ struct LayoutJob {
   int borderType;          // PMBorder type 0..4
   int filterType;          // gFilterType
   int sets;                // complete sets to write (collated copies), at least 1
+  int pageTurn;            // PageTurn of the document's pages (TakePageTurn)
 };
 
+// Landscape pages that reach the filter turned onto portrait pages: by the
+// generator itself ("%%Orientation: Landscape", the content's top at the
+// page's left edge), or by CUPS's pdftopdf on the PDF road (the direction the
+// PPD's LandscapeOrientation gives).
+enum PageTurn { kPageUpright = 0, kPageTurnedLeft = 1, kPageTurnedRight = 2 };
+
+// After the scan: when the pages hold turned landscape pages, the job lays
+// them out as the landscape pages they are.
+void TakePageTurn(LayoutJob *job, const PageIndex &index);
+// Before a page body: turns a turned page back into landscape coordinates.
+void WritePageTurnBack(FILE *out, const LayoutJob &job);
 // Pages the front or back cover of this kind takes from the document.
 int CoverPagesTaken(int coverKind);
 // Cells per side the layouts use: 1, 2, 4, 6, 9 or 16 (anything else is 1,

@@ -63,6 +63,21 @@ bool IsPjlLine(const char *line, size_t length) {
   return StartsWith(line, length, "\x1b%-12345X") || StartsWith(line, length, "@PJL");
 }
 
+// The size of a "%%BoundingBox:"-style comment whose keyword takes skip
+// bytes; false for "(atend)" or anything that is not four numbers.
+bool BoxSize(const char *text, size_t n, size_t skip, float *w, float *h) {
+  char copy[128];
+  if (n <= skip || n - skip >= sizeof copy) return false;
+  memcpy(copy, text + skip, n - skip);
+  copy[n - skip] = 0;
+  float x0, y0, x1, y1;
+  if (sscanf(copy, "%f %f %f %f", &x0, &y0, &x1, &y1) != 4) return false;
+  if (!(x1 > x0) || !(y1 > y0)) return false;
+  *w = x1 - x0;
+  *h = y1 - y0;
+  return true;
+}
+
 bool AppendStart(PageIndex *index, int *room, long position) {
   if (index->pageCount + 1 >= *room) {
     if (*room > (1 << 29)) return false;
@@ -615,6 +630,15 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
       }
     } else if (index->headerEnd == 0 && Keyword(text, n, "Pages:")) {
       index->pageCountComment = p;
+    } else if (depth == 0 && index->pageCount == 0 && Keyword(text, n, "Orientation:")) {
+      index->landscapeComment = memmem(text, n, "Landscape", 9) != nullptr;
+    } else if (depth == 0 && index->pageCount == 0 && index->boxWidth == 0 &&
+               (Keyword(text, n, "BoundingBox:") || Keyword(text, n, "HiResBoundingBox:"))) {
+      // Some generators end the header comments early (poppler's second
+      // line is a plain comment): any box before the first page counts.
+      BoxSize(text, n, text[2] == 'H' ? 19 : 14, &index->boxWidth, &index->boxHeight);
+    } else if (depth == 0 && index->boxWidth == 0 && Keyword(text, n, "PageBoundingBox:")) {
+      BoxSize(text, n, 18, &index->boxWidth, &index->boxHeight);
     } else if (index->headerEnd == 0 && Keyword(text, n, "EndComments")) {
       index->headerEnd = position;
     } else if (Keyword(text, n, "BeginBinary") || Keyword(text, n, "BeginData")) {

@@ -18,6 +18,11 @@ struct PageIndex {
   long headerEnd;
   long pageCountComment;
   long setupEnd;
+  // What the document says of its pages: "%%Orientation: Landscape" in its
+  // header, and the size of its bounding box (the header's, else the first
+  // page's; 0 when it names none).
+  bool landscapeComment;
+  float boxWidth, boxHeight;
 };
 
 // One place on a sheet side, linked into the layout's cell list.

@@ -27,7 +27,10 @@ bool Landscape(const LayoutJob &job) { return job.nup.orientation != kOrientPort
 bool Stored(const PosterRun &run, int q) { return q >= 0 && q < run.index.pageCount; }
 
 void WriteLabelAndBody(PosterRun &run, int q, bool body) {
-  if (body && Stored(run, q)) vWritePageBody(q, run.index, run.in, run.out);
+  if (body && Stored(run, q)) {
+    WritePageTurnBack(run.out, run.job);
+    vWritePageBody(q, run.index, run.in, run.out);
+  }
 }
 
 // One tile of page q; ordinal is the "%%Page:" counter to use.
@@ -160,7 +163,7 @@ void vWriteFramePoster(FILE *out, int, float w, float h, float mx, float my) {
 }
 
 void vConvertPosterDocument(FILE *in, FILE *out, int numOptions, cups_option_t *options) {
-  const LayoutJob job = ReadLayoutJob(numOptions, options);
+  LayoutJob job = ReadLayoutJob(numOptions, options);
   PageIndex index{};
   if (!vSearchPositions(in, &index, job.declaredPages) || index.pageCount == 0) {
     // Without pages there is nothing to lay out: the document prints as it is.
@@ -168,6 +171,7 @@ void vConvertPosterDocument(FILE *in, FILE *out, int numOptions, cups_option_t *
     CopyWhole(in, out);
     return;
   }
+  TakePageTurn(&job, index);
   PosterRun run{job, GetPosterRequest(numOptions, options), index, in, out,
                 bGetBorderLine(numOptions, options), 0, {}};
   const int n = job.nup.n;

@@ -720,6 +720,9 @@ def write_ppd(model, pcfile, ppm):
     w('*TTRasterizer: Type42')
     w('*cupsVersion: 2.4')
     w('*cupsManualCopies: False')
+    # pdftopdf turns landscape pages onto the portrait paper this way (top
+    # to the left), as text generators do; the filter turns them back.
+    w('*LandscapeOrientation: Plus90')
     w('*cupsFilter: "%s"' % FILTER_LINE)
     w('')
     w('*DefaultResolution: 600dpi')

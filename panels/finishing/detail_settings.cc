@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include <initializer_list>
+#include <vector>
 
+#include "controls/control_utils.h"
 #include "core/core_events.h"
 #include "core/nib_helpers.h"
 #include "core/pde_core.h"
@@ -45,45 +47,54 @@ bool IsButtonKind(OSType kind) {
   return false;
 }
 
-// ---- Id lists (the browser's rows, selection and open containers) -----------------------
+// ---- The browsers -----------------------------------------------------------------------
 
-bool ListHas(const SInt32 *list, UInt32 count, SInt32 id) {
-  for (UInt32 i = 0; i < count; ++i)
-    if (list[i] == id) return true;
-  return false;
+constexpr OSType kRecordTag = TESSARO_FOURCC('D', 'a', 't', 'a');
+
+// The record a browser belongs to.
+template <typename Record>
+Record *RecordOf(ControlRef browser) {
+  Record *record = nullptr;
+  if (!browser || GetControlProperty(browser, kSignature, kRecordTag, sizeof record, nullptr, &record) != 0)
+    return nullptr;
+  return record;
 }
 
-// Keeps the list sorted: item ids follow the tree's order.
-bool ListAdd(SInt32 **list, UInt32 *count, SInt32 id) {
-  if (ListHas(*list, *count, id)) return false;
-  auto *grown = static_cast<SInt32 *>(realloc(*list, sizeof(SInt32) * (*count + 1)));
-  if (!grown) return false;
-  *list = grown;
-  UInt32 at = *count;
-  while (at > 0 && grown[at - 1] > id) {
-    grown[at] = grown[at - 1];
-    --at;
-  }
-  grown[at] = id;
-  ++*count;
-  return true;
+// Binds the browser to its record and callbacks; adds the text columns when
+// the nib gave none.
+OSStatus BindBrowser(ControlRef browser, void *record, std::initializer_list<DataBrowserPropertyID> columns,
+                     DataBrowserItemDataProcPtr itemData, DataBrowserItemNotificationProcPtr notification) {
+  SetControlProperty(browser, kSignature, kRecordTag, sizeof record, &record);
+  UInt32 count = 0;
+  if (GetDataBrowserTableViewColumnCount(browser, &count) == 0 && count == 0)
+    for (DataBrowserPropertyID property : columns) {
+      DataBrowserListViewColumnDesc desc = {};
+      desc.propertyDesc = {property, kDataBrowserTextType, kDataBrowserDefaultPropertyFlags};
+      desc.headerBtnDesc.version = kDataBrowserListViewLatestHeaderDesc;
+      AddDataBrowserListViewColumn(browser, &desc, kDataBrowserListViewAppendColumn);
+    }
+  DataBrowserCallbacks callbacks = {};
+  callbacks.version = kDataBrowserLatestCallbacks;
+  InitDataBrowserCallbacks(&callbacks);
+  callbacks.u.v1.itemDataCallback = itemData;
+  callbacks.u.v1.itemNotificationCallback = notification;
+  return SetDataBrowserCallbacks(browser, &callbacks);
 }
 
-bool ListRemove(SInt32 *list, UInt32 *count, SInt32 id) {
-  for (UInt32 i = 0; i < *count; ++i) {
-    if (list[i] != id) continue;
-    memmove(list + i, list + i + 1, sizeof(SInt32) * (*count - i - 1));
-    --*count;
-    return true;
-  }
-  return false;
+// The browser's own callbacks again, and no record: a browser that outlives
+// its record never reaches it.
+void UnbindBrowser(ControlRef browser) {
+  // The print dialog may have gone with its window first.
+  if (!browser || !IsValidControlHandle(browser)) return;
+  DataBrowserCallbacks callbacks = {};
+  callbacks.version = kDataBrowserLatestCallbacks;
+  InitDataBrowserCallbacks(&callbacks);
+  SetDataBrowserCallbacks(browser, &callbacks);
+  RemoveControlProperty(browser, kSignature, kRecordTag);
 }
 
-void RowsFree(FnBrowserRows *r) {
-  free(r->rows);
-  free(r->selected);
-  free(r->open);
-  *r = FnBrowserRows{};
+void SetText(DataBrowserItemDataRef itemData, CFStringRef text) {
+  if (text && CFStringGetLength(text) > 0) SetDataBrowserItemDataText(itemData, text);
 }
 
 // ---- The tree ---------------------------------------------------------------------------
@@ -106,168 +117,144 @@ void FreeItems(FnDetailSetDlgData *d) {
   d->itemCount = 0;
 }
 
-// ---- The browser stand-in ---------------------------------------------------------------
+// ---- The detail-settings tree ----------------------------------------------------------
+
+ItemCount SelectedCount(const FnDetailSetDlgData *d) {
+  ItemCount n = 0;
+  if (d->browser) GetDataBrowserItemCount(d->browser, kDataBrowserNoItem, true, kDataBrowserItemIsSelected, &n);
+  return n;
+}
+
+SInt32 FirstSelected(const FnDetailSetDlgData *d) {
+  DataBrowserItemID first = kDataBrowserNoItem, last = kDataBrowserNoItem;
+  if (d->browser) GetDataBrowserSelectionAnchor(d->browser, &first, &last);
+  return static_cast<SInt32>(first);
+}
 
 void DetailSetDlgUpdate(FnDetailSetDlgData *d) {
   if (!d->openButton) return;
-  if (d->browserRows.selectedCount > 0)
+  if (SelectedCount(d) > 0)
     EnableControl(d->openButton);
   else
     DisableControl(d->openButton);
 }
 
-void MyBrowserNotification(FnDetailSetDlgData *d, SInt32 id, UInt32 message);
-
-// Adds rows under a container (0 the root), telling the notification
-// callback about each, as a browser does.
-void MyBrowserAddItem(FnDetailSetDlgData *d, const MyDBItem *items, SInt32 count) {
-  for (SInt32 i = 0; i < count; ++i)
-    if (ListAdd(&d->browserRows.rows, &d->browserRows.rowCount, items[i].itemId))
-      MyBrowserNotification(d, items[i].itemId, kFnBrowserItemAdded);
-  // AddDataBrowserItems once the toolbox has a data browser.
+// Adds items under a container (the root for top items).
+void MyBrowserAddItem(FnDetailSetDlgData *d, DataBrowserItemID container, const MyDBItem *items, SInt32 count) {
+  if (!d->browser || count <= 0) return;
+  auto *ids = static_cast<DataBrowserItemID *>(calloc(static_cast<size_t>(count), sizeof(DataBrowserItemID)));
+  if (!ids) return;
+  for (SInt32 i = 0; i < count; ++i) ids[i] = static_cast<DataBrowserItemID>(items[i].itemId);
+  AddDataBrowserItems(d->browser, container, static_cast<ItemCount>(count), ids, kDataBrowserItemNoProperty);
+  free(ids);
 }
 
-void BrowserRemoveItem(FnDetailSetDlgData *d, SInt32 id) {
-  FnBrowserRows &r = d->browserRows;
-  ListRemove(r.rows, &r.rowCount, id);
-  if (ListRemove(r.selected, &r.selectedCount, id)) MyBrowserNotification(d, id, kFnBrowserItemDeselected);
-  ListRemove(r.open, &r.openCount, id);
-  // RemoveDataBrowserItems once the toolbox has a data browser.
+void SelectItems(FnDetailSetDlgData *d, const DataBrowserItemID *ids, ItemCount count, DataBrowserSetOption how) {
+  if (count > 0) SetDataBrowserSelectedItems(d->browser, count, ids, how);
 }
 
-void BrowserRemoveAll(FnDetailSetDlgData *d) {
-  while (d->browserRows.rowCount > 0) BrowserRemoveItem(d, d->browserRows.rows[0]);
-}
-
-enum class Select { kAssign, kAdd, kRemove };
-
-// Changes the selection as SetDataBrowserSelectedItems does: rows only, one
-// notification per changed row, then one for the changed set.
-void BrowserSelect(FnDetailSetDlgData *d, const SInt32 *ids, UInt32 count, Select how) {
-  FnBrowserRows &r = d->browserRows;
-  bool changed = false;
-  if (how == Select::kAssign) {
-    SInt32 *old = r.selected;
-    UInt32 oldCount = r.selectedCount;
-    r.selected = nullptr;
-    r.selectedCount = 0;
-    for (UInt32 i = 0; i < count; ++i)
-      if (ListHas(r.rows, r.rowCount, ids[i])) ListAdd(&r.selected, &r.selectedCount, ids[i]);
-    for (UInt32 i = 0; i < oldCount; ++i)
-      if (!ListHas(r.selected, r.selectedCount, old[i])) {
-        changed = true;
-        MyBrowserNotification(d, old[i], kFnBrowserItemDeselected);
-      }
-    for (UInt32 i = 0; i < count; ++i)
-      if (ListHas(r.selected, r.selectedCount, ids[i]) && !ListHas(old, oldCount, ids[i])) {
-        changed = true;
-        MyBrowserNotification(d, ids[i], kFnBrowserItemSelected);
-      }
-    free(old);
-  } else {
-    for (UInt32 i = 0; i < count; ++i) {
-      if (how == Select::kAdd && ListHas(r.rows, r.rowCount, ids[i]) &&
-          ListAdd(&r.selected, &r.selectedCount, ids[i])) {
-        changed = true;
-        MyBrowserNotification(d, ids[i], kFnBrowserItemSelected);
-      } else if (how == Select::kRemove && ListRemove(r.selected, &r.selectedCount, ids[i])) {
-        changed = true;
-        MyBrowserNotification(d, ids[i], kFnBrowserItemDeselected);
-      }
-    }
+struct SelectedIds {
+  std::vector<DataBrowserItemID> ids;
+  static void Collect(DataBrowserItemID item, DataBrowserItemState, void *self) {
+    static_cast<SelectedIds *>(self)->ids.push_back(item);
   }
-  if (changed) MyBrowserNotification(d, 0, kFnBrowserSelectionSetChanged);
-}
-
-void BrowserSetContainerOpen(FnDetailSetDlgData *d, SInt32 id, bool open) {
-  FnBrowserRows &r = d->browserRows;
-  MyDBItem *item = MyDBItemFindItem(d->items, d->itemCount, id);
-  if (!item || item->childCount == 0 || !ListHas(r.rows, r.rowCount, id)) return;
-  if (open) {
-    if (ListAdd(&r.open, &r.openCount, id)) MyBrowserNotification(d, id, kFnBrowserContainerOpened);
-  } else if (ListRemove(r.open, &r.openCount, id)) {
-    for (SInt32 i = 0; i < item->childCount; ++i) BrowserRemoveItem(d, item->children[i].itemId);
-    MyBrowserNotification(d, id, kFnBrowserContainerClosed);
-  }
-  // OpenDataBrowserContainer / CloseDataBrowserContainer once the toolbox
-  // has a data browser.
-}
+};
 
 // Runs the group's dialog of the item and brings its rows up to date.
 void MyBrowserOnDoubleClickItem(FnDetailSetDlgData *d, SInt32 id) {
   MyDBItem *top = TopItemOf(d, id);
   if (!top) return;
-  CoreDialog *dialog = GroupDialog(d->session, top->itemId / 100);
+  const SInt32 topId = top->itemId;
+  CoreDialog *dialog = GroupDialog(d->session, topId / 100);
   if (!dialog) return;
   CoreDialogOpenArgument(dialog, 0, nullptr, d->session);
   // The dialog may have changed the tree's record while it ran: find the
   // top item again.
-  top = MyDBItemFindItem(d->items, d->itemCount, (id / 100) * 100);
+  top = MyDBItemFindItem(d->items, d->itemCount, topId);
   if (!top) return;
   SInt32 oldCount = top->childCount;
   MySetupDBSubItemsWithDialog(top, dialog);
+  DataBrowserItemState state = kDataBrowserItemNoState;
+  const bool open = GetDataBrowserItemState(d->browser, static_cast<DataBrowserItemID>(topId), &state) == 0 &&
+                    (state & kDataBrowserContainerIsOpen);
   if (top->childCount != oldCount) {
-    for (SInt32 i = 1; i <= oldCount; ++i) BrowserRemoveItem(d, top->itemId + i);
-    if (ListHas(d->browserRows.open, d->browserRows.openCount, top->itemId))
-      MyBrowserAddItem(d, top->children, top->childCount);
+    if (open) {
+      RemoveDataBrowserItems(d->browser, static_cast<DataBrowserItemID>(topId), 0, nullptr, kDataBrowserItemNoProperty);
+      MyBrowserAddItem(d, static_cast<DataBrowserItemID>(topId), top->children, top->childCount);
+    }
   } else {
-    // UpdateDataBrowserItems once the toolbox has a data browser.
-    ++d->browserRows.redrawCount;
+    UpdateDataBrowserItems(d->browser, static_cast<DataBrowserItemID>(topId), 0, nullptr, kDataBrowserItemNoProperty,
+                           kDataBrowserItemNoProperty);
   }
   DetailSetDlgUpdate(d);
 }
 
-void MyBrowserNotification(FnDetailSetDlgData *d, SInt32 id, UInt32 message) {
-  FnBrowserRows &r = d->browserRows;
+// Read-only cells: 'name', 'valu' and whether an item has children.
+OSStatus MyBrowserSetGetItemData(ControlRef browser, DataBrowserItemID itemId, DataBrowserPropertyID property,
+                                 DataBrowserItemDataRef itemData, Boolean setValue) {
+  auto *d = RecordOf<FnDetailSetDlgData>(browser);
+  if (!d || setValue) return 0;
+  MyDBItem *item = MyDBItemFindItem(d->items, d->itemCount, static_cast<SInt32>(itemId));
+  if (!item) return errDataBrowserItemNotFound;
+  switch (property) {
+    case kFnBrowserPropertyName: SetText(itemData, item->name); return 0;
+    case kFnBrowserPropertyValue: SetText(itemData, item->value); return 0;
+    case kDataBrowserItemIsContainerProperty: return SetDataBrowserItemDataBooleanValue(itemData, item->childCount > 0);
+    default: return errDataBrowserPropertyNotSupported;
+  }
+}
+
+// The selection always covers one whole group.
+void MyBrowserNotification(ControlRef browser, DataBrowserItemID itemId, DataBrowserItemNotification message) {
+  auto *d = RecordOf<FnDetailSetDlgData>(browser);
+  if (!d) return;
+  const SInt32 id = static_cast<SInt32>(itemId);
   switch (message) {
-    case kFnBrowserItemAdded: {
+    case kDataBrowserItemAdded: {
       MyDBItem *item = MyDBItemFindItem(d->items, d->itemCount, id);
-      if (item && item->parentId != 0 && ListHas(r.selected, r.selectedCount, item->parentId) &&
-          !ListHas(r.selected, r.selectedCount, id)) {
+      if (item && item->parentId != 0 &&
+          IsDataBrowserItemSelected(browser, static_cast<DataBrowserItemID>(item->parentId)) &&
+          !IsDataBrowserItemSelected(browser, itemId)) {
         Boolean busy = d->busy;
         d->busy = true;
-        BrowserSelect(d, &id, 1, Select::kAdd);
+        SelectItems(d, &itemId, 1, kDataBrowserItemsAdd);
         d->busy = busy;
       }
       break;
     }
-    case kFnBrowserItemSelected:
+    case kDataBrowserItemSelected:
       if (d->busy) break;
       if (MyDBItemFindItem(d->items, d->itemCount, id)) {
         d->anchor = id;
         // Held busy so that clearing does not start a group selection of its
         // own before the set change for the click arrives.
         d->busy = true;
-        SInt32 *all = static_cast<SInt32 *>(malloc(sizeof(SInt32) * (r.selectedCount + 1)));
-        if (all) {
-          UInt32 n = r.selectedCount;
-          memcpy(all, r.selected, sizeof(SInt32) * n);
-          BrowserSelect(d, all, n, Select::kRemove);
-          free(all);
-        }
+        SelectedIds selected;
+        DataBrowserItemUPP collect = NewDataBrowserItemUPP(SelectedIds::Collect);
+        ForEachDataBrowserItem(browser, kDataBrowserNoItem, true, kDataBrowserItemIsSelected, collect, &selected);
+        DisposeDataBrowserItemUPP(collect);
+        SelectItems(d, selected.ids.data(), selected.ids.size(), kDataBrowserItemsRemove);
         d->busy = false;
       } else {
-        BrowserSelect(d, &id, 1, Select::kRemove);
+        SelectItems(d, &itemId, 1, kDataBrowserItemsRemove);
       }
       break;
-    case kFnBrowserItemDoubleClicked:
-      MyBrowserOnDoubleClickItem(d, id);
+    case kDataBrowserItemDoubleClicked: MyBrowserOnDoubleClickItem(d, id); break;
+    case kDataBrowserContainerOpened:
+      if (MyDBItem *item = MyDBItemFindItem(d->items, d->itemCount, id))
+        MyBrowserAddItem(d, itemId, item->children, item->childCount);
       break;
-    case kFnBrowserContainerOpened: {
-      MyDBItem *item = MyDBItemFindItem(d->items, d->itemCount, id);
-      if (item) MyBrowserAddItem(d, item->children, item->childCount);
-      break;
-    }
-    case kFnBrowserSelectionSetChanged: {
+    case kDataBrowserSelectionSetChanged: {
       if (d->busy) break;
       d->busy = true;
-      SInt32 anchor = d->anchor;
-      if (anchor == 0 && r.selectedCount > 0) anchor = r.selected[0];
-      MyDBItem *group = anchor ? TopItemOf(d, anchor) : nullptr;
-      if (group) {
-        BrowserSelect(d, &group->itemId, 1, Select::kAdd);
+      SInt32 anchor = d->anchor ? d->anchor : FirstSelected(d);
+      if (MyDBItem *group = anchor ? TopItemOf(d, anchor) : nullptr) {
+        std::vector<DataBrowserItemID> ids = {static_cast<DataBrowserItemID>(group->itemId)};
         for (SInt32 i = 0; i < group->childCount; ++i)
-          BrowserSelect(d, &group->children[i].itemId, 1, Select::kAdd);
+          ids.push_back(static_cast<DataBrowserItemID>(group->children[i].itemId));
+        // Children of a closed group are no rows; the browser leaves them out.
+        for (DataBrowserItemID one : ids)
+          if (!IsDataBrowserItemSelected(browser, one)) SelectItems(d, &one, 1, kDataBrowserItemsAdd);
       }
       d->busy = false;
       d->anchor = 0;
@@ -277,10 +264,6 @@ void MyBrowserNotification(FnDetailSetDlgData *d, SInt32 id, UInt32 message) {
     default:
       break;
   }
-}
-
-SInt32 FirstSelected(const FnDetailSetDlgData *d) {
-  return d->browserRows.selectedCount > 0 ? d->browserRows.selected[0] : 0;
 }
 
 OSStatus DetailSetDlgControlHitEvent(EventHandlerCallRef call, EventRef event, void *userData) {
@@ -295,8 +278,13 @@ OSStatus DetailSetDlgControlHitEvent(EventHandlerCallRef call, EventRef event, v
   switch (cid.id) {
     case kFnDetailSetExpandAll:
     case kFnDetailSetCollapseAll:
-      for (UInt32 i = 0; i < d->itemCount; ++i)
-        BrowserSetContainerOpen(d, d->items[i].itemId, cid.id == kFnDetailSetExpandAll);
+      for (UInt32 i = 0; i < d->itemCount; ++i) {
+        auto top = static_cast<DataBrowserItemID>(d->items[i].itemId);
+        if (cid.id == kFnDetailSetExpandAll)
+          OpenDataBrowserContainer(d->browser, top);
+        else
+          CloseDataBrowserContainer(d->browser, top);
+      }
       break;
     case kFnDetailSetOpen:
       if (SInt32 first = FirstSelected(d)) MyBrowserOnDoubleClickItem(d, first);
@@ -365,6 +353,58 @@ CFStringRef StringAt(CFArrayRef array, CFIndex i) {
 }
 
 bool NonEmpty(CFStringRef s) { return s && CFStringGetLength(s) > 0; }
+
+// The text of a row (caller releases; NULL for an empty text): -4979 for
+// another property, -50 for a row that is not listed.
+OSStatus ViewCopyItemText(FnDetailViewData *v, SInt32 itemId, UInt32 property, CFStringRef *out) {
+  if (out) *out = nullptr;
+  if (property != kFnBrowserPropertyData) return errDataBrowserPropertyNotSupported;
+  if (!v || !out || itemId <= 0 || !v->titles) return paramErr;
+  SInt32 base = itemId - itemId % 100;
+  CFIndex g = ViewGroupIndex(v, base);
+  if (g < 0 || g >= CFArrayGetCount(v->titles)) return paramErr;
+  SInt32 offset = itemId - base;
+  CFStringRef text = nullptr;
+  if (offset == 0) {
+    CFStringRef title = StringAt(v->titles, g);
+    text = title ? static_cast<CFStringRef>(CFRetain(title)) : nullptr;
+  } else if (offset == kSeparatorOffset) {
+    text = CFStringCreateWithCString(kCFAllocatorDefault, "----------------", kCFStringEncodingUTF8);
+  } else {
+    CFIndex line = (offset + 1) / 2 - 1;
+    bool isTitle = offset % 2 == 1;
+    auto list = static_cast<CFArrayRef>(CFArrayGetValueAtIndex(isTitle ? v->summaryTitles : v->summaryValues, g));
+    CFStringRef s = StringAt(list, line);
+    if (isTitle)
+      text = MyCopyCFStringWithIndent(s, 4, base != kImageShiftBase);
+    else
+      text = MyCopyCFStringWithIndent(s, 8, false);
+  }
+  *out = text;  // MyCopyCFStringWithIndent gives NULL for an empty text
+  return 0;
+}
+
+OSStatus ViewItemData(ControlRef browser, DataBrowserItemID itemId, DataBrowserPropertyID property,
+                      DataBrowserItemDataRef itemData, Boolean setValue) {
+  auto *v = RecordOf<FnDetailViewData>(browser);
+  if (!v || setValue) return 0;
+  CFStringRef text = nullptr;
+  OSStatus status = ViewCopyItemText(v, static_cast<SInt32>(itemId), property, &text);
+  if (status == paramErr) return errDataBrowserItemNotFound;
+  SetText(itemData, text);
+  if (text) CFRelease(text);
+  return status;
+}
+
+// The rows of the record into the browser, redrawn.
+void ViewAddItems(FnDetailViewData *v) {
+  if (!v->browser) return;
+  if (v->itemCount > 0) {
+    std::vector<DataBrowserItemID> ids(v->itemIds, v->itemIds + v->itemCount);
+    AddDataBrowserItems(v->browser, kDataBrowserNoItem, ids.size(), ids.data(), kDataBrowserItemNoProperty);
+  }
+  Draw1Control(v->browser);
+}
 
 }  // namespace
 
@@ -436,52 +476,6 @@ Boolean MySetupDBSubItemsWithDialog(MyDBItem *item, CoreDialog *dialog) {
 
 // ---- The detail-settings dialog ------------------------------------------------------------
 
-OSStatus FnDetailSetDlgCopyItemData(FnDetailSetDlgData *d, SInt32 itemId, UInt32 property, CFStringRef *text,
-                                    Boolean *isContainer) {
-  if (text) *text = nullptr;
-  MyDBItem *item = d ? MyDBItemFindItem(d->items, d->itemCount, itemId) : nullptr;
-  if (!item) return paramErr;
-  switch (property) {
-    case kFnBrowserPropertyName:
-    case kFnBrowserPropertyValue: {
-      CFStringRef s = property == kFnBrowserPropertyName ? item->name : item->value;
-      if (text && s) *text = static_cast<CFStringRef>(CFRetain(s));
-      return 0;
-    }
-    case kFnBrowserPropertyIsContainer:
-      if (isContainer) *isContainer = item->childCount > 0;
-      return 0;
-    default:
-      return kFnBrowserPropertyNotSupported;
-  }
-}
-
-void FnDetailSetDlgNotify(FnDetailSetDlgData *d, SInt32 itemId, UInt32 message) {
-  if (d && d->window) MyBrowserNotification(d, itemId, message);
-}
-
-void FnDetailSetDlgClickItem(FnDetailSetDlgData *d, SInt32 itemId) {
-  if (d && d->window) BrowserSelect(d, &itemId, 1, Select::kAssign);
-}
-
-void FnDetailSetDlgDoubleClickItem(FnDetailSetDlgData *d, SInt32 itemId) {
-  if (!d || !d->window || !FnBrowserRowsContain(&d->browserRows, itemId)) return;
-  BrowserSelect(d, &itemId, 1, Select::kAssign);
-  MyBrowserNotification(d, itemId, kFnBrowserItemDoubleClicked);
-}
-
-void FnDetailSetDlgSetContainerOpen(FnDetailSetDlgData *d, SInt32 itemId, Boolean open) {
-  if (d && d->window) BrowserSetContainerOpen(d, itemId, open);
-}
-
-Boolean FnBrowserRowsContain(const FnBrowserRows *rows, SInt32 itemId) {
-  return rows && ListHas(rows->rows, rows->rowCount, itemId);
-}
-
-Boolean FnBrowserRowsIsSelected(const FnBrowserRows *rows, SInt32 itemId) {
-  return rows && ListHas(rows->selected, rows->selectedCount, itemId);
-}
-
 OSStatus FnDetailSetDlgOpenDialog(FnDetailSetDlgData *d, const SInt32 groupIds[], UInt32 count) {
   if (!d) return paramErr;
   if (d->window) return -1;
@@ -520,10 +514,13 @@ OSStatus FnDetailSetDlgOpenDialog(FnDetailSetDlgData *d, const SInt32 groupIds[]
     }
   }
 
-  // SetDataBrowserCallbacks and the disclosure column 'name' once the
-  // toolbox has a data browser; its rows are kept in the record meanwhile.
-  BrowserRemoveAll(d);
-  MyBrowserAddItem(d, r.items, static_cast<SInt32>(r.itemCount));
+  if (r.browser) {
+    BindBrowser(r.browser, d, {kFnBrowserPropertyName, kFnBrowserPropertyValue}, MyBrowserSetGetItemData,
+                MyBrowserNotification);
+    RemoveDataBrowserItems(r.browser, kDataBrowserNoItem, 0, nullptr, kDataBrowserItemNoProperty);
+    MyBrowserAddItem(d, kDataBrowserNoItem, r.items, static_cast<SInt32>(r.itemCount));
+    SetDataBrowserListViewDisclosureColumn(r.browser, kFnBrowserPropertyName, true);
+  }
 
   static const EventTypeSpec commandSpec = {kEventClassCommand, kEventCommandProcess};
   r.commandUPP = NewEventHandlerUPP(DetailSetDlgCommandEvent);
@@ -537,8 +534,8 @@ OSStatus FnDetailSetDlgOpenDialog(FnDetailSetDlgData *d, const SInt32 groupIds[]
 
   if (r.controlHitHandler) RemoveEventHandler(r.controlHitHandler);
   r.controlHitHandler = nullptr;
+  UnbindBrowser(r.browser);
   FreeItems(d);
-  RowsFree(&r.browserRows);
   r.anchor = 0;
   r.busy = false;
   SetWRefCon(window, kCoreWindowDisposingRefCon);
@@ -574,12 +571,9 @@ OSStatus FnDetailViewInitializeArgument(FnDetailViewData *v, PMPrintSession sess
     v->browser = nullptr;
     return status;
   }
-  ControlFontStyleRec style = {};
-  style.flags = 1;
-  style.font = -2;
-  SetControlData(v->browser, 0, kControlFontStyleTag, sizeof style, &style);
-  // SetControlReference and the item-data callback, then the rows, once the
-  // toolbox has a data browser.
+  SetControlThemeFont(v->browser, kControlFontSmallSystemFont);
+  BindBrowser(v->browser, v, {kFnBrowserPropertyData}, ViewItemData, nullptr);
+  ViewAddItems(v);
   return 0;
 }
 
@@ -588,7 +582,7 @@ OSStatus FnDetailViewUpdate(FnDetailViewData *v, const SInt32 groupIds[], SInt32
   if (count < 0 || !groupIds) count = 0;
   if (count > kFnDetailViewGroupRoom) count = kFnDetailViewGroupRoom;
   ViewClearRows(v);
-  // RemoveDataBrowserItems once the toolbox has a data browser.
+  if (v->browser) RemoveDataBrowserItems(v->browser, kDataBrowserNoItem, 0, nullptr, kDataBrowserItemNoProperty);
   FinishingPluginContext *c = FinishingPluginGetContextArgument(v->session);
   v->groupCount = 0;
   for (SInt32 i = 0; i < count; ++i) {
@@ -622,40 +616,13 @@ OSStatus FnDetailViewUpdate(FnDetailViewData *v, const SInt32 groupIds[], SInt32
     }
     ViewAddRow(v, base + kSeparatorOffset);
   }
-  // AddDataBrowserItems and a redraw once the toolbox has a data browser.
-  return 0;
-}
-
-OSStatus FnDetailViewCopyItemText(FnDetailViewData *v, SInt32 itemId, UInt32 property, CFStringRef *out) {
-  if (out) *out = nullptr;
-  if (property != kFnBrowserPropertyData) return kFnBrowserPropertyNotSupported;
-  if (!v || !out || itemId <= 0 || !v->titles) return paramErr;
-  SInt32 base = itemId - itemId % 100;
-  CFIndex g = ViewGroupIndex(v, base);
-  if (g < 0 || g >= CFArrayGetCount(v->titles)) return paramErr;
-  SInt32 offset = itemId - base;
-  CFStringRef text = nullptr;
-  if (offset == 0) {
-    CFStringRef title = StringAt(v->titles, g);
-    text = title ? static_cast<CFStringRef>(CFRetain(title)) : nullptr;
-  } else if (offset == kSeparatorOffset) {
-    text = CFStringCreateWithCString(kCFAllocatorDefault, "----------------", kCFStringEncodingUTF8);
-  } else {
-    CFIndex line = (offset + 1) / 2 - 1;
-    bool isTitle = offset % 2 == 1;
-    auto list = static_cast<CFArrayRef>(CFArrayGetValueAtIndex(isTitle ? v->summaryTitles : v->summaryValues, g));
-    CFStringRef s = StringAt(list, line);
-    if (isTitle)
-      text = MyCopyCFStringWithIndent(s, 4, base != kImageShiftBase);
-    else
-      text = MyCopyCFStringWithIndent(s, 8, false);
-  }
-  *out = text;  // MyCopyCFStringWithIndent gives NULL for an empty text
+  ViewAddItems(v);
   return 0;
 }
 
 OSStatus FnDetailViewFinalize(FnDetailViewData *v) {
   if (!v) return 0;
+  UnbindBrowser(v->browser);
   free(v->groupIds);
   v->groupIds = nullptr;
   v->groupCount = 0;

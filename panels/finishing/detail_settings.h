@@ -2,12 +2,10 @@
 // dialog's title and summary: the detail-settings dialog (a tree of one top
 // item per sub-dialog with one child per summary line; a row opens its
 // dialog) and the detail info view (a one-column list in the core's detail
-// group).
-//
-// The toolbox has no data browser yet: both views keep their rows in their
-// own records (the rows a browser would show, its selection and its open
-// containers), and the list actions a person takes on a browser are offered
-// as calls, so tests can drive them.
+// group). Both are the toolbox's data browsers, with this file's item-data
+// and notification callbacks; the records find themselves through a control
+// property of their browser ('TSFn'/'Data', a control reference holds only
+// 32 bits).
 //
 // Include as "detail_settings.h" (include dir panels/finishing/).
 #ifndef PANELS_FINISHING_DETAIL_SETTINGS_H
@@ -33,23 +31,12 @@ enum {
   kFnDetailSetCollapseAll = 3206
 };
 
-// Browser notifications and properties the views answer.
-enum {
-  kFnBrowserItemAdded = 1,
-  kFnBrowserItemSelected = 5,
-  kFnBrowserItemDeselected = 6,
-  kFnBrowserItemDoubleClicked = 7,
-  kFnBrowserContainerOpened = 8,
-  kFnBrowserContainerClosed = 9,
-  kFnBrowserSelectionSetChanged = 14
-};
+// The browsers' columns.
 enum {
   kFnBrowserPropertyName = TESSARO_FOURCC('n', 'a', 'm', 'e'),
   kFnBrowserPropertyValue = TESSARO_FOURCC('v', 'a', 'l', 'u'),
-  kFnBrowserPropertyData = TESSARO_FOURCC('d', 'a', 't', 'a'),
-  kFnBrowserPropertyIsContainer = 4
+  kFnBrowserPropertyData = TESSARO_FOURCC('d', 'a', 't', 'a')
 };
-enum { kFnBrowserPropertyNotSupported = -4979 };
 
 typedef struct MyDBItem {
   SInt32 parentId;  // 0 for a top item
@@ -59,18 +46,6 @@ typedef struct MyDBItem {
   struct MyDBItem *children;
   SInt32 childCount;
 } MyDBItem;
-
-// What a browser would hold: its rows in order, the selected rows, the open
-// containers. Counters show tests whether rows were replaced or redrawn.
-typedef struct FnBrowserRows {
-  SInt32 *rows;
-  UInt32 rowCount;
-  SInt32 *selected;
-  UInt32 selectedCount;
-  SInt32 *open;
-  UInt32 openCount;
-  UInt32 redrawCount;
-} FnBrowserRows;
 
 typedef struct FnDetailSetDlgData {
   WindowRef window;  // NULL while closed
@@ -88,8 +63,6 @@ typedef struct FnDetailSetDlgData {
   EventHandlerUPP controlHitUPP;
   EventHandlerRef controlHitHandler;
   PMPrintSession session;
-  // The browser's rows while the dialog is open.
-  FnBrowserRows browserRows;
   EventHandlerUPP commandUPP;
 } FnDetailSetDlgData;
 
@@ -119,33 +92,12 @@ OSStatus FnDetailViewInitializeArgument(FnDetailViewData *data, PMPrintSession s
 OSStatus FnDetailViewUpdate(FnDetailViewData *data, const SInt32 groupIds[], SInt32 count);
 // Frees the id arrays and releases the three arrays. 0.
 OSStatus FnDetailViewFinalize(FnDetailViewData *data);
-// The text of an info-view row (caller releases): -4979 for another
-// property, -50 for a row that is not listed; *out is NULL for an empty text.
-OSStatus FnDetailViewCopyItemText(FnDetailViewData *data, SInt32 itemId, UInt32 property, CFStringRef *out);
-
 // The tree.
 MyDBItem *MyDBItemFindItem(MyDBItem *items, UInt32 count, SInt32 itemId);
 void MySetupDBItem(MyDBItem *item, SInt32 parentId, SInt32 itemId, CFStringRef name, CFStringRef value);
 struct CoreDialog;
 Boolean MySetupDBSubItemsWithDialog(MyDBItem *item, struct CoreDialog *dialog);
 void MyClearDBItem(MyDBItem *item);
-
-// The tree's item data, as a browser asks for it: the text of 'name' or
-// 'valu' (caller releases; NULL without one), or in *isContainer whether the
-// item has children (property 4). -4979 for another property, -50 for an
-// unknown item.
-OSStatus FnDetailSetDlgCopyItemData(FnDetailSetDlgData *data, SInt32 itemId, UInt32 property,
-                                    CFStringRef *text, Boolean *isContainer);
-// A browser notification for the item (kFnBrowser...).
-void FnDetailSetDlgNotify(FnDetailSetDlgData *data, SInt32 itemId, UInt32 message);
-// What a person does on the list: clicking a row selects only it; a double
-// click opens its group's dialog; the disclosure triangle opens or closes a
-// top item.
-void FnDetailSetDlgClickItem(FnDetailSetDlgData *data, SInt32 itemId);
-void FnDetailSetDlgDoubleClickItem(FnDetailSetDlgData *data, SInt32 itemId);
-void FnDetailSetDlgSetContainerOpen(FnDetailSetDlgData *data, SInt32 itemId, Boolean open);
-Boolean FnBrowserRowsContain(const FnBrowserRows *rows, SInt32 itemId);
-Boolean FnBrowserRowsIsSelected(const FnBrowserRows *rows, SInt32 itemId);
 
 #ifdef __cplusplus
 }

@@ -12,6 +12,7 @@
 #include "core/core_events.h"
 #include "core/nib_helpers.h"
 #include "detail_settings.h"
+#include "device/device_window.h"
 #include "dialogs/alerts.h"
 #include "dialogs/core_dialog.h"
 #include "finishing_plugin.h"
@@ -706,13 +707,21 @@ OSStatus OnChangedItem(void *userData, WindowRef window, PDEControlData *record,
 }
 
 // The open windows of the panel, in the order they are brought back.
+enum { kPanelWindowCount = 7 };
 void ShowPanelWindows(FinishingMainData *d, bool skipDisposing, WindowRef *shown, SInt32 *shownCount) {
   FinishingPluginContext *c = FinishingPluginGetContextArgument(d->session);
   if (!c) return;
-  WindowRef windows[5] = {c->detailSetDlg.window, nullptr, nullptr, nullptr, nullptr};
+  WindowRef windows[kPanelWindowCount] = {c->detailSetDlg.window};
   CoreDialog *dialogs[4] = {c->imageShiftDialog, c->chapterDialog,
                             d->desc->divideOutputBox ? c->divideOutputDialog : nullptr, c->printPositionDialog};
   for (SInt32 i = 0; i < 4; ++i) windows[i + 1] = dialogs[i] ? dialogs[i]->window : nullptr;
+  // The core's device window, then the one of its windows that is open.
+  if (DeviceView *view = DeviceViewForSession(d->session, false)) {
+    windows[5] = view->window;
+    windows[6] = view->versionWindow    ? view->versionWindow
+                 : view->advancedWindow ? view->advancedWindow
+                                        : view->wolWindow;
+  }
   for (WindowRef w : windows) {
     if (!w) continue;
     if (skipDisposing && GetWRefCon(w) == kCoreWindowDisposingRefCon) continue;
@@ -731,7 +740,7 @@ OSStatus WindowExpandEventHandler(EventHandlerCallRef, EventRef event, void *use
   if (kind == kEventWindowHiding) {
     d->desc->alertDialog[slot] = FrontWindow();
   } else if (kind == kEventWindowShown && FrontWindow() == dialogWindow) {
-    WindowRef shown[5];
+    WindowRef shown[kPanelWindowCount];
     SInt32 n = 0;
     ShowPanelWindows(d, false, shown, &n);
     WindowRef remembered = d->desc->alertDialog[slot];

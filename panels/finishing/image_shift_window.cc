@@ -23,6 +23,7 @@
 #include "panelkit/summary_text.h"
 #include "store/preference_lists.h"
 #include "store/ticket_access.h"
+#include "util/util.h"
 
 namespace {
 
@@ -345,6 +346,12 @@ OSStatus Open(WindowVariant &v, ImageShiftDlgData *d, WindowRef window) {
       ShowControl(hint->control);
     }
   }
+  if (GetSystemVersion() > 0x102F)
+    for (SInt32 box : {5101, 5151}) {
+      ControlID cid = {kSignature, box};
+      ControlRef group = nullptr;
+      if (GetControlByID(window, &cid, &group) == 0) SetControlThemeFont(group, kControlFontMiniSystemFont);
+    }
   Update(v, d, window);
   if (v.pageAndCreep) {
     // Each field's companions follow its enable flag.

@@ -12,6 +12,7 @@
 #include "controls/ppd_ui_option.h"
 #include "core/core_events.h"
 #include "core/nib_helpers.h"
+#include "device/device_window.h"
 #include "dialogs/core_dialog.h"
 #include "imaging_plugin.h"
 #include "profile_store.h"
@@ -412,7 +413,7 @@ OSStatus OnEmbed(void *data, ControlRef pane, ControlRef) {
 // Brings the panel's open windows and the core's alert forward again.
 void BringPanelWindowsForward(PMPrintSession session, WindowRef *remembered) {
   ImagePluginContext *c = ImagePluginGetContextArgument(session);
-  WindowRef shown[3] = {nullptr, nullptr, nullptr};
+  WindowRef shown[5] = {};
   int n = 0;
   auto bring = [&](WindowRef w) {
     if (!w || GetWRefCon(w) == kCoreWindowDisposingRefCon) return;
@@ -423,6 +424,10 @@ void BringPanelWindowsForward(PMPrintSession session, WindowRef *remembered) {
   if (c && c->qualityAdjustmentDialog && c->qualityAdjustmentDialog->window) {
     bring(c->qualityAdjustmentDialog->window);
     if (c->profileManageDialog) bring(c->profileManageDialog->window);
+  }
+  if (DeviceView *view = DeviceViewForSession(session, false)) {
+    bring(view->window);
+    bring(view->versionWindow);
   }
   if (PDECoreContext *core = PDECoreGetContextArgument(session)) bring(core->alertWindow);
   if (remembered && *remembered && *remembered != PDECoreGetRootWindowArgument(session)) {

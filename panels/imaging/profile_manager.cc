@@ -1,5 +1,6 @@
 // The Imaging panel's profile manager dialog.
 #include "profile_manager.h"
+#include "controls/control_utils.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -714,6 +715,7 @@ OSStatus Open(void *data, WindowRef window, SInt32) {
                                               kDataBrowserNeverEmptySelectionSet);
   }
   FillLists(d);
+  if (GetSystemVersion() > 0x102F) SetControlThemeFont(Profile1MDlgControl(d, 5300), kControlFontMiniSystemFont);
   Update(d);
   return 0;
 }

@@ -1,5 +1,6 @@
 // The Imaging panel's quality-adjustment dialogs.
 #include "quality_adjustment.h"
+#include "controls/control_utils.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -466,6 +467,10 @@ OSStatus Open(void *data, WindowRef window, SInt32) {
   CFRelease(hide);
   LoadPlist(d, true);
   SetControlValues(d);
+  // Group box titles in the mini font from 10.3 on.
+  for (SInt32 i = 0; i < desc->rowCount && GetSystemVersion() > 0x102F; ++i)
+    if (desc->rows[i].kind == kGrpb)
+      SetControlThemeFont(FindControl(window, desc->rows[i].id), kControlFontMiniSystemFont);
   FillProfilePopups(d);
   Update(d, window);
   return 0;

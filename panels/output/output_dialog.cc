@@ -146,3 +146,5 @@ void OutputSubWindow::CMSetSaveControlID(int *saveID, int *dontShowID) {
   if (saveID) *saveID = mSaveID();
   if (dontShowID && mDontShowID()) *dontShowID = mDontShowID();
 }
+
+void OutputDialogRegisterClasses() { OutputRegisterAbstractClass("OutputSubWindow", "TSSubWindow"); }

@@ -54,3 +54,6 @@ class OutputSubWindow : public TSSubWindow {
   SubWindowData mSubWindowData = {};
   TSControlTableRef mCTLtableRef = nullptr;
 };
+
+// Registers OutputSubWindow, the base of every dialog family.
+void OutputDialogRegisterClasses();

@@ -5,9 +5,18 @@
 
 #include "core/pde_core.h"
 #include "framework/ts_functions.h"
+#include "output_admin.h"
+#include "output_detail_set.h"
+#include "output_dialog.h"
+#include "output_job_dialogs.h"
+#include "account_track_dialog.h"
+#include "authentication_dialog.h"
 #include "name_server_dialog.h"
 #include "output_main.h"
+#include "output_overview.h"
 #include "output_settings.h"
+#include "popup_dialog.h"
+#include "secure_print_dialog.h"
 #include "store/store.h"
 
 using namespace appkit;
@@ -113,6 +122,24 @@ bool OutputPlugin::RestoreValues(std::string *error) {
   return true;
 }
 
+bool OutputJobDialogSet::SetJobDialog(CFStringRef kind, TSSubWindow *window) {
+  if (!kind) return false;
+  const struct {
+    CFStringRef kind;
+    TSSubWindow **slot;
+  } slots[] = {{CFSTR("SecurePrint"), &oSecurePrintDlg},   {CFSTR("StoreInBox"), &oStoreInBoxDlg},
+               {CFSTR("SendEmail"), &oSendEmailDlg},       {CFSTR("Authentication"), &oAuthenticationDlg},
+               {CFSTR("ServerSet"), &oServerSetDlg},       {CFSTR("NameServer"), &oNameServerDlg},
+               {CFSTR("AccountTrack"), &oAccountTrackDlg}, {CFSTR("Admin"), &oAdminDlg},
+               {CFSTR("JobName"), &oJobNameDlg}};
+  for (auto &s : slots)
+    if (CFStringCompare(kind, s.kind, 0) == kCFCompareEqualTo) {
+      *s.slot = window;
+      return true;
+    }
+  return false;
+}
+
 // ---- The print-time sequence ---------------------------------------------------------------
 
 namespace {
@@ -179,7 +206,16 @@ namespace {
 // (declared in the family's header). A family left out of the build is a
 // link error, never a dialog that silently goes missing.
 void (*const kOutputClassFamilies[])() = {
+    OutputDialogRegisterClasses,
     OutputMainRegisterClasses,
+    OutputDetailViewRegisterClasses,
+    OutputDetailSetRegisterClasses,
+    OutputJobDialogsRegisterClasses,
+    OutputAdminRegisterClasses,
+    OutputRegisterSecurePrintClasses,
+    OutputRegisterAuthenticationClasses,
+    OutputRegisterAccountTrackClasses,
+    OutputRegisterPopupClasses,
     NameServerRegisterClasses,
 };
 

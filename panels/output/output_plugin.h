@@ -4,8 +4,13 @@
 #pragma once
 
 #include "framework/ts_framework.h"
+#include "rules/rule_tables.h"
 
 class TSSubWindow;
+
+// The row that ends a table of compiled-in rules.
+#define OUTPUT_RULES_END \
+  { MAIN_OPERATOR_MIN, 0, 0, nullptr, 0, nullptr, {"", "", 0, IDENT_NONE}, {"", "", 0, IDENT_NONE}, 0, nullptr }
 
 // One per plug-in object, embedded in it; every pane and dialog points at it.
 struct OutputPluginContext {
@@ -25,6 +30,16 @@ struct OutputPluginContext {
   UInt8 isDinamicMidSrv;
   PDEControlData *cMainAuthCheckBox;
   PDEControlData *cMainAccountCheckBox;
+};
+
+// The job-option dialogs in use, as the pane, the overview and the
+// detail-settings dialog keep them (set by CMSetSubWindow:window:, not retained).
+struct OutputJobDialogSet {
+  TSSubWindow *oSecurePrintDlg = nullptr, *oStoreInBoxDlg = nullptr, *oSendEmailDlg = nullptr;
+  TSSubWindow *oAuthenticationDlg = nullptr, *oServerSetDlg = nullptr, *oNameServerDlg = nullptr;
+  TSSubWindow *oAccountTrackDlg = nullptr, *oAdminDlg = nullptr, *oJobNameDlg = nullptr;
+  // Keeps the window of one of those kinds; false for any other kind.
+  bool SetJobDialog(CFStringRef kind, TSSubWindow *window);
 };
 
 class OutputMainPlugin : public TSMainPlugIn {

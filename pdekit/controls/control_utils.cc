@@ -275,6 +275,14 @@ ControlID MakeControlID(OSType signature, SInt32 id) {
   return controlID;
 }
 
+OSStatus SetControlThemeFont(ControlRef control, SInt16 font) {
+  if (!control) return paramErr;
+  ControlFontStyleRec style = {};
+  style.flags = kControlUseFontMask;
+  style.font = font;
+  return SetControlData(control, kControlEntireControl, kControlFontStyleTag, sizeof style, &style);
+}
+
 OSStatus SetControlTooltipMessage(ControlRef control, CFStringRef mainText, CFStringRef extendedText) {
   return SetHelp(control, mainText, extendedText, kHMCFStringContent);
 }

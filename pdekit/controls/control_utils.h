@@ -98,6 +98,11 @@ OSStatus SetStaticTextTruncCFString(ControlRef control, CFStringRef text, SInt16
 // ends in "..." until it fits (no redraw). The status of measuring the control.
 OSStatus OmitStaticTextWithinBounds(ControlRef control);
 
+// ---- Fonts ------------------------------------------------------------------------------
+// The control's text in one of the theme fonts (kControlFontMiniSystemFont,
+// kControlFontSmallSystemFont, ...): a font style with only the font flag.
+OSStatus SetControlThemeFont(ControlRef control, SInt16 font);
+
 // ---- Selected text of an edit field ------------------------------------------------------
 // The selected text (empty for an empty selection).
 OSStatus GetEditTextCurSelText(ControlRef control, Str255 out);

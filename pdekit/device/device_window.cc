@@ -423,8 +423,13 @@ OSStatus DeviceViewOpenWindowArgument(DeviceView *view, PMPrintSession session) 
     InstallControlEventHandler(picture, view->pictureUPP, 1, kDraw, view, &view->pictureHandler);
   }
   // Display: the list's item-data callback (DeviceViewBrowserSetGetItemData)
-  // is installed here, and 5030 and 5040 take the mini system font.
+  // is installed here.
   DeviceViewBrowserAddItem(view);
+  for (SInt32 box : {5030, 5040}) {
+    ControlID cid = {kPDECoreControlSignature, box};
+    ControlRef group = nullptr;
+    if (GetControlByID(window, &cid, &group) == 0) SetControlThemeFont(group, kControlFontMiniSystemFont);
+  }
   AutoAdjustWindowBounds(window, PDECoreGetRootWindowArgument(session));
   ShowWindow(window);
   SelectWindow(window);

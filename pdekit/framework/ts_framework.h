@@ -174,6 +174,12 @@ class TSView : public appkit::Object, public appkit::NibOwner {
     (void)indent;
   }
   virtual const void *CMCstTableSOLID() { return nullptr; }
+  // While a preset is synced: whether the PPD-bound control of the ID takes
+  // the preset's value (*ifLoad 1) or keeps its own (0).
+  virtual void CMLoadValueIfPresetFromID(int controlID, char *ifLoad) {
+    (void)controlID;
+    if (ifLoad) *ifLoad = 1;
+  }
   // The key table (rows ended by an empty key) and its row count; a view
   // without one uses the main pane's, which names every dialog's controls.
   virtual const _KEYTABLE_UICST_PPD *CMPPDKeyTable(int *count) {
@@ -302,7 +308,9 @@ class CorePDE : public appkit::Object {
 class TSOutlineView : public appkit::OutlineDataSource {
  public:
   void initialize(appkit::OutlineView *outline, TSView *owner, TSSubWindow *const *windows, int count);
-  void DoubleAction(BOOL open);
+  // Opens the selected row's dialog (a dialog row or one of its lines),
+  // when the owner agrees; from a double click (YES) or a button (NO).
+  void DoubleAction(BOOL doubleClick);
   void Reset();
   void allExpandItem();
   void allCollapseItem();
@@ -392,6 +400,8 @@ class TSPlugin : public appkit::Object, public appkit::NibOwner, public pdehost:
   const std::string &BaseName() const override;
 
  private:
+  // Detail views are shown beside the main pane, in its window.
+  void PlaceDetailViews();
   TSSessionRef session_ = nullptr;
   CFBundleRef bundle_ = nullptr;
   struct PDECoreContext *core_ = nullptr;

@@ -305,15 +305,15 @@ int MyShowSimpleAlertArgument(int kind, CFStringRef messageKey, int, TSSessionRe
 
 void TSBuildSummary(TSView *view, CFMutableArrayRef labels, CFMutableArrayRef values, BOOL indent) {
   if (!view || !labels || !values) return;
-  const _SummaryKeyTable *table = view->CMSummaryTable();
-  const _SummaryKeyTable *row = table;
+  const _SummaryKeyTable *row = view->CMSummaryTable();
   for (; row && row->controlID != 0; ++row) {
-    CFStringRef label = view->SpLocalizedString(row->labelKey);
-    MakeSummaryLabelWithIndent(labels, label, indent ? 2 : 0, 0);
     PDEControlData *record = PDEControlDataGetByID(view->ControlTable(), row->controlID);
-    CFStringRef value = nullptr;
-    CFStringRef owned = nullptr;
+    // A row without a control of its own is the view's custom lines only.
     if (record) {
+      CFStringRef label = view->SpLocalizedString(row->labelKey);
+      MakeSummaryLabelWithIndent(labels, label, indent ? 2 : 0, 0);
+      CFStringRef value = nullptr;
+      CFStringRef owned = nullptr;
       Refresh(record);
       View *control = PDEControlDataControl(record);
       if (dynamic_cast<SecureTextField *>(control)) {
@@ -326,11 +326,11 @@ void TSBuildSummary(TSView *view, CFMutableArrayRef labels, CFMutableArrayRef va
       } else if (auto *b = dynamic_cast<Button *>(control)) {
         value = view->SpLocalizedString(b->State() == kStateOn ? CFSTR("On") : CFSTR("Off"));
       }
+      CFArrayAppendValue(values, value ? value : CFSTR(""));
+      if (owned) CFRelease(owned);
     }
-    CFArrayAppendValue(values, value ? value : CFSTR(""));
-    if (owned) CFRelease(owned);
     if (row->custom) view->CMSummary(row, labels, values, indent);
   }
-  // An end row marked custom: the view makes its own lines.
+  // An end row marked custom: the view builds all its lines itself.
   if (row && row->custom) view->CMSummary(row, labels, values, indent);
 }

@@ -134,8 +134,34 @@ bool TSPlugin::Start(CFBundleRef bundle, TSSessionRef session, std::string *erro
     for (const PaneTableEntry &sub : inUse_)
       if (sub.type == kPaneTypeSubWindow && sub.kind)
         if (auto *window = dynamic_cast<TSSubWindow *>(sub.outlet)) row.outlet->CMSetSubWindow(sub.kind, window);
+  PlaceDetailViews();
   started_ = true;
   return true;
+}
+
+void TSPlugin::PlaceDetailViews() {
+  TSView *pane = MainPane();
+  Window *paneWindow = pane ? pane->GetWindow() : nullptr;
+  if (!paneWindow) return;
+  // A detail view's contents sit at the pane's right, in the pane's window.
+  for (const PaneTableEntry &row : inUse_) {
+    Window *own = row.type == kPaneTypeDetailView ? row.outlet->GetWindow() : nullptr;
+    if (!own) continue;
+    NSRect frame = paneWindow->Frame();
+    const double x = frame.size.width;
+    std::vector<View *> views;
+    for (auto &v : own->ContentView()->Subviews()) views.push_back(v.get());
+    for (View *v : views) {
+      std::unique_ptr<View> moved = v->RemoveFromSuperview();
+      NSRect f = moved->Frame();
+      moved->SetFrameOrigin(CGPointMake(f.origin.x + x, f.origin.y));
+      paneWindow->ContentView()->AddSubview(std::move(moved));
+    }
+    NSRect ownFrame = own->Frame();
+    frame.size.width += ownFrame.size.width;
+    if (ownFrame.size.height > frame.size.height) frame.size.height = ownFrame.size.height;
+    paneWindow->SetFrame(frame);
+  }
 }
 
 TSView *TSPlugin::ViewOfKind(CFStringRef kind) const {
@@ -193,12 +219,23 @@ bool TSPlugin::RestoreValues(std::string *error) {
   if (!Running(started_, error)) return false;
   CFMutableDictionaryRef ticket = GetPPDDict(session_);
   CFMutableDictionaryRef user = CreateUserPListDictionaryArgument(session_);
+  // A preset brings in only what each pane lets it.
+  const bool preset = ticket && CFDictionaryContainsKey(ticket, CFSTR("IsPresetCustom"));
   for (const PaneTableEntry &row : inUse_) {
     TSView *view = row.outlet;
     // PPD-bound controls from the ticket's choices, then the view's own values.
     if (TSControlTableRef table = view->ControlTable()) {
       for (auto &r : table->rows) {
         if (!r->data.option || !r->key || !ticket) continue;
+        char load = 1;
+        if (preset) view->CMLoadValueIfPresetFromID(r->controlID, &load);
+        if (!load) {
+          // The control keeps its value, and so does the job.
+          tsfw::ReadRow(r.get());
+          if (CFStringRef own = PDEControlDataGetPPDValueString(&r->data))
+            PDECustomSetJobTicketPPDDict(session_, r->key, own);
+          continue;
+        }
         CFTypeRef v = CFDictionaryGetValue(ticket, r->key);
         if (v && CFGetTypeID(v) == CFStringGetTypeID()) PDEControlDataSetPPDValueString(&r->data, static_cast<CFStringRef>(v));
       }
@@ -332,11 +369,15 @@ void TSOutlineView::Reset() {
   if (outline_) outline_->ReloadData();
 }
 
-void TSOutlineView::DoubleAction(BOOL open) {
-  if (!open || !outline_) return;
+void TSOutlineView::DoubleAction(BOOL doubleClick) {
+  (void)doubleClick;  // a double click and the Change button open alike
+  if (!outline_) return;
   void *item = outline_->ItemAtRow(outline_->SelectedRow());
   for (Group &g : groups_) {
-    if (item != &g) continue;
+    bool line = false;
+    for (Line &l : g.lines) line = line || item == &l;
+    // A dialog's row, or one of its lines.
+    if (item != &g && !line) continue;
     auto *owner = dynamic_cast<TSDoubleActionOwner *>(owner_);
     if (owner && !owner->CMPerformDoubleAction(g.window)) return;
     g.window->willShow(nullptr, NO);

@@ -359,8 +359,9 @@ void TSView::ApplyRules() {
       if (item) CFRelease(item);
       continue;
     }
-    if (rule->Change.wNextOp != IDENT_NONE) {
-      if (object->kind == kCheckBox || !*rule->Change.FeatureItem || !object->data.option) {
+    // A change without an item changes no value.
+    if (rule->Change.wNextOp != IDENT_NONE && *rule->Change.FeatureItem) {
+      if (object->kind == kCheckBox || !object->data.option) {
         object->data.value = rule->Change.FeatureValue;
       } else {
         CFStringRef choice = CFStringCreateWithCString(kCFAllocatorDefault, rule->Change.FeatureItem, kCFStringEncodingUTF8);

@@ -233,7 +233,7 @@ std::string MarkedDocument(int pages, int w, int h, const std::string &creator, 
 }
 
 std::string RealDocument(const Workspace &ws, const std::string &document, int w, int h,
-                         const std::string &generator) {
+                         const std::string &generator, bool cupsFitted) {
   const std::string ps = ws.Path() + "/source.ps", pdf = ws.Path() + "/source.pdf",
                     out = ws.Path() + "/real.ps", log = ws.Path() + "/convert.log";
   WriteFile(ps, document);
@@ -242,6 +242,17 @@ std::string RealDocument(const Workspace &ws, const std::string &document, int w
       "-dDEVICEWIDTHPOINTS=" + std::to_string(w), "-dDEVICEHEIGHTPOINTS=" + std::to_string(h),
       "-dFIXEDMEDIA", "-sOutputFile=" + pdf, ps};
   if (Run(makePdf, nullptr, "/dev/null", log, log, 60) != 0) return "";
+  if (cupsFitted) {
+    const std::string fitted = ws.Path() + "/fitted.pdf";
+    const std::vector<std::string> env = {
+        "PATH=/usr/bin:/bin", "PPD=" + SourceRoot() + "/model/V380/TESSARO_veltra_V380.ppd",
+        "TMPDIR=" + ws.Path() + "/tmp"};
+    if (Run({"/usr/lib/cups/filter/pdftopdf", "1", "user", "title", "1", "", pdf}, &env,
+            "/dev/null", fitted, log, 60) != 0) {
+      return "";
+    }
+    rename(fitted.c_str(), pdf.c_str());
+  }
   std::vector<std::string> convert;
   if (generator == "ps2write") {
     convert = {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=ps2write",
@@ -252,6 +263,26 @@ std::string RealDocument(const Workspace &ws, const std::string &document, int w
     return "";
   }
   if (Run(convert, nullptr, "/dev/null", log, log, 60) != 0) return "";
+  return ReadFile(out);
+}
+
+std::string EnscriptLandscapeDocument(const Workspace &ws, int pages) {
+  // Big letters, so that each mark is a block of ink like MarkedDocument's;
+  // "@color{...}" is enscript's escape for the text colour.
+  std::ostringstream text;
+  for (int k = 1; k <= pages; ++k) {
+    char tl[64], br[64];
+    snprintf(tl, sizeof tl, "@color{%.4f 1 0}MMM@color{0 0 0}", 8.0 * k / 255);
+    snprintf(br, sizeof br, "@color{%.4f 0 1}MMM@color{0 0 0}", 8.0 * k / 255);
+    if (k > 1) text << "\f";
+    text << tl << "\n  Page " << k << "\n\n\n\n\n" << std::string(17, ' ') << br << "\n";
+  }
+  const std::string in = ws.Path() + "/text.txt", out = ws.Path() + "/enscript.ps",
+                    log = ws.Path() + "/enscript.log";
+  WriteFile(in, text.str());
+  const std::vector<std::string> args = {"enscript", "-q", "-B", "-r", "-M", "A4",
+                                         "-f", "Courier-Bold60", "--escapes=@", "-o", out, in};
+  if (Run(args, nullptr, "/dev/null", log, log, 60) != 0) return "";
   return ReadFile(out);
 }
 

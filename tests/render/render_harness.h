@@ -56,8 +56,15 @@ std::string MarkedDocument(int pages, int w, int h, const std::string &creator, 
 // The PostScript a Linux print queue really sends: the document made into
 // a PDF of w x h points, then written again by "ps2write" (Ghostscript) or
 // "pdftops" (poppler). Empty when a tool failed.
+// With cupsFitted the PDF is first fitted to the queue's paper by CUPS's
+// pdftopdf, as on a print queue: a landscape page arrives turned onto the
+// portrait sheet.
 std::string RealDocument(const Workspace &ws, const std::string &document, int w, int h,
-                         const std::string &generator);
+                         const std::string &generator, bool cupsFitted = false);
+// enscript's landscape output ("enscript -r") of text pages marked like
+// MarkedDocument's: page k's top-left and bottom-right corners hold text in
+// its two mark colours. Empty when enscript failed.
+std::string EnscriptLandscapeDocument(const Workspace &ws, int pages);
 
 // Runs filter + Ghostscript. dpi sets the resolution of the sides; copies is
 // the copies argument CUPS gives the filter.

@@ -449,6 +449,83 @@ INSTANTIATE_TEST_SUITE_P(Table, RealDocumentRender,
                            return std::string(info.param.generator) + "_" + info.param.layout;
                          });
 
+// ---- Landscape pages that arrive turned onto the portrait sheet -------------------------
+// pdftopdf turns a landscape PDF page onto the queue's portrait paper, and
+// enscript's landscape text comes turned the same way: laid out, every page
+// reads upright in reading order, as the same pages drawn in landscape do.
+struct TurnedCase {
+  const char *road;    // "ps2write", "pdftops" (both through pdftopdf) or "enscript"
+  const char *layout;  // "2up", "4up" or "booklet"
+};
+
+void PrintTo(const TurnedCase &c, std::ostream *os) { *os << std::string(c.road) + "_" + c.layout; }
+
+class TurnedLandscapeRender : public ::testing::TestWithParam<TurnedCase> {};
+
+TEST_P(TurnedLandscapeRender, PagesReadUprightInReadingOrder) {
+  const TurnedCase c = GetParam();
+  const std::string road = c.road, layout = c.layout;
+  const int pages = 6;
+  Workspace ws, wsNative;
+  const bool text = road == "enscript";
+  const std::string doc =
+      text ? render::EnscriptLandscapeDocument(ws, pages)
+           : render::RealDocument(ws, MarkedDocument(pages, kH, kW, "sample"), kH, kW, road, true);
+  ASSERT_FALSE(doc.empty()) << "the document could not be made";
+  ASSERT_EQ(doc.find("%%PageBoundingBox: 0 0 842 595"), std::string::npos)
+      << "the pages did not arrive turned onto the portrait sheet";
+  // The filter lays out N-up behind covers (plain N-up is CUPS's number-up).
+  const std::string cover = "FrontCoverPage=True FrontCoverOption=BlankPrinter ";
+  std::string options =
+      layout == "booklet" ? "TSDuplex=BookletL Binding=Long"
+      : layout == "2up"   ? cover + "com.apple.print.PrintSettings.PMLayoutRows..n.=1 "
+                                    "com.apple.print.PrintSettings.PMLayoutColumns..n.=2"
+                          : cover + "com.apple.print.PrintSettings.PMLayoutRows..n.=2 "
+                                    "com.apple.print.PrintSettings.PMLayoutColumns..n.=2";
+  // enscript says so in its header; on the PDF road the person says so.
+  Rendered r = RenderJob(ws, doc, options + (text ? "" : " TSDocumentOrientation=2"), kDpi);
+  Rendered native = RenderJob(wsNative, MarkedDocument(pages, kH, kW, "pstops"),
+                              options + " TSDocumentOrientation=2", kDpi);
+  ASSERT_TRUE(r.error.empty()) << Describe(r);
+  ASSERT_TRUE(native.error.empty()) << Describe(native);
+  EXPECT_EQ(r.filterStatus, 0);
+  ASSERT_EQ(r.sides.size(), native.sides.size()) << Describe(r);
+  // Landscape pages stack on an upright sheet in 2-up and booklet; 4-up
+  // reads with the sheet's right edge up.
+  const bool turnedFrame = layout == "4up";
+  const ReadingFrame frame{turnedFrame, false};
+  const int columns = turnedFrame ? 2 : 1, rows = 2;
+  for (size_t s = 0; s < r.sides.size(); ++s) {
+    std::vector<PageMarks> got = FindMarks(r.sides[s], kDpi), want = FindMarks(native.sides[s], kDpi);
+    ASSERT_EQ(got.size(), want.size()) << "side " << s;
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE("side " + std::to_string(s) + " page " + std::to_string(got[i].page));
+      ASSERT_EQ(got[i].page, want[i].page);
+      Found f = Locate(got[i], frame, columns, rows), g = Locate(want[i], frame, columns, rows);
+      EXPECT_TRUE(f.whole);
+      EXPECT_TRUE(f.upright);
+      EXPECT_EQ(f.col, g.col);
+      EXPECT_EQ(f.row, g.row);
+      if (layout != "booklet") {
+        int col, row;
+        ReadingCell(1, columns, rows, (got[i].page - 1) % (columns * rows), &col, &row);
+        EXPECT_EQ(f.col, col);
+        EXPECT_EQ(f.row, row);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TurnedLandscapeRender,
+                         ::testing::Values(TurnedCase{"ps2write", "2up"}, TurnedCase{"ps2write", "4up"},
+                                           TurnedCase{"ps2write", "booklet"}, TurnedCase{"pdftops", "2up"},
+                                           TurnedCase{"pdftops", "4up"}, TurnedCase{"pdftops", "booklet"},
+                                           TurnedCase{"enscript", "2up"}, TurnedCase{"enscript", "4up"},
+                                           TurnedCase{"enscript", "booklet"}),
+                         [](const ::testing::TestParamInfo<TurnedCase> &info) {
+                           return std::string(info.param.road) + "_" + info.param.layout;
+                         });
+
 // Rotate 180 alone, on what CUPS's PDF road hands the filter: every page
 // comes out turned, without a layout.
 TEST(RealDocumentRender, Rotate180AloneTurnsEveryPage) {

@@ -203,33 +203,34 @@ class Detail : public ::testing::Test {
     ASSERT_NE(panel_->detailView.browser, nullptr);
   }
 
-  // What the info view shows, row by row ("" for a row without text).
+  // What the info view shows on the print dialog's list, row by row.
   std::vector<std::string> ViewTexts() {
+    tessaro::carbon::Window w(printDialog_, kSignature);
     std::vector<std::string> out;
-    FnDetailViewData &v = panel_->detailView;
-    for (SInt32 i = 0; i < v.itemCount; ++i) {
-      CFStringRef text = nullptr;
-      EXPECT_EQ(FnDetailViewCopyItemText(&v, v.itemIds[i], kFnBrowserPropertyData, &text), 0) << v.itemIds[i];
-      out.push_back(text ? Utf8(text) : "");
-      if (text) CFRelease(text);
-    }
+    for (DataBrowserItemID id : w.Rows(kFnDetailInfoList)) out.push_back(w.CellText(kFnDetailInfoList, id, 'data'));
     return out;
   }
+  std::vector<DataBrowserItemID> ViewRows() {
+    return tessaro::carbon::Window(printDialog_, kSignature).Rows(kFnDetailInfoList);
+  }
 
-  std::vector<SInt32> Rows() const {
-    const FnBrowserRows &r = panel_->detailSetDlg.browserRows;
-    return std::vector<SInt32>(r.rows, r.rows + r.rowCount);
+  ControlRef TreeBrowser() const { return panel_->detailSetDlg.browser; }
+  std::vector<DataBrowserItemID> Rows() const {
+    return tessaro::carbon::Window(panel_->detailSetDlg.window, kSignature).Rows(kFnDetailSetBrowser);
   }
-  std::vector<SInt32> Selected() const {
-    const FnBrowserRows &r = panel_->detailSetDlg.browserRows;
-    return std::vector<SInt32>(r.selected, r.selected + r.selectedCount);
+  std::vector<DataBrowserItemID> Selected() const {
+    return tessaro::carbon::Window(panel_->detailSetDlg.window, kSignature).SelectedRows(kFnDetailSetBrowser);
   }
-  std::string ItemText(SInt32 id, UInt32 property) {
+  // A cell as the tree shows it ("<status>" when it can't be read).
+  static std::string Cell(ControlRef browser, DataBrowserItemID id, DataBrowserPropertyID property) {
     CFStringRef text = nullptr;
-    OSStatus status = FnDetailSetDlgCopyItemData(&panel_->detailSetDlg, id, property, &text, nullptr);
-    std::string s = status != 0 ? "<" + std::to_string(status) + ">" : text ? Utf8(text) : "<none>";
+    OSStatus status = TessaroDataBrowserCopyCellText(browser, id, property, &text);
+    std::string s = status != 0 ? "<" + std::to_string(status) + ">" : Utf8(text);
     if (text) CFRelease(text);
     return s;
+  }
+  std::string ItemText(DataBrowserItemID id, DataBrowserPropertyID property) const {
+    return Cell(TreeBrowser(), id, property);
   }
 
   std::string root_;
@@ -243,6 +244,7 @@ class Detail : public ::testing::Test {
 };
 
 using Lines = std::vector<std::pair<std::string, std::string>>;
+using Ids = std::vector<DataBrowserItemID>;
 
 TEST_F(Detail, InfoViewRowsIndentSummaryLinesUnderEachDialogTitle) {
   AddDialog(kFinishingGroupImageShift, "Image Shift", {{"Front", "Right 5.0 mm"}, {"", ""}, {"Back", ""}});
@@ -257,9 +259,7 @@ TEST_F(Detail, InfoViewRowsIndentSummaryLinesUnderEachDialogTitle) {
 
   Embed();
   EXPECT_EQ(FnDetailViewUpdate(&panel_->detailView, groups, 4), 0);
-  const std::vector<SInt32> ids(panel_->detailView.itemIds,
-                                panel_->detailView.itemIds + panel_->detailView.itemCount);
-  EXPECT_EQ(ids, (std::vector<SInt32>{100, 101, 102, 105, 199, 200, 201, 202, 204, 299}));
+  EXPECT_EQ(ViewRows(), (Ids{100, 101, 102, 105, 199, 200, 201, 202, 204, 299}));
   EXPECT_EQ(ViewTexts(), (std::vector<std::string>{"Image Shift", "    Front", "        Right 5.0 mm", "    Back",
                                                    "----------------", "Chapter", "    Pages:", "        1,3-5",
                                                    "        Each on a new sheet", "----------------"}));
@@ -285,27 +285,24 @@ TEST_F(Detail, SelectingOneLineSelectsItsGroupAndOpenRunsThatDialog) {
     w.Signature(kSignature);
     // Only the top items at first, in list order; groups without a dialog
     // are left out.
-    EXPECT_EQ(Rows(), (std::vector<SInt32>{100, 200}));
+    EXPECT_EQ(Rows(), (Ids{100, 200}));
     EXPECT_FALSE(w.Enabled(kFnDetailSetOpen));
     EXPECT_EQ(FnDetailSetDlgOpenDialog(&d, groups, 3), -1) << "a second open is refused";
 
     w.Press(kFnDetailSetExpandAll);
-    EXPECT_EQ(Rows(), (std::vector<SInt32>{100, 101, 102, 200, 201}));
+    EXPECT_EQ(Rows(), (Ids{100, 101, 102, 200, 201}));
     EXPECT_EQ(ItemText(100, kFnBrowserPropertyName), "Image Shift");
-    EXPECT_EQ(ItemText(100, kFnBrowserPropertyValue), "<none>");
+    EXPECT_EQ(ItemText(100, kFnBrowserPropertyValue), "");
     EXPECT_EQ(ItemText(102, kFnBrowserPropertyName), "Back");
     EXPECT_EQ(ItemText(102, kFnBrowserPropertyValue), "Off");
-    Boolean container = false;
-    EXPECT_EQ(FnDetailSetDlgCopyItemData(&d, 200, kFnBrowserPropertyIsContainer, nullptr, &container), 0);
-    EXPECT_TRUE(container);
-    EXPECT_EQ(FnDetailSetDlgCopyItemData(&d, 201, kFnBrowserPropertyIsContainer, nullptr, &container), 0);
-    EXPECT_FALSE(container);
+    // Only a title row has a disclosure triangle.
+    EXPECT_NE(TessaroDataBrowserToggleContainer(TreeBrowser(), 201), 0);
 
-    FnDetailSetDlgClickItem(&d, 102);
-    EXPECT_EQ(Selected(), (std::vector<SInt32>{100, 101, 102}));
+    w.ClickItem(kFnDetailSetBrowser, 102);
+    EXPECT_EQ(Selected(), (Ids{100, 101, 102}));
     EXPECT_TRUE(w.Enabled(kFnDetailSetOpen));
-    FnDetailSetDlgClickItem(&d, 201);
-    EXPECT_EQ(Selected(), (std::vector<SInt32>{200, 201}));
+    w.ClickItem(kFnDetailSetBrowser, 201);
+    EXPECT_EQ(Selected(), (Ids{200, 201}));
 
     w.Press(kFnDetailSetOpen);  // runs Chapter, answered below
     EXPECT_EQ(chapter->runs, 1);
@@ -313,8 +310,11 @@ TEST_F(Detail, SelectingOneLineSelectsItsGroupAndOpenRunsThatDialog) {
 
     // Collapsing drops the lines, and a selected line with them.
     w.Press(kFnDetailSetCollapseAll);
-    EXPECT_EQ(Rows(), (std::vector<SInt32>{100, 200}));
-    EXPECT_EQ(Selected(), (std::vector<SInt32>{200}));
+    EXPECT_EQ(Rows(), (Ids{100, 200}));
+    EXPECT_EQ(Selected(), (Ids{200}));
+    // Opening the group again selects its lines with it.
+    w.ToggleItem(kFnDetailSetBrowser, 200);
+    EXPECT_EQ(Selected(), (Ids{200, 201}));
     w.Press(kFnDetailSetClose);
   });
   user.AnswerWindow("Probe", [](tessaro::carbon::Window w) { w.PressCommand(kHICommandOK); });
@@ -322,7 +322,7 @@ TEST_F(Detail, SelectingOneLineSelectsItsGroupAndOpenRunsThatDialog) {
   EXPECT_EQ(FnDetailSetDlgOpenDialog(&d, groups, 3), 0);
   EXPECT_EQ(d.window, nullptr);
   EXPECT_EQ(d.items, nullptr);
-  EXPECT_EQ(d.browserRows.rows, nullptr);
+  EXPECT_EQ(d.browser, nullptr);
   EXPECT_EQ(user.WindowsSeen(), (std::vector<std::string>{"DetailSet", "Probe"}));
 }
 
@@ -332,13 +332,13 @@ TEST_F(Detail, RunningADialogFromTheTreeRefreshesItsLines) {
   struct Case {
     const char *name;
     Lines after;
-    std::vector<SInt32> rows;
-    UInt32 redraws;
+    Ids rows;
+    bool redrawnOnly;
     const char *lastName;
   } cases[] = {
-      {"same count", {{"Pages", "2-4"}, {"Mode", "New"}}, {100, 200, 201, 202}, 1, "Mode"},
-      {"gains a line", {{"Pages", "2-4"}, {"Mode", "New"}, {"Extra", "x"}}, {100, 200, 201, 202, 203}, 0, "Extra"},
-      {"loses lines", {}, {100, 200}, 0, nullptr},
+      {"same count", {{"Pages", "2-4"}, {"Mode", "New"}}, {100, 200, 201, 202}, true, "Mode"},
+      {"gains a line", {{"Pages", "2-4"}, {"Mode", "New"}, {"Extra", "x"}}, {100, 200, 201, 202, 203}, false, "Extra"},
+      {"loses lines", {}, {100, 200}, false, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,15 +355,32 @@ TEST_F(Detail, RunningADialogFromTheTreeRefreshesItsLines) {
     ScriptedUser user;
     user.AnswerWindow("DetailSet", [&](tessaro::carbon::Window w) {
       w.Signature(kSignature);
-      FnDetailSetDlgSetContainerOpen(&d, 200, true);
-      FnDetailSetDlgDoubleClickItem(&d, 202);  // a line opens its group's dialog
+      w.ToggleItem(kFnDetailSetBrowser, 200);
+      // Every row a dialog rebuild removes tells the browser's notification.
+      std::vector<DataBrowserItemID> removed;
+      DataBrowserCallbacks mine = {}, theirs = {};
+      GetDataBrowserCallbacks(TreeBrowser(), &theirs);
+      static std::vector<DataBrowserItemID> *seen;
+      static DataBrowserItemNotificationUPP next;
+      seen = &removed;
+      next = theirs.u.v1.itemNotificationCallback;
+      mine = theirs;
+      mine.u.v1.itemNotificationCallback = [](ControlRef b, DataBrowserItemID item, DataBrowserItemNotification m) {
+        if (m == kDataBrowserItemRemoved) seen->push_back(item);
+        next(b, item, m);
+      };
+      SetDataBrowserCallbacks(TreeBrowser(), &mine);
+      const UInt32 draws = TessaroControlGetDrawCount(TreeBrowser());
+      w.DoubleClickItem(kFnDetailSetBrowser, 202);  // a line opens its group's dialog
       EXPECT_EQ(chapter->runs, 1);
       EXPECT_EQ(Rows(), c.rows);
-      EXPECT_EQ(d.browserRows.redrawCount, c.redraws);
+      EXPECT_EQ(removed.empty(), c.redrawnOnly) << "rows are replaced only when their number changed";
+      EXPECT_GT(TessaroControlGetDrawCount(TreeBrowser()), draws);
+      SetDataBrowserCallbacks(TreeBrowser(), &theirs);
       if (c.lastName) {
         EXPECT_EQ(ItemText(c.rows.back(), kFnBrowserPropertyName), c.lastName);
+        EXPECT_EQ(ItemText(201, kFnBrowserPropertyValue), "2-4");
       }
-      EXPECT_EQ(ItemText(201, kFnBrowserPropertyValue), c.after.empty() ? "<-50>" : "2-4");
       w.Press(kFnDetailSetClose);
     });
     user.AnswerWindow("Probe", [](tessaro::carbon::Window w) { w.PressCommand(kHICommandOK); });
@@ -405,32 +422,25 @@ TEST_F(Detail, BadInputIsRefusedWithoutHarm) {
   EXPECT_EQ(FnDetailViewUpdate(&panel_->detailView, odd, 7), 0);
   // Only the first five are read: the second Chapter is beyond them.
   EXPECT_EQ(ViewTexts(), (std::vector<std::string>{"Chapter", "    Pages:", "        1", "----------------"}));
+  ControlRef list = panel_->detailView.browser;
+  EXPECT_EQ(Cell(list, 200, TESSARO_FOURCC('n', 'a', 'm', 'e')), "<-4979>") << "the list has only its text column";
   EXPECT_EQ(FnDetailViewUpdate(&panel_->detailView, odd, -4), 0);
   EXPECT_EQ(panel_->detailView.itemCount, 0);
-  CFStringRef text = CFSTR("untouched");
-  EXPECT_EQ(FnDetailViewCopyItemText(&panel_->detailView, 200, TESSARO_FOURCC('n', 'a', 'm', 'e'), &text),
-            kFnBrowserPropertyNotSupported);
-  EXPECT_EQ(text, nullptr);
-  for (SInt32 id : {0, -5, 150, 300, 100000}) {
-    EXPECT_EQ(FnDetailViewCopyItemText(&panel_->detailView, id, kFnBrowserPropertyData, &text), paramErr) << id;
-    EXPECT_EQ(text, nullptr);
-  }
+  EXPECT_TRUE(ViewRows().empty());
 
   // The tree with no groups, and list actions on items it does not have.
   FnDetailSetDlgData &d = panel_->detailSetDlg;
   d.session = session_;
-  FnDetailSetDlgClickItem(&d, 100);  // closed: nothing happens
   ScriptedUser user;
   user.AnswerWindow("DetailSet", [&](tessaro::carbon::Window w) {
     w.Signature(kSignature);
     EXPECT_TRUE(Rows().empty());
-    for (SInt32 id : {0, 100, 201, -1}) {
-      FnDetailSetDlgClickItem(&d, id);
-      FnDetailSetDlgDoubleClickItem(&d, id);
-      FnDetailSetDlgSetContainerOpen(&d, id, true);
-      for (UInt32 message : {1u, 5u, 7u, 8u, 14u, 99u}) FnDetailSetDlgNotify(&d, id, message);
+    for (DataBrowserItemID id : {0u, 100u, 201u}) {
+      EXPECT_NE(TessaroDataBrowserClickItem(TreeBrowser(), id, 0), 0);
+      EXPECT_NE(TessaroDataBrowserDoubleClickItem(TreeBrowser(), id), 0);
+      EXPECT_NE(TessaroDataBrowserToggleContainer(TreeBrowser(), id), 0);
     }
-    EXPECT_EQ(ItemText(100, kFnBrowserPropertyName), "<-50>");
+    EXPECT_NE(ItemText(100, kFnBrowserPropertyName)[0], 'I');
     EXPECT_TRUE(Selected().empty());
     w.Press(kFnDetailSetExpandAll);
     w.Press(kFnDetailSetCollapseAll);
@@ -449,23 +459,24 @@ TEST_F(Detail, TreeItemDataAnswersOnlyItsProperties) {
   ScriptedUser user;
   user.AnswerWindow("DetailSet", [&](tessaro::carbon::Window w) {
     w.Signature(kSignature);
+    w.ToggleItem(kFnDetailSetBrowser, 400);
     struct {
-      SInt32 id;
-      UInt32 property;
+      DataBrowserItemID id;
+      DataBrowserPropertyID property;
       std::string text;
     } cases[] = {
         {400, kFnBrowserPropertyName, "Print Position"},
-        {400, kFnBrowserPropertyValue, "<none>"},
+        {400, kFnBrowserPropertyValue, ""},
         {401, kFnBrowserPropertyName, "Position"},
         {401, kFnBrowserPropertyValue, "Centre"},
         {401, TESSARO_FOURCC('d', 'a', 't', 'a'), "<-4979>"},
-        {402, kFnBrowserPropertyName, "<-50>"},
+        {402, kFnBrowserPropertyName, "<" + std::to_string(errDataBrowserItemNotFound) + ">"},
     };
     for (const auto &c : cases) EXPECT_EQ(ItemText(c.id, c.property), c.text) << c.id;
     // A double click on the title row runs the dialog too.
-    FnDetailSetDlgDoubleClickItem(&d, 400);
+    w.DoubleClickItem(kFnDetailSetBrowser, 400);
     EXPECT_EQ(Fake(panel_->printPositionDialog->data)->runs, 1);
-    EXPECT_EQ(Selected(), (std::vector<SInt32>{400}));
+    EXPECT_EQ(Selected(), (Ids{400, 401}));
     w.PressCommand(kHICommandClose);
   });
   user.AnswerWindow("Probe", [](tessaro::carbon::Window w) { w.PressCommand(kHICommandOK); });

@@ -17,6 +17,7 @@
 
 #include "cf.h"
 #include "cf_ref.h"
+#include "coreservices.h"
 #include "graphics.h"
 #include "pde_host.h"
 #include "scripted_user.h"
@@ -706,6 +707,122 @@ TEST_F(FinishingBundle, RuleErrorCancelsThePrintOnlyAtPrintTime) {
     if (counter.ref) RemoveEventHandler(counter.ref);
     dialog.reset();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The detail view the person switches to lists each active sub-dialog's
+// summary on the print dialog's list; the detail-settings button shows the
+// same groups as a tree.
+TEST_F(FinishingBundle, DetailViewsListTheActiveSubDialogs) {
+  auto dialog = Loaded(FINISHING_BUNDLE);
+  ASSERT_TRUE(dialog);
+  tessaro::carbon::ScriptedUser user;
+  user.AnswerWindow("Chapter1M", [](tessaro::carbon::Window w) {
+    w.Signature(kFinishingCreator);
+    w.Retype(6002, "3,1");
+    w.Press(6201);
+  });
+  std::vector<std::string> before, after, tree;
+  user.AnswerWindow("DetailSet", [&](tessaro::carbon::Window w) {
+    w.Signature(kFinishingCreator);
+    w.Press(3205);  // expand all
+    for (DataBrowserItemID id : w.Rows(3002))
+      tree.push_back(w.CellText(3002, id, 'name') + "|" + w.CellText(3002, id, 'valu'));
+    w.Press(3201);
+  });
+  auto lines = [](PrintDialog &d) {
+    tessaro::carbon::Window list(d.window(), kFinishingCreator);
+    std::vector<std::string> out;
+    for (DataBrowserItemID id : list.Rows(2001)) out.push_back(list.CellText(2001, id, 'data'));
+    return out;
+  };
+  ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+    tessaro::carbon::Window(d.window(), TESSARO_FOURCC('T', 'S', 'C', 'o')).Choose(1100, 2);  // the detail view
+    before = lines(d);
+    tessaro::carbon::Window pane(d.window(), kFinishingCreator);
+    pane.SetChecked(1012, true);  // Chapter, answered above
+    after = lines(d);
+    pane.Press(1101);  // detail settings
+  }),
+            0);
+  EXPECT_EQ(user.Pending(), 0u);
+  // Without an active sub-dialog only the print position speaks (when it has
+  // something to say); chapter adds its title, its pages and a separator.
+  auto find = [](const std::vector<std::string> &v, const std::string &s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+  };
+  EXPECT_FALSE(find(before, "Chapter")) << ::testing::PrintToString(before);
+  ASSERT_TRUE(find(after, "Chapter")) << ::testing::PrintToString(after);
+  auto at = std::find(after.begin(), after.end(), "Chapter");
+  ASSERT_GE(after.end() - at, 3);
+  EXPECT_EQ(at[1].rfind("    ", 0), 0u) << at[1];
+  EXPECT_EQ(at[1].back(), ':') << at[1];
+  EXPECT_NE(at[2].find("1,3"), std::string::npos) << at[2];
+  EXPECT_EQ(after.back(), "----------------");
+  // The tree: every group, the chapter among them with its lines.
+  EXPECT_TRUE(find(tree, "Chapter|")) << ::testing::PrintToString(tree);
+  bool pages = false;
+  for (const auto &row : tree) pages = pages || row.find("1,3") != std::string::npos;
+  EXPECT_TRUE(pages) << ::testing::PrintToString(tree);
+}
+
+}  // namespace
+
+namespace {
+
+// From 10.3 on the image-shift dialog titles its front and back boxes in the
+// mini system font; before, in the system font.
+TEST_F(FinishingBundle, ImageShiftBoxesTakeTheMiniFontFrom10_3) {
+  struct Case {
+    SInt32 version;
+    SInt16 font;
+  } cases[] = {{0x1058, kControlFontMiniSystemFont}, {0x1028, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.version);
+    TessaroSetSystemVersion(c.version);
+    auto dialog = Loaded(FINISHING_BUNDLE);
+    ASSERT_TRUE(dialog);
+    std::vector<SInt16> fonts;
+    tessaro::carbon::ScriptedUser user;
+    user.AnswerWindow("ImageShift1M", [&](tessaro::carbon::Window w) {
+      w.Signature(kFinishingCreator);
+      for (SInt32 box : {5101, 5151}) {
+        ControlFontStyleRec style = {};
+        GetControlData(w.Find(box), kControlEntireControl, kControlFontStyleTag, sizeof style, &style, nullptr);
+        fonts.push_back((style.flags & kControlUseFontMask) ? style.font : 0);
+      }
+      w.Press(5202);
+    });
+    ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+      tessaro::carbon::Window(d.window(), kFinishingCreator).SetChecked(1011, true);
+    }),
+              0);
+    EXPECT_EQ(user.Pending(), 0u);
+    EXPECT_EQ(fonts, std::vector<SInt16>(2, c.font));
+  }
+  TessaroSetSystemVersion(0x1058);
+}
+
+}  // namespace
+
+namespace {
+
+// The device window stays in front of the print dialog: when the person
+// brings the print dialog forward, the pane brings the device window back.
+TEST_F(FinishingBundle, DeviceWindowComesBackInFrontOfThePrintDialog) {
+  auto dialog = Loaded(FINISHING_BUNDLE);
+  ASSERT_TRUE(dialog);
+  std::string front;
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) {
+    tessaro::carbon::Window(d.window(), TESSARO_FOURCC('T', 'S', 'C', 'o')).Press(1101);
+    SelectWindow(d.window());
+    front = tessaro::ToUTF8(TessaroWindowGetNibName(FrontWindow()));
+  }),
+            0);
+  EXPECT_EQ(front, "DeviceView");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "cf.h"
 #include "cf_ref.h"
+#include "coreservices.h"
 #include "graphics.h"
 #include "pde_host.h"
 #include "scripted_user.h"
@@ -76,7 +77,9 @@ class ImagingBundle : public ::testing::Test {
     EXPECT_EQ(PrintDialog::Create({"Office", std::string(IMAGING_MODEL_DIR) + "/" + ppd, "lpd://127.0.0.1/q"},
                                   &dialog),
               0);
-    if (dialog) EXPECT_EQ(dialog->LoadPanel(IMAGING_BUNDLE), 0);
+    if (dialog) {
+      EXPECT_EQ(dialog->LoadPanel(IMAGING_BUNDLE), 0);
+    }
     return dialog;
   }
 
@@ -190,7 +193,9 @@ TEST_F(ImagingBundle, ChoicesReachTheJobOptions) {
     ASSERT_TRUE(dialog);
     OSStatus status = dialog->Run([&](PrintDialog &d) {
       ASSERT_EQ(TessaroChooseItem(Control(d, c.popup), c.item), 0);
-      if (c.box) ASSERT_EQ(TessaroClickControl(Control(d, c.box)), 0);
+      if (c.box) {
+        ASSERT_EQ(TessaroClickControl(Control(d, c.box)), 0);
+      }
     });
     EXPECT_EQ(status, 0);
     auto options = Options(*dialog);
@@ -202,7 +207,9 @@ TEST_F(ImagingBundle, ChoicesReachTheJobOptions) {
       for (const auto &[title, value] : dialog->summary()) shown = shown || (title == "Color Mode" && value == "Grayscale");
       EXPECT_TRUE(shown);
     }
-    if (c.boxKey) EXPECT_EQ(options[c.boxKey], "True");
+    if (c.boxKey) {
+      EXPECT_EQ(options[c.boxKey], "True");
+    }
   }
 }
 
@@ -268,7 +275,9 @@ TEST_F(ImagingBundle, SnapshotDrawsEachPane) {
     std::string png = machine_.tmp() + "/Imaging-" + c.type + ".png";
     int popup = -1, ticked = -1, unticked = -1, sheet = -1;
     ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
-      if (c.box) ASSERT_EQ(TessaroClickControl(Control(d, c.box)), 0);
+      if (c.box) {
+        ASSERT_EQ(TessaroClickControl(Control(d, c.box)), 0);
+      }
       ASSERT_EQ(d.Snapshot(png), 0);
       CGImageRef image = TessaroCreateImageFromPath(png.c_str());
       ASSERT_NE(image, nullptr);
@@ -280,7 +289,8 @@ TEST_F(ImagingBundle, SnapshotDrawsEachPane) {
       sheet = CountPixels(image, d, TESSARO_FOURCC('T', 'S', 'C', 'o'), 2100, 0,
                           [](int r, int g, int b) { return r == g && g == b && r > 96 && r < 160; });
       CGImageRelease(image);
-    }), 0);
+    }),
+              0);
     EXPECT_GT(popup, 20) << "the pop-up's title";
     if (c.box) {
       EXPECT_GE(unticked, 0);
@@ -467,6 +477,72 @@ TEST_F(ImagingBundle, ProfileManagerAddsAnEntryOnlyWithOK) {
     }
     if (list) CFRelease(list);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The theme font a control's text takes (0: the system font).
+SInt16 ThemeFont(ControlRef control) {
+  ControlFontStyleRec style = {};
+  Size size = 0;
+  if (!control ||
+      GetControlData(control, kControlEntireControl, kControlFontStyleTag, sizeof style, &style, &size) != 0)
+    return 0;
+  return (style.flags & kControlUseFontMask) ? style.font : 0;
+}
+
+// From 10.3 on the group boxes of the quality-adjustment dialog and of the
+// profile manager title in the mini system font; before, in the system font.
+TEST_F(ImagingBundle, GroupBoxTitlesTakeTheMiniFontFrom10_3) {
+  struct Case {
+    SInt32 version;
+    SInt16 font;
+  } cases[] = {{0x1058, kControlFontMiniSystemFont}, {0x1028, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.version);
+    TessaroSetSystemVersion(c.version);
+    auto dialog = Dialog("TESSARO_veltra_V380.ppd");
+    ASSERT_TRUE(dialog);
+    std::vector<SInt16> quality, manager;
+    ScriptedUser user;
+    user.AnswerWindow("QualitySet3M", [&](UserWindow w) {
+      w.Signature(kImagingCreator);
+      for (SInt32 box : {6000, 6100, 6200, 6300}) quality.push_back(ThemeFont(w.Find(box)));
+      w.Press(6502);  // the profile manager
+      w.Press(6802);
+    });
+    user.AnswerWindow("ProfileManage1M", [&](UserWindow w) {
+      w.Signature(kImagingCreator);
+      manager.push_back(ThemeFont(w.Find(5300)));
+      w.Press(5403);
+    });
+    EXPECT_EQ(dialog->Run([&](PrintDialog &d) { ASSERT_EQ(TessaroClickControl(Control(d, 1110)), 0); }), 0);
+    EXPECT_EQ(user.Pending(), 0u);
+    EXPECT_EQ(quality, std::vector<SInt16>(4, c.font));
+    EXPECT_EQ(manager, std::vector<SInt16>(1, c.font));
+  }
+  TessaroSetSystemVersion(0x1058);
+}
+
+}  // namespace
+
+namespace {
+
+// The device window stays in front of the print dialog: when the person
+// brings the print dialog forward, the pane brings the device window back.
+TEST_F(ImagingBundle, DeviceWindowComesBackInFrontOfThePrintDialog) {
+  auto dialog = Dialog("TESSARO_veltra_V380.ppd");
+  ASSERT_TRUE(dialog);
+  std::string front;
+  EXPECT_EQ(dialog->Run([&](PrintDialog &d) {
+    UserWindow(d.window(), TESSARO_FOURCC('T', 'S', 'C', 'o')).Press(1101);
+    SelectWindow(d.window());
+    front = tessaro::ToUTF8(TessaroWindowGetNibName(FrontWindow()));
+  }),
+            0);
+  EXPECT_EQ(front, "DeviceView");
 }
 
 }  // namespace

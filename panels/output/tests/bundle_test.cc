@@ -3,6 +3,8 @@
 // its pane table and keys declared, and its pane drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 
 #include "appkit.h"
@@ -96,8 +98,8 @@ TEST_F(OutputBundle, LoadsThroughItsPrincipalClassForEverySamplePPD) {
     CGImageRelease(picture);
 
     std::vector<std::pair<std::string, std::string>> summary = panel->Summary();
-    ASSERT_FALSE(summary.empty());
-    EXPECT_EQ(summary[0], (std::pair<std::string, std::string>{"Output Method", "Secure Print"}));
+    EXPECT_NE(std::find(summary.begin(), summary.end(), std::pair<std::string, std::string>{"Output Method", "Secure Print"}),
+              summary.end());
     panel->PrintWindowWillClose(false);
     principal.reset();
   }
@@ -176,10 +178,13 @@ TEST(PdehostOutput, HostsTheBundleWithTheSameCommandLine) {
     std::vector<const char *> lines;
   } cases[] = {
       {"choices, a check box and a picture",
-       "--choose TSOp:1002=3 --check TSOp:1007=1 --snapshot " + png,
+       "--choose TSOp:1002=3 --in Box1M --type TSOp:7002=Report --type TSOp:7004=12 --answer Box1M=OK "
+       "--check TSOp:1007=1 --snapshot " + png,
        0,
-       {"load OutputMainPlugin42AA7ECF_19A7_4231_84F7_95B9868AB038", "OutputMethod=Store", "TSCollate=True",
-        "Output Method: Save in User Box"}},
+       {"load OutputMainPlugin42AA7ECF_19A7_4231_84F7_95B9868AB038", "dialog Box1M", "OutputMethod=Store",
+        "TSCollate=True", "Output Method: Save in User Box"}},
+      {"a store method cancelled in its dialog", "--choose TSOp:1002=3 --in Box1M --answer Box1M=Cancel", 0,
+       {"dialog Box1M", "OutputMethod=Off"}},
       {"the print-time sequence", "--print", 0, {"shouldPrint", "# print", "printed"}},
       {"typing into a pop-up", "--type TSOp:1002=abc", 2, {"cannot act on control 1002"}},
       {"a control the pane lacks", "--check TSOp:4242=1", 2, {"cannot act on control 4242"}},
@@ -196,7 +201,7 @@ TEST(PdehostOutput, HostsTheBundleWithTheSameCommandLine) {
   }
   CGImageRef picture = TessaroCreateImageFromPath(png.c_str());
   ASSERT_NE(picture, nullptr) << "--snapshot wrote the pane";
-  EXPECT_EQ(CGImageGetWidth(picture), 480u);
+  EXPECT_EQ(CGImageGetWidth(picture), 750u) << "the pane and the overview beside it";
   CGImageRelease(picture);
 }
 

@@ -192,6 +192,12 @@ TEST_F(DeviceWindow, OpensWithTheOptionsAndTheOfferedButtons) {
       EXPECT_EQ(w.Text(5000), "Test V380 PS");
       EXPECT_EQ(Rows(), "Finisher|None Hard Disk|Not Installed Tray 3|Not Installed");
       EXPECT_EQ(Message(), "") << "nothing stored";
+      // The tray and bin boxes title in the mini system font.
+      for (SInt32 box : {5030, 5040}) {
+        ControlFontStyleRec style = {};
+        GetControlData(w.Find(box), kControlEntireControl, kControlFontStyleTag, sizeof style, &style, nullptr);
+        EXPECT_EQ(style.font, kControlFontMiniSystemFont) << box;
+      }
     }
     DeviceViewCloseWindow(&view);
     EXPECT_FALSE(DeviceViewIsWindowOpen(&view));
