@@ -79,6 +79,18 @@ inline void SetLinkAPI(const PrivateMachine &m, const std::string &entryType) {
   CFRelease(link), CFRelease(root);
 }
 
+// A queue with the kind's variant, the administrator's policies and the
+// web-service client off (no device outside the private network namespace).
+inline void PrepareQueue(const PrivateMachine &m, const std::string &kind, const std::string &variant,
+                         const std::map<std::string, std::string> &admin,
+                         const std::map<std::string, bool> &enables = {}) {
+  SetLinkAPI(m, "Disable");
+  ChooseVariant(m, kind, variant, enables);
+  CFMutableDictionaryRef list = StringDict(admin);
+  WriteList(AdminListPath(m), list);
+  CFRelease(list);
+}
+
 // The panel as the print dialog runs it, for one queue.
 struct RunningPanel {
   std::unique_ptr<OutputPlugin> plugin = std::make_unique<OutputPlugin>();
