@@ -7,8 +7,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +28,25 @@ inline std::string Reply(const std::string &root, const std::string &inner) {
          "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><m:" + root +
          " xmlns:m=\"http://www.tessaro.example/service/LinkAPI-3-1\">" + inner + "</m:" + root +
          "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+// The requests the peer logged in order ("DeviceDescription", "AppReqLogin", ...).
+inline std::vector<std::string> LoggedRequests(const std::string &log) {
+  std::vector<std::string> names;
+  for (auto &e : std::filesystem::directory_iterator(log)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (auto &n : names) n = n.substr(4, n.size() - 8);
+  return names;
+}
+
+// The exact bytes of the first logged request of the action ("" when none).
+inline std::string LoggedRequest(const std::string &log, const std::string &action) {
+  for (auto &e : std::filesystem::directory_iterator(log))
+    if (e.path().filename().string().find(action + ".req") != std::string::npos) {
+      std::ifstream in(e.path(), std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+  return std::string();
 }
 
 class Peer {

@@ -169,18 +169,9 @@ class WebService : public ::testing::Test {
     ASSERT_TRUE(peer->ok());
   }
   // The logged requests in order: "DeviceDescription", "AppReqLogin", ...
-  std::vector<std::string> Requests() {
-    std::vector<std::string> names;
-    for (auto &e : fs::directory_iterator(log)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    for (auto &n : names) n = n.substr(4, n.size() - 8);
-    return names;
-  }
-  std::string Request(const std::string &action) {
-    for (auto &e : fs::directory_iterator(log))
-      if (e.path().filename().string().find(action + ".req") != std::string::npos) return ReadFile(e.path());
-    return std::string();
-  }
+  std::vector<std::string> Requests() { return ws_test::LoggedRequests(log); }
+  std::string Request(const std::string &action) { return ws_test::LoggedRequest(log, action); }
+
   std::string AllLogged() {
     std::string all;
     for (auto &e : fs::directory_iterator(log)) all += ReadFile(e.path());
