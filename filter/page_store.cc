@@ -46,6 +46,8 @@ namespace {
 // A declared page count is only a hint: the array starts no larger than this
 // and grows with the pages really found.
 constexpr int kMaxInitialRoom = 1024;
+// A "%%Page:" line a layout renumbers stays within one line piece.
+constexpr size_t kLongestMovablePageLine = kLineBufferSize - 64;
 
 bool StartsWith(const char *line, size_t length, const char *prefix) {
   size_t n = strlen(prefix);
@@ -580,6 +582,7 @@ void vPutFormat(FILE *out, const char *format, ...) {
 bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
   index->pageCount = 0;
   index->pageStarts = nullptr;
+  index->movable = false;
   int room = initialRoom;
   if (room < 2) room = 2;
   if (room > kMaxInitialRoom) room = kMaxInitialRoom;
@@ -596,6 +599,7 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
   bool atLineStart = true;
   bool sawPostScript = false;
   bool ok = true;
+  bool movable = true;
   for (;;) {
     int length = kLineBufferSize;
     const char *text = GetPiece(line, &length, in);
@@ -624,11 +628,13 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
       continue;
     }
     if (depth == 0 && Keyword(text, n, "Page:")) {
+      if (!atLineStart || n > kLongestMovablePageLine) movable = false;
       if (!AppendStart(index, &room, p)) {
         ok = false;
         break;
       }
     } else if (index->headerEnd == 0 && Keyword(text, n, "Pages:")) {
+      if (!atLineStart) movable = false;
       index->pageCountComment = p;
     } else if (depth == 0 && index->pageCount == 0 && Keyword(text, n, "Orientation:")) {
       index->landscapeComment = memmem(text, n, "Landscape", 9) != nullptr;
@@ -638,6 +644,8 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
       // line is a plain comment): any box before the first page counts.
       BoxSize(text, n, text[2] == 'H' ? 19 : 14, &index->boxWidth, &index->boxHeight);
     } else if (depth == 0 && index->boxWidth == 0 && Keyword(text, n, "PageBoundingBox:")) {
+      // A page's box would be another page's in another order.
+      if (index->pageCount > 0) movable = false;
       BoxSize(text, n, 18, &index->boxWidth, &index->boxHeight);
     } else if (index->headerEnd == 0 && Keyword(text, n, "EndComments")) {
       index->headerEnd = position;
@@ -655,7 +663,10 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
           bool afterCr = false;
           for (long i = 0; i < count;) {
             int l = kLineBufferSize;
-            if (GetLine(line, &l, in) == nullptr) break;
+            if (GetLine(line, &l, in) == nullptr) {
+              movable = false;
+              break;
+            }
             position += l;
             const char last = line[l - 1];
             const bool lfOfCrLf = afterCr && l == 1 && last == '\n';
@@ -664,7 +675,10 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
           }
         } else {
           long target = count > LONG_MAX - position ? LONG_MAX : position + count;
-          if (fileSize >= 0 && target > fileSize) target = fileSize;
+          if (fileSize >= 0 && target > fileSize) {
+            target = fileSize;
+            movable = false;
+          }
           Seek(in, target);
           position = target;
         }
@@ -682,6 +696,7 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
     } else if (Keyword(text, n, "EndSetup")) {
       index->setupEnd = p;
     } else if (Keyword(text, n, "BeginProlog")) {
+      if (index->pageCount > 0) movable = false;
       index->headerEnd = position;
     } else if (Keyword(text, n, "Trailer") || Keyword(text, n, "EOF")) {
       Seek(in, p);
@@ -701,6 +716,8 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
   if (index->setupEnd == 0 || index->setupEnd > index->pageStarts[0]) {
     index->setupEnd = index->pageStarts[0];
   }
+  index->movable = movable && depth == 0 && index->headerEnd > 0 &&
+                   index->headerEnd <= index->setupEnd;
   return true;
 }
 

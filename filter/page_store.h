@@ -18,6 +18,13 @@ struct PageIndex {
   long headerEnd;
   long pageCountComment;
   long setupEnd;
+  // Every page starts and ends outside any embedded document or section, no
+  // section runs past the end of the file, the header, prolog and setup lie
+  // before the first page, the comment lines a layout rewrites are short,
+  // and the box below is not a page's: pages copied in another order (with
+  // their comment lines rewritten) would be found again exactly where they
+  // were put, and give the same index.
+  bool movable;
   // What the document says of its pages: "%%Orientation: Landscape" in its
   // header, and the size of its bounding box (the header's, else the first
   // page's; 0 when it names none).

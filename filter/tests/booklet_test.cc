@@ -89,4 +89,60 @@ TEST_F(BookletTest, BlankPositionsInSpoolFileB) {
   EXPECT_NE(out.find("userdict/showpage/ESPshowpage load put\n"), std::string::npos);
 }
 
+// The document of SpooledDocument(5) with text put into the body of a page.
+std::string WithBodyText(int page, const std::string &text, bool trailer = true) {
+  std::string doc = SpooledDocument(5, trailer);
+  const std::string body = "(body " + std::to_string(page) + ") pop\n";
+  return doc.insert(doc.find(body) + body.size(), text);
+}
+
+// Pages taken in sheet order straight from spool file A must give what the
+// two passes through spool file B give; where they cannot be moved, the plan
+// must be refused.
+TEST_F(BookletTest, PlanFromSpoolFileAGivesWhatSpoolFileBGives) {
+  const std::string counted = "%%Page: 9 9\n%%Trailer\n%%BeginDocument: x\n";
+  const struct {
+    const char *name;
+    std::string document;
+    bool movable;
+  } cases[] = {
+      {"plain pages", SpooledDocument(5), true},
+      {"one page", SpooledDocument(1), true},
+      {"no trailer", SpooledDocument(5, false), true},
+      {"closed embedded document",
+       WithBodyText(2, "%%BeginDocument: x\n%%Page: 1 1\n%%EndDocument\n"), true},
+      {"counted section holding comments",
+       WithBodyText(3, "%%BeginBinary: " + std::to_string(counted.size()) + "\n" + counted), true},
+      {"counted lines", WithBodyText(4, "%%BeginData: 2 ASCII Lines\n%%Page: 7 7\n%%EOF\n"),
+       true},
+      {"setup end inside a page", WithBodyText(2, "%%EndSetup\n"), true},
+      {"embedded document left open", WithBodyText(2, "%%BeginDocument: x\n"), false},
+      {"counted section past the end", WithBodyText(5, "%%BeginBinary: 99999\n"), false},
+      {"counted lines past the end", WithBodyText(5, "%%BeginData: 99 ASCII Lines\n"), false},
+      {"prolog inside a page", WithBodyText(3, "%%BeginProlog\n"), false},
+      {"page box and no document box", WithBodyText(2, "%%PageBoundingBox: 0 0 842 595\n"),
+       false},
+      {"page comment longer than a line piece",
+       WithBodyText(2, "%%Page: " + std::string(5000, 'x') + " 3\n(long) pop\n"), false},
+  };
+  const char *const layouts[] = {
+      "TSDuplex=BookletL",
+      "TSDuplex=BookletR FrontCoverPage=True FrontCoverOption=PrintedSingle FrontCoverTray=Tray5",
+      "TSDuplex=BookletU BackCoverPage=True BackCoverOption=PrintedSingle BackCoverTray=Tray4",
+  };
+  for (const auto &c : cases) {
+    for (const char *layout : layouts) {
+      SCOPED_TRACE(std::string(c.name) + ", " + layout);
+      const std::string viaB = RunBooklet(c.document, layout).second;
+      Options o(layout);
+      Streams a(c.document);
+      const bool planned = bPlanBookletFromSpool(a.in(), o.count(), o.options());
+      EXPECT_EQ(planned, c.movable);
+      if (!planned) continue;
+      vWritePlannedBooklet(a.in(), a.out(), o.count(), o.options());
+      EXPECT_TRUE(a.Output() == viaB) << Trace(a.Output(), true) << "\n" << Trace(viaB, true);
+    }
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,11 @@ class Machine {
     const std::string path = package() + "/" + relative;
     unlink(path.c_str());
     WriteFile(path, bytes);
+  }
+  // The fuzz input as each of these files of the package.
+  void Replace(std::initializer_list<const char *> relatives, const uint8_t *data, size_t size) const {
+    for (const char *relative : relatives)
+      Replace(relative, std::string_view(reinterpret_cast<const char *>(data), size));
   }
 
  private:

@@ -102,8 +102,7 @@ void AccountTrackDlg1M::mEventOK_Cancel(BOOL ok) {
       OutputFocus(this, oSectionNameEditText);
       return;
     }
-    if (IsPopupAccountTrackEnableArgument(mTSSession) &&
-        !OutputValidateUnlessDisabled(this, 10004, CFSTR("Account1M_SectionKey"))) {
+    if (!OutputValidatePassword(this, 10004, CFSTR("Account1M_SectionKey"), IsPopupAccountTrackEnableArgument(mTSSession))) {
       OutputFocus(this, oSectionKeyEditText);
       return;
     }

@@ -154,8 +154,7 @@ void Authentication1M::mEventOK_Cancel(BOOL ok) {
       OutputFocus(this, oUserNameEditText);
       return;
     }
-    if (IsPopupAuthenticationEnableArgument(mTSSession) &&
-        !OutputValidateUnlessDisabled(this, 9005, CFSTR("Authentic1M_UserKey"))) {
+    if (!OutputValidatePassword(this, 9005, CFSTR("Authentic1M_UserKey"), IsPopupAuthenticationEnableArgument(mTSSession))) {
       OutputFocus(this, oUserKeyEditText);
       return;
     }

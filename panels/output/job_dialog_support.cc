@@ -98,11 +98,8 @@ BOOL OutputTicketValueIs(TSSessionRef session, CFStringRef key, CFStringRef text
              : NO;
 }
 
-BOOL OutputValidateUnlessDisabled(TSView *view, int controlID, CFStringRef labelKey) {
-  if (!view) return YES;
-  PDEControlData *record = PDEControlDataGetByID(view->ControlTable(), controlID);
-  auto *control = dynamic_cast<Control *>(PDEControlDataControl(record));
-  if (control && !control->IsEnabled()) return YES;
+BOOL OutputValidatePassword(TSView *view, int controlID, CFStringRef labelKey, BOOL heldByPolicy) {
+  if (!view || heldByPolicy) return YES;
   return view->SpValidateEdit(controlID, labelKey, nullptr);
 }
 

@@ -32,9 +32,12 @@ void OutputAppendSummaryLine(TSView *view, CFMutableArrayRef labels, CFMutableAr
 // The ticket's text under key compares to text ignoring case.
 BOOL OutputTicketValueIs(TSSessionRef session, CFStringRef key, CFStringRef text);
 
-// Checks the field unless the dialog has disabled it: a field the policy
-// empties and disables passes, so OK can succeed.
-BOOL OutputValidateUnlessDisabled(TSView *view, int controlID, CFStringRef labelKey);
+// Checks a password field of the authentication and account-track
+// dialogs. While the administrator's policy holds the password back for
+// print time, the dialog empties and disables the field, and it passes
+// (ruling 42); otherwise the dialog collects it, and it is checked against
+// its text rules like any other field.
+BOOL OutputValidatePassword(TSView *view, int controlID, CFStringRef labelKey, BOOL heldByPolicy);
 
 // The panel's "Hint" icon into the image view or button.
 void OutputSetHintIcon(appkit::View *control);

@@ -222,11 +222,11 @@ void PopupDlg1M::mEventOK_Cancel(BOOL ok) {
     if (!choice) return;
     // The sample PPDs name the user "User"; any choice but the public user is one.
     if (CFStringCompare(choice, CFSTR("Public"), kCFCompareCaseInsensitive) != kCFCompareEqualTo) {
-      if (!OutputValidateUnlessDisabled(this, 13005, CFSTR("Authentic1M_UserName"))) {
+      if (!SpValidateEdit(13005, CFSTR("Authentic1M_UserName"), nullptr)) {
         OutputFocus(this, oUserNameEditText);
         return;
       }
-      if (!OutputValidateUnlessDisabled(this, 13007, CFSTR("Authentic1M_UserKey"))) {
+      if (!SpValidateEdit(13007, CFSTR("Authentic1M_UserKey"), nullptr)) {
         OutputFocus(this, oUserKeyEditText);
         return;
       }
@@ -234,11 +234,11 @@ void PopupDlg1M::mEventOK_Cancel(BOOL ok) {
   }
   if (ok && IsMainAccountTrackEnableArgument(mTSSession)) {
     if (!PDEControlDataGetByID(mCTLtableRef, 13014) || !PDEControlDataGetByID(mCTLtableRef, 13016)) return;
-    if (!OutputValidateUnlessDisabled(this, 13014, CFSTR("Account1M_SectionName"))) {
+    if (!SpValidateEdit(13014, CFSTR("Account1M_SectionName"), nullptr)) {
       OutputFocus(this, oSectionNameEditText);
       return;
     }
-    if (!OutputValidateUnlessDisabled(this, 13016, CFSTR("Account1M_SectionKey"))) {
+    if (!SpValidateEdit(13016, CFSTR("Account1M_SectionKey"), nullptr)) {
       OutputFocus(this, oSectionKeyEditText);
       return;
     }

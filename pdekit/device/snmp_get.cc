@@ -301,6 +301,10 @@ void optProc(int argc, char *const *argv, int option) {
     if (*p == 'f') netsnmp_ds_toggle_boolean(NETSNMP_DS_APPLICATION_ID, kDontFixPdus);
 }
 
+void PdeSnmpStoreValue(const netsnmp_variable_list *var, MibValueType type, void *out, size_t outSize) {
+  StoreValue(var, type, out, outSize);
+}
+
 SnmpQueryResult PdeSnmpGet(SInt32 argc, char **argv, void *out, size_t outSize, MibValueType type,
                            PMPrintSession session, const PdeSnmpStatusWord *status) {
   if (argv == nullptr || argc < 1 || out == nullptr || outSize == 0) return kSnmpQueryBadArgument;

@@ -54,6 +54,12 @@ extern "C" {
 SnmpQueryResult PdeSnmpGet(SInt32 argc, char **argv, void *out, size_t outSize, MibValueType type,
                            PMPrintSession session, const PdeSnmpStatusWord *status);
 
+// Stores an answer's value of the checked type in out as PdeSnmpGet
+// describes (outSize at least 1, and 4 for an INTEGER). Exposed for the
+// fuzz target of the device answers.
+struct variable_list;
+void PdeSnmpStoreValue(const struct variable_list *var, MibValueType type, void *out, size_t outSize);
+
 // The library's option callback for the application option "C:": each 'f'
 // in the argument toggles the switch that forbids re-sending a request
 // without its failing objects; other letters are ignored.

@@ -255,7 +255,9 @@ bool TSPlugin::SaveValues(std::string *error) {
   CFMutableDictionaryRef ticket = GetPPDDict(session_);
   for (const PaneTableEntry &row : inUse_) {
     row.outlet->ReadControls();
-    row.outlet->WritePPDControlsToTicket();
+    // A dialog's choices reach the ticket with its own OK; here it would put
+    // back what it was loaded with over a key the pane shares with it.
+    if (row.type != kPaneTypeSubWindow) row.outlet->WritePPDControlsToTicket();
     if (ticket && row.outlet->CMPreSaveValues(kContainerTicket)) row.outlet->CMSaveValues(ticket, kContainerTicket);
   }
   return true;
@@ -286,7 +288,12 @@ std::vector<std::pair<std::string, std::string>> TSPlugin::Summary() {
   return lines;
 }
 
-bool TSPlugin::ShouldPrint() { return started_ && CMShouldPrint(); }
+bool TSPlugin::ShouldPrint() {
+  if (!started_ || !CMShouldPrint()) return false;
+  // The save that follows a job that prints: what the print-time dialogs
+  // took reaches the ticket only now, never for a refused job.
+  return SaveValues(nullptr);
+}
 
 void TSPlugin::PrintWindowWillClose(bool printing) {
   (void)printing;

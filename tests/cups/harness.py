@@ -153,7 +153,7 @@ def make_serverbin(root, name, real_filter, wrapper, library_path=None):
     return sb
 
 
-def run_cupsfilter(root, ppd, document, options, timeout=120):
+def run_cupsfilter(root, ppd, document, options, timeout=120, copies=1):
     """Runs cupsfilter so that CUPS's own filters feed ours; returns
     (stream bytes, stderr text, exit status)."""
     conf = os.path.join(root.path, "cupsfilter-files.conf")
@@ -161,7 +161,8 @@ def run_cupsfilter(root, ppd, document, options, timeout=120):
         sb = make_serverbin(root, "serverbin-cupsfilter", require_filter(), wrapper=True)
         with open(conf, "w") as f:
             f.write("ServerBin %s\n" % sb)
-    cmd = ["cupsfilter", "-c", conf, "-p", ppd, "-m", "printer/tessaro", "-e"]
+    cmd = ["cupsfilter", "-c", conf, "-p", ppd, "-m", "printer/tessaro", "-e",
+           "-n", str(copies)]
     for k, v in options.items():
         cmd += ["-o", option_arg(k, v)]
     cmd.append(document)

@@ -1,5 +1,7 @@
 #include "render_harness.h"
 
+#include <math.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
@@ -174,6 +176,50 @@ Rendered Render(const Workspace &ws, Rendered result, int dpi) {
 
 }  // namespace
 
+namespace {
+constexpr int kSheetW = 595, kSheetH = 842;  // A4, the queue's default size
+}  // namespace
+
+double ReadingFrame::width() const { return turned ? kSheetH - 24 : kSheetW - 24; }
+double ReadingFrame::height() const { return turned ? kSheetW - 24 : kSheetH - 24; }
+
+void ReadingFrame::Map(double x, double y, double *fx, double *fy) const {
+  if (upsideDown) {
+    x = kSheetW - x;
+    y = kSheetH - y;
+  }
+  if (turned) {
+    *fx = (kSheetH - 12) - y;
+    *fy = x - 12;
+  } else {
+    *fx = x - 12;
+    *fy = y - 12;
+  }
+}
+
+void ReadingCell(int order, int columns, int rows, int i, int *col, int *row) {
+  switch (order) {
+    case 3: *col = columns - 1 - i % columns; *row = i / columns; break;
+    case 5: *col = i / rows; *row = i % rows; break;
+    case 6: *col = columns - 1 - i / rows; *row = i % rows; break;
+    default: *col = i % columns; *row = i / columns; break;
+  }
+}
+
+Found Locate(const PageMarks &m, const ReadingFrame &frame, int columns, int rows) {
+  Found f;
+  f.whole = m.hasTopLeft && m.hasBottomRight;
+  if (!f.whole) return f;
+  double ax, ay, bx, by;
+  frame.Map(m.tlx, m.tly, &ax, &ay);
+  frame.Map(m.brx, m.bry, &bx, &by);
+  f.upright = ax < bx && ay > by;
+  const double cx = (ax + bx) / 2, cy = (ay + by) / 2;
+  f.col = static_cast<int>(floor(cx / (frame.width() / columns)));
+  f.row = rows - 1 - static_cast<int>(floor(cy / (frame.height() / rows)));
+  return f;
+}
+
 std::string FilterProgram() { return TESSARO_FILTER_PROGRAM; }
 std::string SourceRoot() { return TESSARO_SOURCE_ROOT; }
 
@@ -232,16 +278,42 @@ std::string MarkedDocument(int pages, int w, int h, const std::string &creator, 
   return s.str();
 }
 
-std::string RealDocument(const Workspace &ws, const std::string &document, int w, int h,
-                         const std::string &generator, bool cupsFitted) {
-  const std::string ps = ws.Path() + "/source.ps", pdf = ws.Path() + "/source.pdf",
-                    out = ws.Path() + "/real.ps", log = ws.Path() + "/convert.log";
+bool PdfDocument(const Workspace &ws, const std::string &document, int w, int h,
+                 const std::string &path) {
+  const std::string ps = path + ".ps", log = ws.Path() + "/convert.log";
   WriteFile(ps, document);
   const std::vector<std::string> makePdf = {
       "gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite",
       "-dDEVICEWIDTHPOINTS=" + std::to_string(w), "-dDEVICEHEIGHTPOINTS=" + std::to_string(h),
-      "-dFIXEDMEDIA", "-sOutputFile=" + pdf, ps};
-  if (Run(makePdf, nullptr, "/dev/null", log, log, 60) != 0) return "";
+      "-dFIXEDMEDIA", "-sOutputFile=" + path, ps};
+  const bool made = Run(makePdf, nullptr, "/dev/null", log, log, 60) == 0;
+  unlink(ps.c_str());
+  return made;
+}
+
+std::vector<std::map<std::string, std::string>> RequestsInForce(const Rendered &r) {
+  std::vector<std::map<std::string, std::string>> sides;
+  std::map<std::string, std::string> now;
+  for (const LogEntry &e : r.log) {
+    if (e.side) {
+      sides.push_back(now);
+    } else {
+      for (const auto &[key, value] : e.request) now[key] = value;
+    }
+  }
+  return sides;
+}
+
+int RunProgram(const std::vector<std::string> &args, const std::vector<std::string> *env,
+               const std::string &out, const std::string &err, int seconds) {
+  return Run(args, env, "/dev/null", out, err, seconds);
+}
+
+std::string RealDocument(const Workspace &ws, const std::string &document, int w, int h,
+                         const std::string &generator, bool cupsFitted) {
+  const std::string pdf = ws.Path() + "/source.pdf", out = ws.Path() + "/real.ps",
+                    log = ws.Path() + "/convert.log";
+  if (!PdfDocument(ws, document, w, h, pdf)) return "";
   if (cupsFitted) {
     const std::string fitted = ws.Path() + "/fitted.pdf";
     const std::vector<std::string> env = {

@@ -56,6 +56,16 @@ std::string MarkedDocument(int pages, int w, int h, const std::string &creator, 
 // The PostScript a Linux print queue really sends: the document made into
 // a PDF of w x h points, then written again by "ps2write" (Ghostscript) or
 // "pdftops" (poppler). Empty when a tool failed.
+// The document made into a PDF of w x h points at path; false when
+// Ghostscript failed.
+bool PdfDocument(const Workspace &ws, const std::string &document, int w, int h,
+                 const std::string &path);
+// The page-device values in force when each side was ejected.
+std::vector<std::map<std::string, std::string>> RequestsInForce(const Rendered &r);
+// Runs a program; status, or -1 when it could not run or ran out of time.
+int RunProgram(const std::vector<std::string> &args, const std::vector<std::string> *env,
+               const std::string &out, const std::string &err, int seconds);
+
 // With cupsFitted the PDF is first fitted to the queue's paper by CUPS's
 // pdftopdf, as on a print queue: a landscape page arrives turned onto the
 // portrait sheet.
@@ -84,6 +94,29 @@ std::vector<PageMarks> FindMarks(const Image &side, int dpi);
 // Block (column from the left, row from the bottom) of the pattern at a
 // pixel; false when the pixel is not a block colour.
 bool BlockAt(const Image &side, int x, int y, int *column, int *row);
+
+// The printable frame of an A4 sheet as a reader holds it. A turned frame is
+// the sheet read with its right edge up (landscape pages on a portrait sheet).
+struct ReadingFrame {
+  bool turned;
+  bool upsideDown;  // the reader turns the sheet round (Rotate180)
+  double width() const;
+  double height() const;
+  void Map(double x, double y, double *fx, double *fy) const;
+};
+
+// Column and row (from the top) of cell i in a reading order (1, 3, 5, 6).
+void ReadingCell(int order, int columns, int rows, int i, int *col, int *row);
+
+struct Found {
+  int col = -1, row = -1;
+  bool upright = false;
+  bool whole = false;
+};
+
+// Where a page sits on the frame's grid, and whether it reads upright
+// (top-left mark above and left of the bottom-right one).
+Found Locate(const PageMarks &m, const ReadingFrame &frame, int columns, int rows);
 
 std::string FilterProgram();
 std::string SourceRoot();

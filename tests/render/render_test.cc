@@ -19,7 +19,11 @@
 
 namespace {
 
+using render::Found;
 using render::FindMarks;
+using render::Locate;
+using render::ReadingCell;
+using render::ReadingFrame;
 using render::MarkedDocument;
 using render::PageMarks;
 using render::RenderJob;
@@ -28,60 +32,6 @@ using render::Workspace;
 
 constexpr int kDpi = 40;
 constexpr int kW = 595, kH = 842;  // A4, the queue's default size
-
-// The printable frame of a sheet as a reader holds it. A turned frame is the
-// sheet read with its right edge up (landscape pages on a portrait sheet).
-struct ReadingFrame {
-  bool turned;
-  bool upsideDown;  // the reader turns the sheet round (Rotate180)
-  double width() const { return turned ? kH - 24 : kW - 24; }
-  double height() const { return turned ? kW - 24 : kH - 24; }
-  void Map(double x, double y, double *fx, double *fy) const {
-    if (upsideDown) {
-      x = kW - x;
-      y = kH - y;
-    }
-    if (turned) {
-      *fx = (kH - 12) - y;
-      *fy = x - 12;
-    } else {
-      *fx = x - 12;
-      *fy = y - 12;
-    }
-  }
-};
-
-// Column and row (from the top) of cell i in a reading order.
-void ReadingCell(int order, int columns, int rows, int i, int *col, int *row) {
-  switch (order) {
-    case 3: *col = columns - 1 - i % columns; *row = i / columns; break;
-    case 5: *col = i / rows; *row = i % rows; break;
-    case 6: *col = columns - 1 - i / rows; *row = i % rows; break;
-    default: *col = i % columns; *row = i / columns; break;
-  }
-}
-
-struct Found {
-  int col = -1, row = -1;
-  bool upright = false;
-  bool whole = false;
-};
-
-// Where page k of a side sits on the frame's grid, and whether it reads
-// upright (top-left mark above and left of the bottom-right one).
-Found Locate(const PageMarks &m, const ReadingFrame &frame, int columns, int rows) {
-  Found f;
-  f.whole = m.hasTopLeft && m.hasBottomRight;
-  if (!f.whole) return f;
-  double ax, ay, bx, by;
-  frame.Map(m.tlx, m.tly, &ax, &ay);
-  frame.Map(m.brx, m.bry, &bx, &by);
-  f.upright = ax < bx && ay > by;
-  const double cx = (ax + bx) / 2, cy = (ay + by) / 2;
-  f.col = static_cast<int>(floor(cx / (frame.width() / columns)));
-  f.row = rows - 1 - static_cast<int>(floor(cy / (frame.height() / rows)));
-  return f;
-}
 
 std::string Describe(const Rendered &r) {
   return r.error + " (filter status " + std::to_string(r.filterStatus) + ", " +
