@@ -117,14 +117,14 @@ TEST_F(AdminNameServer, SummariesOf2MAnd4M) {
   std::string error;
   ASSERT_TRUE(panel->plugin->RestoreValues(&error)) << error;
   EXPECT_EQ(SummaryLines(dialog, NO),
-            (std::vector<std::string>{"Show at Printing: ", "    User Authentication: On", "    Account Track: Off",
+            (std::vector<std::string>{"Pop-Up at Printing: ", "    User Authentication: On", "    Account Track: Off",
                                       "    Secure Print: Off", "Name Server: Device Name", "Custom Passphrase: Off",
                                       "    Passphrase: "}));
   TearDown();
   Start("4M", {{"NameServerEnable", "True"}, {"PopupSecurePrint", "True"}, {"PopupSecureMode", "ID"}});
   ASSERT_TRUE(panel->plugin->RestoreValues(&error)) << error;
   EXPECT_EQ(SummaryLines(dialog, YES),
-            (std::vector<std::string>{"    Show at Printing: ", "        User Authentication: Off",
+            (std::vector<std::string>{"    Pop-Up at Printing: ", "        User Authentication: Off",
                                       "        Account Track: Off", "    Name Server: On", "    Secure Print: On",
                                       "        Secure Print Mode: ID", "    Custom Passphrase: Off",
                                       "        Passphrase: "}));
