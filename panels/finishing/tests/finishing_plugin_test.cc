@@ -329,21 +329,74 @@ TEST_F(FinishingBundle, DialogBoxesRunTheirDialogs) {
     const char *value;  // its decoded value, "" none
     int alerts;
   } cases[] = {
-      {"chapter OK", 1012, "Chapter", {"Chapter1M", 6002, "10-12,1,5", 6201, 6202}, true, "PageNumber",
-       "1,5,10,11,12", 0},
+      {"chapter OK",
+       1012,
+       "Chapter",
+       {"Chapter1M", 6002, "10-12,1,5", 6201, 6202},
+       true,
+       "PageNumber",
+       "1,5,10,11,12",
+       0},
       {"chapter Cancel", 1012, "Chapter", {"Chapter1M", 6002, "3", 6202, 6202}, false, "PageNumber", "", 0},
-      {"chapter overlapping pages", 1012, "Chapter", {"Chapter1M", 6002, "1-5,3", 6201, 6202}, false, "PageNumber",
-       "", 1},
-      {"divide output OK", 1211, "DivideOutput", {"DivideOutput1M", 7002, "25", 7201, 7202}, true, "PageSection",
-       "25", 0},
+      {"chapter overlapping pages",
+       1012,
+       "Chapter",
+       {"Chapter1M", 6002, "1-5,3", 6201, 6202},
+       false,
+       "PageNumber",
+       "",
+       1},
+      {"divide output OK",
+       1211,
+       "DivideOutput",
+       {"DivideOutput1M", 7002, "25", 7201, 7202},
+       true,
+       "PageSection",
+       "25",
+       0},
       // By the driver: the front shift of 12.3 mm down is stored in tenths.
-      {"image shift OK", 1011, "ImageShift", {"ImageShift1M", 5103, "12.3", 5201, 5202, 5002, 2}, true,
-       "FrontUDValue", "123", 0},
-      {"image shift beyond its range", 1011, "ImageShift", {"ImageShift1M", 5103, "99", 5201, 5202, 5002, 2}, false,
-       "FrontUDValue", "0", 1},
+      {"image shift OK",
+       1011,
+       "ImageShift",
+       {"ImageShift1M", 5103, "12.3", 5201, 5202, 5002, 2},
+       true,
+       "FrontUDValue",
+       "123",
+       0},
+      {"image shift beyond its range",
+       1011,
+       "ImageShift",
+       {"ImageShift1M", 5103, "99", 5201, 5202, 5002, 2},
+       false,
+       "FrontUDValue",
+       "0",
+       1},
       // The section keeps its default of 1, which the panel saves as always.
-      {"divide output below its range", 1211, "DivideOutput", {"DivideOutput1M", 7002, "0", 7201, 7202}, false,
-       "PageSection", "1", 1},
+      {"divide output below its range",
+       1211,
+       "DivideOutput",
+       {"DivideOutput1M", 7002, "0", 7201, 7202},
+       false,
+       "PageSection",
+       "1",
+       1},
+      // Junk after the number never gets into the field: its keys are refused.
+      {"divide output with junk typed after the number",
+       1211,
+       "DivideOutput",
+       {"DivideOutput1M", 7002, "25x", 7201, 7202},
+       true,
+       "PageSection",
+       "25",
+       0},
+      {"image shift with junk typed after the number",
+       1011,
+       "ImageShift",
+       {"ImageShift1M", 5103, "12.3mm", 5201, 5202, 5002, 2},
+       true,
+       "FrontUDValue",
+       "123",
+       0},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1071,6 +1124,35 @@ TEST_F(FinishingBundle, SubDialogSettingsReachThePrintersHeader) {
     std::string header = job.substr(0, job.find("%!PS"));
     for (const auto &line : c.header) EXPECT_NE(header.find(line + "\n"), std::string::npos) << line << "\n" << header;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Junk pasted after a number is refused as typed junk is: the field keeps
+// only what its rules allow, and OK takes that.
+TEST_F(FinishingBundle, PastedJunkNeverReachesTheTicket) {
+  auto dialog = Loaded(FINISHING_BUNDLE);
+  ASSERT_TRUE(dialog);
+  tessaro::carbon::ScriptedUser user;
+  std::string field;
+  user.AnswerWindow("DivideOutput1M", [&](tessaro::carbon::Window w) {
+    w.Signature(kFinishingCreator);
+    w.Retype(7002, "");
+    w.Paste(7002, "25x");
+    field = w.Text(7002);
+    w.Press(7201);
+  });
+  ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+    ChooseTab(d, 2);
+    tessaro::carbon::Window(d.window(), kFinishingCreator).SetChecked(1211, true);
+  }),
+            0);
+  EXPECT_EQ(user.Pending(), 0u);
+  EXPECT_EQ(field, "25");
+  EXPECT_TRUE(Has(dialog->TicketEntries(), "DivideOutput=True"));
+  EXPECT_TRUE(Has(dialog->TicketEntries(), "PageSection=" + Hex("25")));
 }
 
 }  // namespace
