@@ -979,7 +979,9 @@ TEST_F(FinishingBundle, SaveAndDoNotShowSwitchesHoldForTheNextPrintDialog) {
       ASSERT_EQ(second->Run(tick), 0);
       EXPECT_EQ(user.Pending(), 0u);
       EXPECT_EQ(user.WindowsSeen().size(), sw.shownAgain ? 1u : 0u);
-      if (sw.shownAgain) EXPECT_EQ(shownValue == g.typed, sw.valueKept) << shownValue;
+      if (sw.shownAgain) {
+        EXPECT_EQ(shownValue == g.typed, sw.valueKept) << shownValue;
+      }
       EXPECT_TRUE(Has(second->TicketEntries(), std::string(g.boxKey) + (sw.valueKept ? "=True" : "=False")));
       EXPECT_EQ(keyValue(*second).find(stored) != std::string::npos, sw.valueKept) << keyValue(*second);
     }
@@ -1153,6 +1155,57 @@ TEST_F(FinishingBundle, PastedJunkNeverReachesTheTicket) {
   EXPECT_EQ(field, "25");
   EXPECT_TRUE(Has(dialog->TicketEntries(), "DivideOutput=True"));
   EXPECT_TRUE(Has(dialog->TicketEntries(), "PageSection=" + Hex("25")));
+}
+
+}  // namespace
+
+namespace {
+
+// A PPD without some of the options the pane binds: the panel still starts,
+// the person cannot choose what the printer lacks, and neither the summary
+// nor the job names it.
+TEST_F(FinishingBundle, PpdWithoutBoundOptionsLeavesThemOut) {
+  std::ifstream in(std::string(FINISHING_MODEL_DIR) + "/TESSARO_veltra_V380.ppd");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> gone = {"Combination", "StapleOption", "Fold"};
+  for (const auto &option : gone) {
+    size_t open = text.find("*OpenUI *" + option + "/");
+    std::string end = "*CloseUI: *" + option + "\n";
+    ASSERT_NE(open, std::string::npos) << option;
+    text.erase(open, text.find(end, open) + end.size() - open);
+    // Constraints that name it go with it.
+    for (size_t at = text.find("*UIConstraints:"); at != std::string::npos;) {
+      size_t eol = text.find('\n', at);
+      std::string line = text.substr(at, eol - at);
+      const bool last = line.size() > option.size() &&
+                        line.compare(line.size() - option.size() - 1, std::string::npos, "*" + option) == 0;
+      if (line.find("*" + option + " ") != std::string::npos || last)
+        text.erase(at, eol + 1 - at);
+      else
+        at = eol + 1;
+      at = text.find("*UIConstraints:", at);
+    }
+  }
+  std::ofstream(ppd_, std::ios::trunc) << text;
+  auto dialog = Loaded(FINISHING_BUNDLE);
+  ASSERT_TRUE(dialog);
+  bool choosable = true;
+  ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+    ControlID cid = {kFinishingCreator, 1003};  // combination
+    ControlRef popup = nullptr;
+    ASSERT_EQ(GetControlByID(d.window(), &cid, &popup), 0);
+    // Hidden, greyed, or a pop-up without items.
+    choosable = IsControlVisible(popup) && IsControlEnabled(popup) && GetControl32BitMaximum(popup) > 0;
+  }),
+            0);
+  EXPECT_TRUE(Has(Matching(dialog->CallLog(), "Initialize"), "Initialize -> 0"));
+  EXPECT_FALSE(choosable);
+  for (const auto &[title, value] : dialog->summary()) {
+    EXPECT_NE(title, "Combination");
+    EXPECT_NE(title, "Fold");
+  }
+  for (const auto &[name, value] : dialog->CupsOptions())
+    EXPECT_EQ(std::find(gone.begin(), gone.end(), name), gone.end()) << name << "=" << value;
 }
 
 }  // namespace
