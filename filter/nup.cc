@@ -76,7 +76,8 @@ void vPrintLogicalPage(NupRun &run, const PageInfo *cell, int base, int nLocal, 
   label[0] = 0;
   // A page that cannot be sought keeps an empty label; its body is still copied.
   if (stored) vSeekPage(p, run.in, run.index, label);
-  vWritePageHeader(label, &counters->ordinal, run.out);
+  // One "%%Page:" comment a sheet side, labelled with its first page.
+  if (cellNumber == 1) vWritePageHeader(label, &counters->ordinal, run.out);
   vPutText(run.out, "userdict/ESPsave save put\n");
   const bool landscape = Landscape(job);
   if ((cell->flags & kPageInfoReduced) != 0 && nLocal != 1) {
@@ -115,8 +116,8 @@ bool BodyEndsOnFrontSide(const LayoutJob &job, int bodyPages) {
   return job.duplex != kDuplexOneSided && bodyPages >= 1 && ((bodyPages + n - 1) / n) % 2 == 1;
 }
 
-void WriteBlankSides(FILE *out, int count) {
-  for (int i = 0; i < count; ++i) vAddEmptyPage(out);
+void WriteBlankSides(FILE *out, int count, int *ordinal) {
+  for (int i = 0; i < count; ++i) vAddEmptySide(out, ordinal);
 }
 
 void WriteCoverPages(NupRun &run, PageInfo *cells, int first, int count, NupCounters *counters) {
@@ -147,7 +148,7 @@ void WriteNupSet(NupRun &run, PageInfo *cells, int sideTotal, NupCounters &count
 
   if (job.frontKind == kCoverBlank) {
     WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleFrontCover);
-    WriteBlankSides(out, duplex ? 2 : 1);
+    WriteBlankSides(out, duplex ? 2 : 1, &counters.ordinal);
     WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
   }
   for (int b = 0; b < sideTotal; b += n) {
@@ -165,20 +166,24 @@ void WriteNupSet(NupRun &run, PageInfo *cells, int sideTotal, NupCounters &count
     if (counters.lastPosition < run.index.pageCount && job.interleaveKind != kInterleaveNone) {
       WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleInterleave);
       if (job.interleaveKind == kInterleaveBlank) {
-        vAddEmptyPage(out);
+        vAddEmptySide(out, &counters.ordinal);
       } else {
-        NupCounters again = remembered;  // same ordinals; the main counters stay
+        NupCounters again = remembered;  // the same cells again; the main counters stay
+        again.ordinal = counters.ordinal;
         WriteSideCells(run, cells, b, &again);
+        counters.ordinal = again.ordinal;
       }
       WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
     }
   }
   if (job.backKind == kCoverNone) return;
   const int backPages = CoverPagesTaken(job.backKind);
-  if (BodyEndsOnFrontSide(job, declared - run.frontPages - backPages)) vAddEmptyPage(out);
+  if (BodyEndsOnFrontSide(job, declared - run.frontPages - backPages)) {
+    vAddEmptySide(out, &counters.ordinal);
+  }
   WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBackCover);
   if (job.backKind == kCoverBlank) {
-    WriteBlankSides(out, duplex ? 2 : 1);
+    WriteBlankSides(out, duplex ? 2 : 1, &counters.ordinal);
   } else {
     WritePS_ModifyToCoverPageDuplex_BottomHalf(out, job.numOptions, job.options, job.backKind);
     // With fewer pages than the covers take, a page the front cover printed
@@ -402,7 +407,8 @@ void vRearrangeNupWithoutBooklet(PageInfo *cells, FILE *in, FILE *out, int numOp
   NupRun run{job, index, in, out,
              EffectivePageCount(job, pageCount) - CoverPagesTaken(job.backKind),
              CoverPagesTaken(job.frontKind), {}};
-  vWriteHeader(sideTotal / n * job.sets, in, out, index);
+  // The sides are counted as they are written.
+  vWriteHeader(kPagesAtEnd, in, out, index);
   WriteLayoutDefinitions(out, job.filterType, n, job.borderType);
   vWriteProlog(in, out, index);
   if (job.filterType == kFilterTypePictwpstops) {
@@ -415,7 +421,7 @@ void vRearrangeNupWithoutBooklet(PageInfo *cells, FILE *in, FILE *out, int numOp
     // Every set begins on a sheet of its own; a back cover already ends one.
     if (set > 0 && job.backKind == kCoverNone &&
         BodyEndsOnFrontSide(job, run.bodyEnd - run.frontPages)) {
-      vAddEmptyPage(out);
+      vAddEmptySide(out, &ordinal);
     }
     NupCounters counters{0, ordinal, 0};
     WriteNupSet(run, cells, sideTotal, counters);
@@ -424,7 +430,7 @@ void vRearrangeNupWithoutBooklet(PageInfo *cells, FILE *in, FILE *out, int numOp
   if (job.filterType == kFilterTypePictwpstops) {
     vPutText(out, "userdict/showpage/ESPshowpage load put\n");
   }
-  vWriteTrailer(in, out, index);
+  vWriteTrailerWithPages(in, out, index, ordinal);
   vFreePageIndex(&index);
 }
 

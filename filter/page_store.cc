@@ -624,7 +624,8 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
       continue;
     }
     if (n < 2 || text[1] != '%') {
-      if (index->headerEnd == 0 && !(n >= 2 && text[1] == '!')) index->headerEnd = p;
+      // A plain comment does not end the header comments: poppler writes
+      // one second, before its "%%Pages:".
       continue;
     }
     if (depth == 0 && Keyword(text, n, "Page:")) {
@@ -757,7 +758,11 @@ int vWriteHeader(int newPageCount, FILE *in, FILE *out, const PageIndex &index) 
     int length = kLineBufferSize;
     if (result == 0 || GetLine(line, &length, in) == nullptr) result = 0;
     if (result == 0) vDebugMessage("[Filter] - <FATAL> I/O error in header\n");
-    vPutFormat(out, "%%%%Pages: %d 0\n", newPageCount);
+    if (newPageCount == kPagesAtEnd) {
+      vPutText(out, "%%Pages: (atend)\n");
+    } else {
+      vPutFormat(out, "%%%%Pages: %d 0\n", newPageCount);
+    }
     if (result == 0) Seek(in, index.pageCountComment);
   }
   result = iCopyPartOfFile(index.headerEnd, in, out);
@@ -863,6 +868,44 @@ void vWritePage(int page, FILE *in, FILE *out, const PageIndex &index, int *ordi
 void vWriteTrailer(FILE *in, FILE *out, const PageIndex &index) {
   if (index.pageStarts == nullptr) return;
   iCopyToEnd(index.pageStarts[index.pageCount], in, out);
+}
+
+void vWriteTrailerWithPages(FILE *in, FILE *out, const PageIndex &index, int pages) {
+  if (index.pageStarts == nullptr) return;
+  if (index.pageCountComment == 0) {
+    vWriteTrailer(in, out, index);
+    return;
+  }
+  Seek(in, index.pageStarts[index.pageCount]);
+  char line[kLineBufferSize];
+  bool counted = false, atLineStart = true;
+  for (;;) {
+    int length = kLineBufferSize;
+    if (GetLine(line, &length, in) == nullptr) break;
+    const size_t n = static_cast<size_t>(length);
+    const bool lineStart = atLineStart;
+    atLineStart = line[n - 1] == '\n' || line[n - 1] == '\r';
+    const bool comment = lineStart && n >= 2 && line[0] == '%' && line[1] == '%';
+    if (!counted && !(comment && Keyword(line, n, "Trailer"))) {
+      // A document without a trailer gets one for the count.
+      vPutText(out, "%%Trailer\n");
+      vPutFormat(out, "%%%%Pages: %d\n", pages);
+      counted = true;
+    }
+    // The document's own count is the input's.
+    if (comment && Keyword(line, n, "Pages:")) continue;
+    fwrite(line, 1, n, out);
+    if (!counted) {
+      vPutFormat(out, "%%%%Pages: %d\n", pages);
+      counted = true;
+    }
+  }
+  if (!counted) vPutFormat(out, "%%%%Trailer\n%%%%Pages: %d\n", pages);
+}
+
+void vAddEmptySide(FILE *out, int *ordinal) {
+  vPutFormat(out, "%%%%Page: * %d\n", ++*ordinal);
+  vAddEmptyPage(out);
 }
 
 void vWriteEmptyPageBooklet(FILE *out, int *ordinal) {

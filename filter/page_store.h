@@ -102,7 +102,9 @@ void vFreePageIndex(PageIndex *index);
 int iCopyPartOfFile(long end, FILE *in, FILE *out);
 
 // Rewinds; copies the header, replacing its "%%Pages:" line (when known) by
-// "%%Pages: <newPageCount> 0". Returns the last copy's result.
+// "%%Pages: <newPageCount> 0", or "%%Pages: (atend)" for kPagesAtEnd.
+// Returns the last copy's result.
+enum { kPagesAtEnd = -1 };
 int vWriteHeader(int newPageCount, FILE *in, FILE *out, const PageIndex &index);
 // From the current position up to the "%%EndSetup" line.
 void vWriteProlog(FILE *in, FILE *out, const PageIndex &index);
@@ -121,10 +123,16 @@ void vWritePageBody(int page, const PageIndex &index, FILE *in, FILE *out);
 void vWritePage(int page, FILE *in, FILE *out, const PageIndex &index, int *ordinal);
 // Everything from the end of the last page to the end of the file.
 void vWriteTrailer(FILE *in, FILE *out, const PageIndex &index);
+// The same with "%%Pages: <pages>" after its "%%Trailer" line (one is made
+// when the document has none) in place of the document's own count, for a
+// header written with kPagesAtEnd.
+void vWriteTrailerWithPages(FILE *in, FILE *out, const PageIndex &index, int pages);
 // "%%Page: * <++*ordinal>" and a showpage.
 void vWriteEmptyPageBooklet(FILE *out, int *ordinal);
 // The six lines of EMPTY_PAGE_WITH_NUP.
 void vAddEmptyPage(FILE *out);
+// A blank sheet side of a layout: "%%Page: * <++*ordinal>" and vAddEmptyPage.
+void vAddEmptySide(FILE *out, int *ordinal);
 
 // A new cell, all zero; NULL (reported) when memory is short.
 PageInfo *pstCreatePageInfo(void);

@@ -92,8 +92,8 @@ void WriteFullPage(PosterRun &run, int q) {
   }
 }
 
-void WriteBlankSides(FILE *out, int count) {
-  for (int i = 0; i < count; ++i) vAddEmptyPage(out);
+void WriteBlankSides(FILE *out, int count, int *ordinal) {
+  for (int i = 0; i < count; ++i) vAddEmptySide(out, ordinal);
 }
 
 // One complete set. True when it ends on the front of a duplex sheet.
@@ -108,7 +108,7 @@ bool vConvertPosterEveryCirculation(PosterRun &run, int pages) {
   // own size; the pages between them are tiled.
   if (job.frontKind == kCoverBlank) {
     WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleFrontCover);
-    WriteBlankSides(out, duplex ? 2 : 1);
+    WriteBlankSides(out, duplex ? 2 : 1, &run.ordinal);
     WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
   } else if (frontPages > 0) {
     WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleFrontCover);
@@ -121,24 +121,23 @@ bool vConvertPosterEveryCirculation(PosterRun &run, int pages) {
   int bodySides = 0;
   for (int q = frontPages; q < bodyEnd; ++q) {
     for (int t = 0; t < tiles; ++t) {
-      int remembered = run.ordinal;
       vPrintPosterPage(run, q, t, &run.ordinal);
       ++bodySides;
       if (job.interleaveKind == kInterleaveNone) continue;
       WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleInterleave);
       if (job.interleaveKind == kInterleaveBlank) {
-        vAddEmptyPage(out);
+        vAddEmptySide(out, &run.ordinal);
       } else {
-        vPrintPosterPage(run, q, t, &remembered);  // the same part once more
+        vPrintPosterPage(run, q, t, &run.ordinal);  // the same part once more
       }
       WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
     }
   }
   if (job.backKind == kCoverNone) return duplex && bodySides % 2 == 1;
-  if (duplex && bodySides % 2 == 1) vAddEmptyPage(out);
+  if (duplex && bodySides % 2 == 1) vAddEmptySide(out, &run.ordinal);
   WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBackCover);
   if (job.backKind == kCoverBlank) {
-    WriteBlankSides(out, duplex ? 2 : 1);
+    WriteBlankSides(out, duplex ? 2 : 1, &run.ordinal);
   } else {
     WritePS_ModifyToCoverPageDuplex_BottomHalf(out, job.numOptions, job.options, job.backKind);
     for (int j = 0; j < backPages; ++j) {
@@ -175,8 +174,8 @@ void vConvertPosterDocument(FILE *in, FILE *out, int numOptions, cups_option_t *
   PosterRun run{job, GetPosterRequest(numOptions, options), index, in, out,
                 bGetBorderLine(numOptions, options), 0, {}};
   const int n = job.nup.n;
-  const int sideTotal = (index.pageCount + n - 1) / n * n;
-  vWriteHeader(sideTotal / n * job.sets, in, out, index);
+  // The sides are counted as they are written.
+  vWriteHeader(kPagesAtEnd, in, out, index);
   WriteLayoutDefinitions(out, job.filterType, n, job.borderType);
   vWriteProlog(in, out, index);
   if (job.filterType == kFilterTypePictwpstops) {
@@ -188,13 +187,13 @@ void vConvertPosterDocument(FILE *in, FILE *out, int numOptions, cups_option_t *
     // Every set begins on a sheet of its own.
     if (vConvertPosterEveryCirculation(run, EffectivePageCount(job, index.pageCount)) &&
         set + 1 < job.sets) {
-      vAddEmptyPage(out);
+      vAddEmptySide(out, &run.ordinal);
     }
   }
   if (job.filterType == kFilterTypePictwpstops) {
     vPutText(out, "userdict/showpage/ESPshowpage load put\n");
   }
-  vWriteTrailer(in, out, index);
+  vWriteTrailerWithPages(in, out, index, run.ordinal);
   vFreePageIndex(&index);
 }
 

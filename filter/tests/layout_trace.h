@@ -9,6 +9,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace layout_test {
 
@@ -106,6 +107,34 @@ inline std::string Trace(const std::string &output, bool labels = false) {
     }
   }
   return trace;
+}
+
+// The DSC page comments of a layout's output: the ordinals of its "%%Page:"
+// lines, the counts of its "%%Pages:" lines other than "(atend)", and the
+// sheet sides it ends (ESPshowpage lines).
+struct DscPages {
+  std::vector<int> ordinals, counts;
+  int sides = 0;
+};
+
+inline DscPages ReadDscPages(const std::string &output) {
+  DscPages d;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("%%Page: ", 0) == 0) d.ordinals.push_back(std::stoi(line.substr(line.rfind(' '))));
+    if (line.rfind("%%Pages: ", 0) == 0 && line != "%%Pages: (atend)") {
+      d.counts.push_back(std::stoi(line.substr(9)));
+    }
+    if (line == "ESPshowpage") ++d.sides;
+  }
+  return d;
+}
+
+// Sides 1..count, numbered as the DSC wants them.
+inline std::vector<int> Ordinals(int count) {
+  std::vector<int> v;
+  for (int i = 1; i <= count; ++i) v.push_back(i);
+  return v;
 }
 
 inline bool EndsWithJobEnd(const std::string &output) {

@@ -90,16 +90,39 @@ TEST_F(NupTest, SidesCoversAndInterleaveSheets) {
   }
 }
 
-TEST_F(NupTest, PrintedInterleaveKeepsThePageOrdinals) {
-  std::string out = RunNup(SpooledDocument(2),
-                           Grid(1, 2, 2) + "OHPInterleave=True OHPInterOption=PrintedSingle");
-  EXPECT_EQ(Trace(out, true), "L1 1 L2 2 | Tauto plain L1 1 L2 2 | Tauto");
-  size_t second = 0;
-  for (size_t at = out.find("%%Page: 2 2\n"); at != std::string::npos;
-       at = out.find("%%Page: 2 2\n", at + 1)) {
-    ++second;
+// The DSC comments describe the sheet sides written, not the input's pages:
+// one "%%Page:" a side with ordinals 1, 2, 3..., and their number after
+// "%%Trailer" for the header's "(atend)".
+TEST_F(NupTest, PageCommentsCountTheSheetSides) {
+  struct Case {
+    const char *name;
+    int pages;
+    std::string options;
+    int sides;
+  };
+  const std::vector<Case> cases = {
+      {"2-up with printed interleave sheets", 2,
+       Grid(1, 2, 2) + "OHPInterleave=True OHPInterOption=PrintedSingle", 2},
+      {"blank two-sided front cover, then 2-up", 3,
+       Grid(1, 2, 3) + "TSDuplex=Double Binding=Long FrontCoverPage=True "
+                       "FrontCoverOption=BlankPrinter",
+       4},
+      {"4-up behind a printed cover, blank back cover", 6,
+       Grid(2, 2, 6) + "FrontCoverPage=True FrontCoverOption=PrintedSingle BackCoverPage=True "
+                       "BackCoverOption=BlankPrinter",
+       4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = RunNup(SpooledDocument(c.pages), c.options);
+    const layout_test::DscPages dsc = layout_test::ReadDscPages(out);
+    EXPECT_EQ(dsc.ordinals, layout_test::Ordinals(c.sides));
+    EXPECT_EQ(dsc.sides, c.sides);
+    EXPECT_EQ(dsc.counts, std::vector<int>{c.sides});
+    EXPECT_LT(out.find("%%Pages: (atend)\n"), out.find("%%EndComments"));
+    EXPECT_NE(out.find("%%Trailer\n%%Pages: " + std::to_string(c.sides) + "\n%%EOF\n"),
+              std::string::npos);
   }
-  EXPECT_EQ(second, 2u);
 }
 
 TEST_F(NupTest, ShowpageIsTakenOverBeforeTheProlog) {
@@ -108,7 +131,7 @@ TEST_F(NupTest, ShowpageIsTakenOverBeforeTheProlog) {
   ASSERT_NE(definitions, std::string::npos);
   EXPECT_LT(definitions, out.find("/p 1 def"));
   EXPECT_GT(definitions, out.find("%%BeginProlog"));
-  EXPECT_NE(out.find("%%Pages: 1 0\n"), std::string::npos);
+  EXPECT_NE(out.find("%%Pages: (atend)\n"), std::string::npos);
   // A cell is turned, placed and clipped before the page body.
   EXPECT_NE(out.find("userdict/ESPsave save put\n12.0 12.0 translate\n0.0 818.0 translate -90 "
                      "rotate\n"),

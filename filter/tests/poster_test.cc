@@ -78,6 +78,18 @@ TEST_F(PosterTest, TilesCoversAndInterleave) {
   }
 }
 
+// One "%%Page:" a sheet side, a printed interleave sheet included, and the
+// sides' number after the trailer.
+TEST_F(PosterTest, PageCommentsCountTheSheetSides) {
+  const std::string out =
+      RunPoster(SpooledDocument(2), "Combination=1x2 OHPInterleave=True OHPInterOption=PrintedSingle "
+                                    "FrontCoverPage=True FrontCoverOption=BlankPrinter");
+  const layout_test::DscPages dsc = layout_test::ReadDscPages(out);
+  const int sides = 1 + 2 * 2 * 2;  // the cover, then each tile and its interleave sheet
+  EXPECT_EQ(dsc.ordinals, layout_test::Ordinals(sides));
+  EXPECT_EQ(dsc.counts, std::vector<int>{sides});
+}
+
 TEST_F(PosterTest, EachTileShowsItsOwnPartAndTheFrame) {
   for (int generator : {kFilterTypeCgpdftops, kFilterTypePstops, kFilterTypeTexttops}) {
     for (const char *rotate : {"", "Rotate180=True"}) {

@@ -583,8 +583,9 @@ PS_ITEMS = {
 }
 
 # Texts the panels store as hexadecimal, and the enciphered ones among them.
+# The Chapter dialog stores its page list as hexadecimal text too.
 ENCODE_TYPE = ["JobName", "SecureName", "SecureKey", "BoxName", "BoxNumber", "EmailAddress",
-               "UserName", "UserKey", "SectionName", "SectionKey"]
+               "UserName", "UserKey", "SectionName", "SectionKey", "PageNumber"]
 # All three models encipher with AES; no text is a DES value.
 DES_TYPE = []
 AES_TYPE = ["SecureKey", "UserKey", "SectionKey"]

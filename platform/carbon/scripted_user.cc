@@ -9,10 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <vector>
-
-#include "strict.h"
 
 namespace tessaro::carbon {
 namespace {
@@ -65,40 +62,6 @@ void Expect(OSStatus err, const char *what, WindowRef w = nullptr) {
 }
 
 }  // namespace
-
-// ---- Strict-mode reports -----------------------------------------------------------
-
-namespace {
-std::mutex g_reports_lock;
-std::vector<std::string> g_reports;
-bool g_was_strict = false;
-TSStrictHandler g_old_handler = nullptr;
-
-void Collect(const char *call, const char *what) {
-  std::lock_guard<std::mutex> lock(g_reports_lock);
-  g_reports.push_back(std::string(call) + ": " + what);
-}
-}  // namespace
-
-StrictReports::StrictReports() {
-  g_reports.clear();
-  g_was_strict = TSStrictModeEnabled();
-  TSStrictModeSet(true);
-  g_old_handler = TSStrictSetHandler(Collect);
-}
-StrictReports::~StrictReports() {
-  TSStrictSetHandler(g_old_handler);
-  TSStrictModeSet(g_was_strict);
-}
-std::vector<std::string> StrictReports::Seen() const {
-  std::lock_guard<std::mutex> lock(g_reports_lock);
-  return g_reports;
-}
-bool StrictReports::Saw(const std::string &call) const {
-  for (const std::string &r : Seen())
-    if (r.compare(0, call.size() + 1, call + ":") == 0) return true;
-  return false;
-}
 
 // ---- Window ----------------------------------------------------------------------
 

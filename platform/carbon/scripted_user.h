@@ -127,21 +127,6 @@ class FileChooser {
   WindowRef window_;
 };
 
-// While one lives, strict-mode reports are collected instead of ending the
-// run, so a test can show that a call is caught ("DisposeWindow: ...").
-// Strict mode is switched on meanwhile. Reports may come from any thread.
-class StrictReports {
- public:
-  StrictReports();
-  ~StrictReports();
-  StrictReports(const StrictReports &) = delete;
-  StrictReports &operator=(const StrictReports &) = delete;
-  // "call: what" of each report, in order.
-  std::vector<std::string> Seen() const;
-  // Whether a report names that call.
-  bool Saw(const std::string &call) const;
-};
-
 class ScriptedUser {
  public:
   ScriptedUser();

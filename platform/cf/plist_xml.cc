@@ -411,6 +411,10 @@ bool WriteXmlValue(CFTypeRef cf, int depth, std::string *out, std::string *why) 
   } else if (t == kTypeDate) {
     CFAbsoluteTime at = CFDateGetAbsoluteTime(static_cast<CFDateRef>(cf));
     if (!std::isfinite(at)) return (*why = "a date that is not finite"), false;
+    // A binary list may hold any time; XML years have at most 12 digits.
+    static const CFAbsoluteTime kFirst = PlistDateFromCivil(-999999999999LL, 1, 1, 0, 0, 0);
+    static const CFAbsoluteTime kLast = PlistDateFromCivil(999999999999LL, 12, 31, 23, 59, 59);
+    if (at < kFirst || at >= kLast + 1) return (*why = "a date beyond the years XML can carry"), false;
     *out += "<date>" + PlistDateText(at) + "</date>\n";
   } else if (t == kTypeArray || t == kTypeDictionary) {
     if (depth >= kPlistMaxDepth) return (*why = "the property list is nested too deeply"), false;

@@ -1,10 +1,12 @@
 // Records the stand-ins' strict-mode reports instead of aborting, so a test
 // can show that a call the platform would halt on is caught, and what the
-// tolerant stand-in does with it. Strict mode is on while a log lives.
+// tolerant stand-in does with it. Strict mode is on while a log lives. The
+// stand-ins and the toolbox report through the same handler, from any thread.
 //
 //   StrictViolationLog log;
 //   CFRelease(nullptr);
 //   EXPECT_EQ(log.Take(), "CFRelease: NULL");
+//   EXPECT_TRUE(log.Saw("DisposeWindow"));
 #pragma once
 
 #include <mutex>
@@ -38,6 +40,17 @@ class StrictViolationLog {
     for (const std::string &r : Store()) joined += (joined.empty() ? "" : "; ") + r;
     Store().clear();
     return joined;
+  }
+  // The reports so far, in order, kept.
+  std::vector<std::string> Seen() const {
+    std::lock_guard<std::mutex> lock(Mutex());
+    return Store();
+  }
+  // Whether a report so far names that call.
+  bool Saw(const std::string &call) const {
+    for (const std::string &r : Seen())
+      if (r.compare(0, call.size() + 1, call + ":") == 0) return true;
+    return false;
   }
 
  private:

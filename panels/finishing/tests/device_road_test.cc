@@ -21,6 +21,7 @@
 #include "pde_host.h"
 #include "scripted_user.h"
 #include "support/filter_job.h"
+#include "support/model_for_agent.h"
 #include "support/private_machine.h"
 
 namespace {
@@ -47,54 +48,17 @@ std::string ReadFile(const std::string &path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void Replace(std::string &text, const std::string &from, const std::string &to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
 class DeviceRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char *agent = getenv("TESSARO_SNMP_AGENT");
-    const char *community = getenv("TESSARO_SNMP_COMMUNITY");
-    if (!agent || !community) GTEST_SKIP() << "no agent: run through snmp-agent-run";
-    agent_ = agent;
-    community_ = community;
-    machine_ = std::make_unique<PrivateMachine>(PrivateMachineOptions{.name = "finishing-device",
-                                                                      .modelSource = FINISHING_MODEL_DIR,
-                                                                      .linkFromModel = {"Pict", "Icons"},
-                                                                      .sysrootFolders = {"Library/Preferences"}});
-    ASSERT_TRUE(machine_->ok());
-    fs::copy(std::string(FINISHING_MODEL_DIR) + "/Plist", machine_->package() + "/Plist", fs::copy_options::recursive);
-    TessaroSetSystemVersion(0x1058);
-    // The printer's objects are served under the agent's test subtree; the
-    // model check and the sleep poll are left to their own tests.
-    std::string path = machine_->package() + "/Plist/PDECustomize.plist";
-    std::string text = ReadFile(path);
-    Replace(text, "1.3.6.1.4.1.99999.", "1.3.6.1.4.1.55555.99999.");
-    auto data = tessaro::CFRef<CFDataRef>::Adopt(
-        CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(text.data()), CFIndex(text.size())));
-    auto root = tessaro::CFRef<CFPropertyListRef>::Adopt(CFPropertyListCreateWithData(
-        nullptr, data.get(), kCFPropertyListMutableContainersAndLeaves, nullptr, nullptr));
-    ASSERT_TRUE(root);
-    auto top = (CFMutableDictionaryRef)root.get();
-    auto info = (CFMutableDictionaryRef)CFDictionaryGetValue(top, CFSTR("PrinterInfo"));
-    CFDictionarySetValue(info, CFSTR("ModelCheck"), kCFBooleanFalse);
-    auto sleep = (CFMutableDictionaryRef)CFDictionaryGetValue(
-        (CFDictionaryRef)CFDictionaryGetValue(info, CFSTR("MIB")), CFSTR("SleepMode"));
-    CFDictionarySetValue(sleep, CFSTR("Enable"), kCFBooleanFalse);
-    // The pass script starts a program per answer: room for a loaded machine.
-    auto snmp = (CFMutableDictionaryRef)CFDictionaryGetValue(
-        (CFDictionaryRef)CFDictionaryGetValue(top, CFSTR("Timeout")), CFSTR("SNMP"));
-    SInt32 ms = 1000, count = 2;
-    auto msNumber = tessaro::CFRef<CFNumberRef>::Adopt(CFNumberCreate(nullptr, kCFNumberSInt32Type, &ms));
-    auto countNumber = tessaro::CFRef<CFNumberRef>::Adopt(CFNumberCreate(nullptr, kCFNumberSInt32Type, &count));
-    CFDictionarySetValue(snmp, CFSTR("MilliSecond"), msNumber.get());
-    CFDictionarySetValue(snmp, CFSTR("Count"), countNumber.get());
-    auto out = tessaro::CFRef<CFDataRef>::Adopt(
-        CFPropertyListCreateData(nullptr, root.get(), kCFPropertyListXMLFormat_v1_0, 0, nullptr));
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char *>(CFDataGetBytePtr(out.get())), CFDataGetLength(out.get()));
+    tessaro::testsupport::AgentPeer peer;
+    if (!tessaro::testsupport::AgentFromEnvironment(&peer)) GTEST_SKIP() << "no agent: run through snmp-agent-run";
+    agent_ = peer.address;
+    community_ = peer.community;
+    // The printer's objects under the agent's test subtree.
+    machine_ = tessaro::testsupport::MakeAgentMachine("finishing-device", FINISHING_MODEL_DIR,
+                                                      {{"1.3.6.1.4.1.99999.", "1.3.6.1.4.1.55555.99999."}});
+    ASSERT_TRUE(machine_);
   }
   void TearDown() override { machine_.reset(); }
 

@@ -21,6 +21,7 @@
 #include "graphics.h"
 #include "pde_host.h"
 #include "scripted_user.h"
+#include "support/filter_job.h"
 
 namespace {
 
@@ -542,6 +543,22 @@ Area AreaOf(PrintDialog &d, OSType signature, SInt32 id) {
   if (GetControlByID(d.window(), &cid, &control) == 0) GetControlBounds(control, &r);
   return {r.left, r.top, r.right, r.bottom};
 }
+Area AreaOfControl(ControlRef control) {
+  Rect r = {};
+  if (control) GetControlBounds(control, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+// The pixels of an area of a picture file, as text to compare.
+std::string ReadPicture(const std::string &png, Area a) {
+  CGImageRef image = TessaroCreateImageFromPath(png.c_str());
+  if (!image) return "";
+  std::string out;
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x)
+      out += std::to_string(TessaroImageGetPixel(image, size_t(x), size_t(y))) + ",";
+  CGImageRelease(image);
+  return out;
+}
 int CountPixels(CGImageRef image, Area a, const std::function<bool(int, int, int)> &test) {
   int n = 0;
   for (int y = a.top; y < a.bottom; ++y)
@@ -823,6 +840,237 @@ TEST_F(FinishingBundle, DeviceWindowComesBackInFrontOfThePrintDialog) {
   }),
             0);
   EXPECT_EQ(front, "DeviceView");
+}
+
+}  // namespace
+
+namespace {
+
+// The save and do-not-show switches of each sub-dialog across two print
+// dialogs of the same person: with both on the second dialog is skipped and
+// the kept value goes straight into the job; with only the save switch the
+// dialog shows the kept value; without it the do-not-show switch goes off
+// with it and the next dialog starts from the model's default.
+TEST_F(FinishingBundle, SaveAndDoNotShowSwitchesHoldForTheNextPrintDialog) {
+  struct Dialog {
+    const char *window;
+    SInt32 box, tab;  // the pane's box and its tab
+    SInt32 radio, radioItem;
+    SInt32 field;
+    const char *typed;
+    SInt32 save, dontShow, ok, cancel;
+    const char *boxKey;
+    const char *key;     // the dialog's ticket key
+    const char *stored;  // its value there, as hexadecimal text of this
+  } dialogs[] = {
+      {"ImageShift1M", 1011, 1, 5002, 2, 5103, "12.3", 5302, 5303, 5201, 5202, "ImageShift", "FrontUDValue", "123"},
+      {"Chapter1M", 1012, 1, 0, 0, 6002, "2,4", 6702, 6703, 6201, 6202, "Chapter", "PageNumber", "2,4"},
+      {"DivideOutput1M", 1211, 2, 0, 0, 7002, "25", 7702, 7703, 7201, 7202, "DivideOutput", "PageSection", "25"},
+  };
+  struct Switches {
+    const char *what;
+    bool save, dontShow;
+    bool dontShowKept;  // what the switch shows after the person set it
+    bool shownAgain;
+    bool valueKept;
+  } switches[] = {
+      {"save and do not show", true, true, true, false, true},
+      {"save only", true, false, false, true, true},
+      {"do not show without save", false, true, false, true, false},
+  };
+  for (const auto &g : dialogs)
+    for (const auto &sw : switches) {
+      SCOPED_TRACE(std::string(g.window) + ": " + sw.what);
+      TearDown();
+      SetUp();
+      const std::string stored = Hex(g.stored);
+      auto tick = [&](PrintDialog &d) {
+        if (g.tab == 2) ChooseTab(d, 2);
+        tessaro::carbon::Window(d.window(), kFinishingCreator).SetChecked(g.box, true);
+      };
+      auto keyValue = [&](const PrintDialog &d) {
+        for (const auto &line : d.TicketEntries())
+          if (line.rfind(std::string(g.key) + "=", 0) == 0) return line.substr(strlen(g.key) + 1);
+        return std::string();
+      };
+      bool dontShowAfter = !sw.dontShowKept;
+      {
+        auto first = Loaded(FINISHING_BUNDLE);
+        ASSERT_TRUE(first);
+        tessaro::carbon::ScriptedUser user;
+        user.AnswerWindow(g.window, [&](tessaro::carbon::Window w) {
+          w.Signature(kFinishingCreator);
+          if (g.radio) w.Choose(g.radio, g.radioItem);
+          w.Retype(g.field, g.typed);
+          w.SetChecked(g.save, sw.save);
+          if (w.Enabled(g.dontShow)) w.SetChecked(g.dontShow, sw.dontShow);
+          dontShowAfter = w.Value(g.dontShow) == 1;
+          w.Press(g.ok);
+        });
+        ASSERT_EQ(first->Run(tick), 0);
+        EXPECT_EQ(user.Pending(), 0u);
+        EXPECT_NE(keyValue(*first).find(stored), std::string::npos) << keyValue(*first);
+      }
+      EXPECT_EQ(dontShowAfter, sw.dontShowKept);
+      auto second = Loaded(FINISHING_BUNDLE);
+      ASSERT_TRUE(second);
+      tessaro::carbon::ScriptedUser user;
+      std::string shownValue = "<not shown>";
+      if (sw.shownAgain)
+        user.AnswerWindow(g.window, [&](tessaro::carbon::Window w) {
+          w.Signature(kFinishingCreator);
+          shownValue = w.Text(g.field);
+          // A kept value is taken as it is; the model's default is given up.
+          w.Press(shownValue == g.typed ? g.ok : g.cancel);
+        });
+      ASSERT_EQ(second->Run(tick), 0);
+      EXPECT_EQ(user.Pending(), 0u);
+      EXPECT_EQ(user.WindowsSeen().size(), sw.shownAgain ? 1u : 0u);
+      if (sw.shownAgain) EXPECT_EQ(shownValue == g.typed, sw.valueKept) << shownValue;
+      EXPECT_TRUE(Has(second->TicketEntries(), std::string(g.boxKey) + (sw.valueKept ? "=True" : "=False")));
+      EXPECT_EQ(keyValue(*second).find(stored) != std::string::npos, sw.valueKept) << keyValue(*second);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Entry(const std::vector<std::string> &entries, const std::string &key) {
+  for (const auto &e : entries)
+    if (e.rfind(key + "=", 0) == 0) return e.substr(key.size() + 1);
+  return "<absent>";
+}
+
+// The print-position dialog, run from the detail-settings tree: OK writes
+// the position into the job (and into the print position itself while that
+// is not off) and keeps it for the next print dialog only with its save box;
+// Cancel changes nothing. Its picture follows the chosen position.
+TEST_F(FinishingBundle, PrintPositionDialogFromTheDetailSettings) {
+  struct Case {
+    const char *what;
+    const char *printPosition;  // the job's print position before ("" none: off)
+    SInt32 position;            // radio 8002: 1 top, 2 centre, 3 bottom
+    bool save;
+    SInt32 button;                       // 8201 OK, 8202 Cancel
+    const char *custom, *ppd, *summary;  // the job's after, the summary's value
+    SInt32 reopened;                     // the radio value the next print dialog shows
+  } cases[] = {
+      {"bottom, kept", "Top", 3, true, 8201, "Bottom", "Bottom", "Bottom", 3},
+      {"print position off", "", 2, false, 8201, "Center", "<absent>", "Off", 1},
+      // The panel's own save still writes the dialog's default.
+      {"Cancel", "Top", 3, true, 8202, "Top", "Top", "Top", 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    std::string top, chosen;
+    auto runTree = [&](tessaro::carbon::ScriptedUser &user) {
+      user.AnswerWindow("DetailSet", [](tessaro::carbon::Window w) {
+        w.Signature(kFinishingCreator);
+        w.DoubleClickItem(3002, 400);  // the print position, answered next
+        w.Press(3201);
+      });
+    };
+    SInt32 reopened = 0;
+    {
+      auto dialog = Loaded(FINISHING_BUNDLE);
+      ASSERT_TRUE(dialog);
+      if (*c.printPosition) {
+        dialog->SetPreset({{"PrintPosition", c.printPosition}});
+        ASSERT_EQ(dialog->ApplyPreset(), 0);
+      }
+      tessaro::carbon::ScriptedUser user;
+      runTree(user);
+      user.AnswerWindow("PrintPosition", [&](tessaro::carbon::Window w) {
+        w.Signature(kFinishingCreator);
+        EXPECT_EQ(w.Value(8002), 1) << "the model's default is top";
+        std::string png = root_ + "/tmp/position.png";
+        ASSERT_EQ(TessaroWriteWindowPNG(w.ref(), png.c_str()), 0);
+        top = ReadPicture(png, AreaOfControl(w.Find(8101)));
+        w.Choose(8002, c.position);
+        ASSERT_EQ(TessaroWriteWindowPNG(w.ref(), png.c_str()), 0);
+        chosen = ReadPicture(png, AreaOfControl(w.Find(8101)));
+        w.SetChecked(8302, c.save);
+        w.Press(c.button);
+      });
+      ASSERT_EQ(dialog->Run([](PrintDialog &d) { tessaro::carbon::Window(d.window(), kFinishingCreator).Press(1101); }),
+                0);
+      EXPECT_EQ(user.Pending(), 0u);
+      EXPECT_EQ(Entry(dialog->TicketEntries(), "CustomPrintPosition"), c.custom);
+      EXPECT_EQ(Entry(dialog->TicketEntries(), "PrintPosition"), c.ppd);
+      std::string summary;
+      for (const auto &[title, value] : dialog->summary())
+        if (title == "Print Position") summary = value;
+      EXPECT_EQ(summary, c.summary);
+      EXPECT_NE(top, chosen) << "the picture follows the position";
+    }
+    auto again = Loaded(FINISHING_BUNDLE);
+    ASSERT_TRUE(again);
+    tessaro::carbon::ScriptedUser user;
+    runTree(user);
+    user.AnswerWindow("PrintPosition", [&](tessaro::carbon::Window w) {
+      w.Signature(kFinishingCreator);
+      reopened = w.Value(8002);
+      // Only OK stores the save box.
+      EXPECT_EQ(w.Value(8302), c.save && c.button == 8201 ? 1 : 0);
+      w.Press(8202);
+    });
+    ASSERT_EQ(again->Run([](PrintDialog &d) { tessaro::carbon::Window(d.window(), kFinishingCreator).Press(1101); }),
+              0);
+    EXPECT_EQ(reopened, c.reopened);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A second road from a sub-dialog to the printer: the chapter pages and the
+// divide-output section typed in their dialogs reach the job's options and,
+// through the filter, the PJL header the printer reads.
+TEST_F(FinishingBundle, SubDialogSettingsReachThePrintersHeader) {
+  struct Case {
+    const char *window;
+    SInt32 box, tab, field;
+    const char *typed;
+    SInt32 ok;
+    std::vector<std::string> header;
+  } cases[] = {
+      {"Chapter1M",
+       1012,
+       1,
+       6002,
+       "10-12,1,5",
+       6201,
+       {"@PJL SET TSCHAPTER = ON", "@PJL SET TSCHAPTERPAGES = \"1,5,10,11,12\""}},
+      {"DivideOutput1M", 1211, 2, 7002, "25", 7201, {"@PJL SET TSDIVIDEOUTPUT = ON"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.window);
+    TearDown();
+    SetUp();
+    auto dialog = Loaded(FINISHING_BUNDLE);
+    ASSERT_TRUE(dialog);
+    tessaro::carbon::ScriptedUser user;
+    user.AnswerWindow(c.window, [&](tessaro::carbon::Window w) {
+      w.Signature(kFinishingCreator);
+      w.Retype(c.field, c.typed);
+      w.Press(c.ok);
+    });
+    ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+      if (c.tab == 2) ChooseTab(d, 2);
+      tessaro::carbon::Window(d.window(), kFinishingCreator).SetChecked(c.box, true);
+      tessaro::carbon::Window::Click(d.printButton());
+    }),
+              0);
+    EXPECT_EQ(user.Pending(), 0u);
+    std::string job =
+        tessaro::testsupport::RunFilterJob(FINISHING_FILTER, ppd_, dialog->CupsOptionText(), root_ + "/tmp");
+    std::string header = job.substr(0, job.find("%!PS"));
+    for (const auto &line : c.header) EXPECT_NE(header.find(line + "\n"), std::string::npos) << line << "\n" << header;
+  }
 }
 
 }  // namespace

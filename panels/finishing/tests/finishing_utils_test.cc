@@ -19,6 +19,7 @@
 #include "scripted_user.h"
 #include "store/ticket_access.h"
 #include "support/core_panel.h"
+#include "support/print_session.h"
 #include "support/private_machine.h"
 #include "cf_ref.h"
 
@@ -100,30 +101,10 @@ const ::testing::Environment *const kMachine =
     tessaro::testsupport::RegisterPrivateMachine({.name = "finishing-test"}, FinishingBundle::Ready);
 
 // A print session without PPD; its ticket's PPD dictionary is writable.
-class Session {
+class Session : public tessaro::testsupport::PrintSession {
  public:
-  Session() { EXPECT_EQ(PMSessionCreateForQueue(CFSTR("Office"), nullptr, nullptr, &session_), 0); }
-  ~Session() {
-    if (session_) PMRelease(session_);
-  }
-  Session(const Session &) = delete;
-  Session &operator=(const Session &) = delete;
-  operator PMPrintSession() const { return session_; }
   // NULL value removes the entry.
-  void Set(const char *key, const char *value) const {
-    CFMutableDictionaryRef dict = GetPPDDict(session_);
-    ASSERT_NE(dict, nullptr);
-    Owned<CFStringRef> k(NewString(key));
-    if (value == nullptr) {
-      CFDictionaryRemoveValue(dict, k);
-      return;
-    }
-    Owned<CFStringRef> v(NewString(value));
-    CFDictionarySetValue(dict, k, v);
-  }
-
- private:
-  PMPrintSession session_ = nullptr;
+  void Set(const char *key, const char *value) const { SetTicket(key, value); }
 };
 
 // The measurement setting for one scope.

@@ -36,9 +36,9 @@ TEST_P(ChoiceControls, EveryChangeReachesTheTicket) {
   const ChoiceRoad &c = GetParam();
   Session session(c.ppd);
   TestWindow window;
-  Owned<CFStringRef> keyword(NewString(c.keyword));
+  auto keyword = tessaro::CFRef<CFStringRef>::Adopt(NewString(c.keyword));
   PDEControlData record;
-  PDEControlDataInitialize(&record, c.kind, keyword, session.ppd(), nullptr, session);
+  PDEControlDataInitialize(&record, c.kind, keyword.get(), session.ppd(), nullptr, session);
   ASSERT_NE(record.option, nullptr);
   ControlRef control = nullptr;
   switch (c.kind) {
@@ -144,7 +144,7 @@ TEST(LittleArrows, FollowTheFieldOutsideTheirRange) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
     SetControl32BitValue(arrows, c.start);
-    Owned<CFStringRef> text(NewString(c.text));
+    auto text = tessaro::CFRef<CFStringRef>::Adopt(NewString(c.text));
     SetControlData(field, 0, kControlEditTextCFStringTag, sizeof(CFStringRef), &text);
     BtnSyncTextAndArrowIfTextUnderArrowMin(arrows, field);
     EXPECT_EQ(GetControl32BitValue(arrows), c.expected);

@@ -27,8 +27,8 @@ const ::testing::Environment *const kMachine = tessaro::testsupport::RegisterPri
 
 CFDictionaryRef Dict(CFDictionaryRef parent, const char *key) {
   if (parent == nullptr) return nullptr;
-  Owned<CFStringRef> k(NewString(key));
-  CFTypeRef v = CFDictionaryGetValue(parent, k);
+  auto k = tessaro::CFRef<CFStringRef>::Adopt(NewString(key));
+  CFTypeRef v = CFDictionaryGetValue(parent, k.get());
   return v && CFGetTypeID(v) == CFDictionaryGetTypeID() ? static_cast<CFDictionaryRef>(v) : nullptr;
 }
 
@@ -44,10 +44,10 @@ CFStringRef NewString(const std::string &utf8) {
 }
 
 CFDictionaryRef CopyModelEntry(const char *section, const char *dialog, const char *item) {
-  Owned<CFStringRef> name(NewString(section));
-  Owned<CFDictionaryRef> root(MyPListCreateCustomInfoDictionary(CFSTR("V380"), name));
-  CFDictionaryRef entry = Dict(Dict(root, dialog), item);
-  if (*item == '\0') entry = Dict(root, dialog);
+  auto name = tessaro::CFRef<CFStringRef>::Adopt(NewString(section));
+  auto root = tessaro::CFRef<CFDictionaryRef>::Adopt(MyPListCreateCustomInfoDictionary(CFSTR("V380"), name.get()));
+  CFDictionaryRef entry = Dict(Dict(root.get(), dialog), item);
+  if (*item == '\0') entry = Dict(root.get(), dialog);
   if (entry) CFRetain(entry);
   return entry;
 }
@@ -55,40 +55,22 @@ CFDictionaryRef CopyModelEntry(const char *section, const char *dialog, const ch
 CFDictionaryRef NewDictionary(const std::string &dictBody) {
   const std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + dictBody + "</dict></plist>\n";
-  Owned<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(xml.data()),
-                                     static_cast<CFIndex>(xml.size())));
-  CFPropertyListRef p = CFPropertyListCreateWithData(kCFAllocatorDefault, data, 0, nullptr, nullptr);
+  auto data = tessaro::CFRef<CFDataRef>::Adopt(
+      CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(xml.data()), static_cast<CFIndex>(xml.size())));
+  CFPropertyListRef p = CFPropertyListCreateWithData(kCFAllocatorDefault, data.get(), 0, nullptr, nullptr);
   EXPECT_NE(p, nullptr) << dictBody;
   return static_cast<CFDictionaryRef>(p);
 }
 
-Session::Session(const char *ppd) {
-  std::string path;
-  if (ppd) path = std::string(ppd) == "model" ? std::string(BOUND_MODEL_DIR) + "/TESSARO_veltra_V380.ppd"
-                                             : std::string(BOUND_TEST_DATA_DIR) + "/" + ppd;
-  Owned<CFStringRef> p(ppd ? NewString(path) : nullptr);
-  EXPECT_EQ(PMSessionCreateForQueue(CFSTR("Office"), p, nullptr, &session_), 0);
+namespace {
+std::string SessionPPD(const char *ppd) {
+  if (!ppd) return "";
+  return std::string(ppd) == "model" ? std::string(BOUND_MODEL_DIR) + "/TESSARO_veltra_V380.ppd"
+                                     : std::string(BOUND_TEST_DATA_DIR) + "/" + ppd;
 }
+}  // namespace
 
-Session::~Session() {
-  if (session_) PMRelease(session_);
-}
-
-ppd_file_t *Session::ppd() const {
-  ppd_file_t *ppd = nullptr;
-  GetPPDReference(session_, &ppd);
-  return ppd;
-}
-
-std::string Session::Ticket(const char *keyword) const {
-  CFMutableDictionaryRef dict = GetPPDDict(session_);
-  if (dict == nullptr) return "<no dictionary>";
-  Owned<CFStringRef> key(NewString(keyword));
-  CFTypeRef value = CFDictionaryGetValue(dict, key);
-  if (value == nullptr) return "<none>";
-  if (CFGetTypeID(value) != CFStringGetTypeID()) return "<not a string>";
-  return Utf8(static_cast<CFStringRef>(value));
-}
+Session::Session(const char *ppd) : PrintSession({.ppd = SessionPPD(ppd)}) {}
 
 TestWindow::TestWindow() {
   Rect bounds = {100, 100, 800, 700};
@@ -118,8 +100,8 @@ ControlRef TestWindow::AddPopup(SInt32 id, SInt32 items) {
   MenuRef menu = nullptr;
   CreateNewMenu(static_cast<MenuID>(id), 0, &menu);
   for (SInt32 i = 1; i <= items; ++i) {
-    Owned<CFStringRef> title(NewString("Item " + std::to_string(i)));
-    AppendMenuItemTextWithCFString(menu, title, 0, 0, nullptr);
+    auto title = tessaro::CFRef<CFStringRef>::Adopt(NewString("Item " + std::to_string(i)));
+    AppendMenuItemTextWithCFString(menu, title.get(), 0, 0, nullptr);
   }
   SetControlPopupMenuHandle(popup, menu);
   ReleaseMenu(menu);
@@ -145,8 +127,9 @@ OSStatus Owner::Callback(void *userData, WindowRef window, PDEControlData *recor
   PDEControlDataUpdateSetting(record);
   if (record->kind == kControlKindEditUnicodeText) {
     if (owner->textKey && record->text)
-      CFDictionarySetValue(GetPPDDict(owner->session), owner->textKey, Owned<CFStringRef>(
-                               CFStringCreateCopy(kCFAllocatorDefault, record->text)).get());
+      CFDictionarySetValue(
+          GetPPDDict(owner->session), owner->textKey,
+          tessaro::CFRef<CFStringRef>::Adopt(CFStringCreateCopy(kCFAllocatorDefault, record->text)).get());
   } else {
     UpdateTicketWithPDEControl(owner->session, record);
   }

@@ -11,30 +11,15 @@
 #include <vector>
 
 #include "bound/control_data.h"
+#include "cf_ref.h"
 #include "scripted_user.h"
+#include "support/print_session.h"
 
 namespace boundtest {
 
 inline constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
 
 std::string Utf8(CFStringRef s);  // "<NULL>" for NULL
-
-// A CF object that releases itself.
-template <typename T>
-class Owned {
- public:
-  explicit Owned(T ref = nullptr) : ref_(ref) {}
-  ~Owned() {
-    if (ref_) CFRelease(ref_);
-  }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-  T get() const { return ref_; }
-  operator T() const { return ref_; }
-
- private:
-  T ref_;
-};
 
 CFStringRef NewString(const std::string &utf8);
 
@@ -46,19 +31,9 @@ CFDictionaryRef NewDictionary(const std::string &dictBody);
 
 // A session for the queue "Office" on a PPD: "model" is the model's V380
 // PPD, any other name a file of tests/data, NULL none.
-class Session {
+class Session : public tessaro::testsupport::PrintSession {
  public:
   explicit Session(const char *ppd);
-  ~Session();
-  Session(const Session &) = delete;
-  Session &operator=(const Session &) = delete;
-  operator PMPrintSession() const { return session_; }
-  ppd_file_t *ppd() const;
-  // The ticket's PPD dictionary entry, "<none>" when absent.
-  std::string Ticket(const char *keyword) const;
-
- private:
-  PMPrintSession session_ = nullptr;
 };
 
 class TestWindow {

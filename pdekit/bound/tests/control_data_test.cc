@@ -67,10 +67,10 @@ class InitFromCustomization : public ::testing::TestWithParam<InitCase> {};
 TEST_P(InitFromCustomization, DefaultsValuesAndLimits) {
   const InitCase &c = GetParam();
   Session session("bound.ppd");
-  Owned<CFStringRef> keyword(c.keyword ? NewString(c.keyword) : nullptr);
-  Owned<CFDictionaryRef> entry(c.entry ? NewDictionary(c.entry) : nullptr);
+  auto keyword = tessaro::CFRef<CFStringRef>::Adopt(c.keyword ? NewString(c.keyword) : nullptr);
+  auto entry = tessaro::CFRef<CFDictionaryRef>::Adopt(c.entry ? NewDictionary(c.entry) : nullptr);
   PDEControlData record;
-  ASSERT_EQ(PDEControlDataInitialize(&record, c.kind, keyword, session.ppd(), entry, session), 0);
+  ASSERT_EQ(PDEControlDataInitialize(&record, c.kind, keyword.get(), session.ppd(), entry.get(), session), 0);
   EXPECT_EQ(record.defaultValue, c.defaultValue);
   EXPECT_EQ(record.value, c.value);
   EXPECT_EQ(Utf8(record.defaultText), c.defaultText);
@@ -100,10 +100,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, InitFromCustomization, ::testing::ValuesIn(kInit
 // the default switches of the Finishing dialogs.
 TEST(ModelCustomization, FinishingDialogEntries) {
   Session session("model");
-  Owned<CFDictionaryRef> entry(CopyModelEntry("Finishing", "DivideOutput", "PageSection"));
+  auto entry = tessaro::CFRef<CFDictionaryRef>::Adopt(CopyModelEntry("Finishing", "DivideOutput", "PageSection"));
   ASSERT_NE(entry.get(), nullptr);
   PDEControlData field;
-  PDEControlDataInitialize(&field, 'eutx', CFSTR("PageSection"), session.ppd(), entry, session);
+  PDEControlDataInitialize(&field, 'eutx', CFSTR("PageSection"), session.ppd(), entry.get(), session);
   ASSERT_NE(field.textRules, nullptr);
   EXPECT_EQ(field.textRules->TextType, kTextTypeDigit);
   EXPECT_EQ(field.textRules->MaxLength, 4);
@@ -127,22 +127,22 @@ TEST(ModelCustomization, FinishingDialogEntries) {
   };
   for (const auto &s : switches) {
     SCOPED_TRACE(s.key);
-    Owned<CFDictionaryRef> dialog(CopyModelEntry("Finishing", s.dialog, ""));
+    auto dialog = tessaro::CFRef<CFDictionaryRef>::Adopt(CopyModelEntry("Finishing", s.dialog, ""));
     ASSERT_NE(dialog.get(), nullptr);
     PDEControlData box;
     PDEControlDataInitialize(&box, 'cbox', nullptr, nullptr, nullptr, session);
     box.value = 7;
-    Owned<CFStringRef> key(NewString(s.key));
-    EXPECT_EQ(PDEControlDataLoadDefaultBoolean(&box, dialog, key), s.found);
+    auto key = tessaro::CFRef<CFStringRef>::Adopt(NewString(s.key));
+    EXPECT_EQ(PDEControlDataLoadDefaultBoolean(&box, dialog.get(), key.get()), s.found);
     EXPECT_EQ(box.value, s.value);
     PDEControlDataFinalize(&box);
   }
 }
 
 TEST(UserList, BooleanSwitches) {
-  Owned<CFDictionaryRef> list(NewDictionary(
-      "<key>ChapterSaveSettings</key><true/><key>ChapterSaveSettingsDontShow</key><false/>"
-      "<key>PageNumber</key><string>1,3</string><key>Number</key><integer>1</integer>"));
+  auto list = tessaro::CFRef<CFDictionaryRef>::Adopt(
+      NewDictionary("<key>ChapterSaveSettings</key><true/><key>ChapterSaveSettingsDontShow</key><false/>"
+                    "<key>PageNumber</key><string>1,3</string><key>Number</key><integer>1</integer>"));
   struct {
     const char *key;
     bool found;
@@ -157,8 +157,8 @@ TEST(UserList, BooleanSwitches) {
     PDEControlData box;
     PDEControlDataInitialize(&box, 'cbox', nullptr, nullptr, nullptr, nullptr);
     box.value = 5;
-    Owned<CFStringRef> key(NewString(c.key));
-    EXPECT_EQ(PDEControlDataLoadUserBoolean(&box, list, key), c.found);
+    auto key = tessaro::CFRef<CFStringRef>::Adopt(NewString(c.key));
+    EXPECT_EQ(PDEControlDataLoadUserBoolean(&box, list.get(), key.get()), c.found);
     EXPECT_EQ(box.value, c.value);
     PDEControlDataFinalize(&box);
   }
@@ -192,11 +192,11 @@ TEST(Choices, FromAndToKeywords) {
   Session session("bound.ppd");
   for (const ChoiceCase &c : cases) {
     SCOPED_TRACE(std::string(c.keyword ? c.keyword : "-") + " <- " + (c.set ? c.set : "NULL"));
-    Owned<CFStringRef> keyword(c.keyword ? NewString(c.keyword) : nullptr);
+    auto keyword = tessaro::CFRef<CFStringRef>::Adopt(c.keyword ? NewString(c.keyword) : nullptr);
     PDEControlData record;
-    PDEControlDataInitialize(&record, c.kind, keyword, session.ppd(), nullptr, session);
-    Owned<CFStringRef> choice(c.set ? NewString(c.set) : nullptr);
-    PDEControlDataSetPPDValueString(&record, choice);
+    PDEControlDataInitialize(&record, c.kind, keyword.get(), session.ppd(), nullptr, session);
+    auto choice = tessaro::CFRef<CFStringRef>::Adopt(c.set ? NewString(c.set) : nullptr);
+    PDEControlDataSetPPDValueString(&record, choice.get());
     EXPECT_EQ(record.value, c.value);
     EXPECT_EQ(Utf8(PDEControlDataGetPPDValueString(&record)), c.valueString);
     EXPECT_EQ(Utf8(PDEControlDataGetPPDAliasString(&record)), c.alias);
@@ -209,11 +209,11 @@ TEST(Choices, FromAndToKeywords) {
 TEST(Choices, DefaultsAndTicket) {
   Session session("bound.ppd");
   PDEControlData popup, box, field;
-  Owned<CFDictionaryRef> popupEntry(NewDictionary("<key>Default</key><string>Top</string>"));
-  Owned<CFDictionaryRef> fieldEntry(NewDictionary("<key>Default</key><string>42</string>"));
-  PDEControlDataInitialize(&popup, 'popb', CFSTR("Binding"), session.ppd(), popupEntry, session);
+  auto popupEntry = tessaro::CFRef<CFDictionaryRef>::Adopt(NewDictionary("<key>Default</key><string>Top</string>"));
+  auto fieldEntry = tessaro::CFRef<CFDictionaryRef>::Adopt(NewDictionary("<key>Default</key><string>42</string>"));
+  PDEControlDataInitialize(&popup, 'popb', CFSTR("Binding"), session.ppd(), popupEntry.get(), session);
   PDEControlDataInitialize(&box, 'cbox', CFSTR("Staple"), session.ppd(), nullptr, session);
-  PDEControlDataInitialize(&field, 'eutx', CFSTR("Copies"), session.ppd(), fieldEntry, session);
+  PDEControlDataInitialize(&field, 'eutx', CFSTR("Copies"), session.ppd(), fieldEntry.get(), session);
 
   popup.value = 1;
   box.value = 1;
@@ -249,9 +249,9 @@ TEST(BadInput, NoOptionNullsAndNoPPD) {
   const char *keywords[] = {"NoSuchOption", "Bindingé", ""};
   for (const char *k : keywords) {
     SCOPED_TRACE(k);
-    Owned<CFStringRef> keyword(NewString(k));
+    auto keyword = tessaro::CFRef<CFStringRef>::Adopt(NewString(k));
     PDEControlData record;
-    EXPECT_EQ(PDEControlDataInitialize(&record, 'popb', keyword, session.ppd(), nullptr, session), 0);
+    EXPECT_EQ(PDEControlDataInitialize(&record, 'popb', keyword.get(), session.ppd(), nullptr, session), 0);
     EXPECT_EQ(record.option, nullptr);
     EXPECT_EQ(record.value, 1);
     PDEControlDataSetPPDValueString(&record, CFSTR("Top"));
@@ -316,19 +316,19 @@ TEST(HideList, RelatedControlsFollowTheirControl) {
   const SInt32 ids[] = {5101, 5102, 5103, 5151, 5152, 5200, 5201, 5202};
   for (SInt32 id : ids) window.Add('push', id);
 
-  Owned<CFDictionaryRef> off(NewDictionary("<key>Enable</key><false/>"));
+  auto off = tessaro::CFRef<CFDictionaryRef>::Adopt(NewDictionary("<key>Enable</key><false/>"));
   PDEControlData front, back, other, related[8];
-  PDEControlDataInitialize(&front, 'push', nullptr, nullptr, off, nullptr);
+  PDEControlDataInitialize(&front, 'push', nullptr, nullptr, off.get(), nullptr);
   PDEControlDataInitialize(&back, 'push', nullptr, nullptr, nullptr, nullptr);
-  PDEControlDataInitialize(&other, 'push', nullptr, nullptr, off, nullptr);
+  PDEControlDataInitialize(&other, 'push', nullptr, nullptr, off.get(), nullptr);
   tessaro::carbon::Window w = window.user();
   PDEControlDataInstallHandlers(&front, w.Find(5101), nullptr, nullptr);
   PDEControlDataInstallHandlers(&back, w.Find(5151), nullptr, nullptr);
   PDEControlDataInstallHandlers(&other, w.Find(5200), nullptr, nullptr);
 
-  Owned<CFMutableDictionaryRef> hide(
+  auto hide = tessaro::CFRef<CFMutableDictionaryRef>::Adopt(
       CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-  for (PDEControlData *r : {&front, &back, &other}) EXPECT_EQ(MyCreatePdeControlHideArray(r, kKeys, 3, hide), 0);
+  for (PDEControlData *r : {&front, &back, &other}) EXPECT_EQ(MyCreatePdeControlHideArray(r, kKeys, 3, hide.get()), 0);
   EXPECT_FALSE(w.Visible(5101));
   EXPECT_TRUE(w.Visible(5151));
   EXPECT_FALSE(w.Visible(5200));
@@ -337,19 +337,19 @@ TEST(HideList, RelatedControlsFollowTheirControl) {
     SInt32 id;
     bool hidden;
   } expected[] = {{5102, true}, {5103, false}, {5152, false}, {5201, true}, {5202, false}};
-  EXPECT_EQ(CFDictionaryGetCount(hide), 4);  // 5202 lies after the list's end
+  EXPECT_EQ(CFDictionaryGetCount(hide.get()), 4);  // 5202 lies after the list's end
   size_t i = 0;
   for (const auto &e : expected) {
     SCOPED_TRACE(e.id);
     PDEControlData &r = related[i++];
     PDEControlDataInitialize(&r, 'push', nullptr, nullptr, nullptr, nullptr);
     PDEControlDataInstallHandlers(&r, w.Find(e.id), nullptr, nullptr);
-    EXPECT_EQ(MySetPdeControlHideArray(window.get(), &r, hide), 0);
+    EXPECT_EQ(MySetPdeControlHideArray(window.get(), &r, hide.get()), 0);
     EXPECT_EQ(w.Visible(e.id), !e.hidden);
     EXPECT_EQ(r.enabled, !e.hidden);
     PDEControlDataFinalize(&r);
   }
-  EXPECT_EQ(MyCreatePdeControlHideArray(nullptr, kKeys, 3, hide), paramErr);
+  EXPECT_EQ(MyCreatePdeControlHideArray(nullptr, kKeys, 3, hide.get()), paramErr);
   EXPECT_EQ(MySetPdeControlHideArray(window.get(), &back, nullptr), paramErr);
   for (PDEControlData *r : {&front, &back, &other}) PDEControlDataFinalize(r);
 }

@@ -128,13 +128,13 @@ CFDictionaryRef EntryFor(const EditCase &c) {
 TEST_P(EditField, TypingAndPasting) {
   const EditCase &c = GetParam();
   Session session("model");
-  Owned<CFDictionaryRef> entry(EntryFor(c));
+  auto entry = tessaro::CFRef<CFDictionaryRef>::Adopt(EntryFor(c));
   ASSERT_NE(entry.get(), nullptr);
   TestWindow window;
   ControlRef field = window.Add(kControlKindEditUnicodeText, 7002);
   PDEControlData record;
-  PDEControlDataInitialize(&record, 'eutx', CFSTR("PageSection"), session.ppd(), entry, session);
-  if (c.start) PDEControlDataSetPPDValueString(&record, Owned<CFStringRef>(NewString(c.start)));
+  PDEControlDataInitialize(&record, 'eutx', CFSTR("PageSection"), session.ppd(), entry.get(), session);
+  if (c.start) PDEControlDataSetPPDValueString(&record, tessaro::CFRef<CFStringRef>::Adopt(NewString(c.start)).get());
   Owner owner;
   owner.session = session;
   owner.textKey = CFSTR("PageSection");
@@ -181,10 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditField, ::testing::ValuesIn(kCases), [](const
 class InputMethod : public ::testing::Test {
  protected:
   void Bind(const char *type) {
-    Owned<CFDictionaryRef> entry(NewDictionary(std::string("<key>TextInfo</key><dict><key>TextType</key><string>") +
-                                               type + "</string></dict>"));
+    auto entry = tessaro::CFRef<CFDictionaryRef>::Adopt(
+        NewDictionary(std::string("<key>TextInfo</key><dict><key>TextType</key><string>") + type + "</string></dict>"));
     field_ = window_.Add(kControlKindEditUnicodeText, 7002);
-    PDEControlDataInitialize(&record_, 'eutx', nullptr, nullptr, entry, nullptr);
+    PDEControlDataInitialize(&record_, 'eutx', nullptr, nullptr, entry.get(), nullptr);
     PDEControlDataInstallHandlers(&record_, field_, Owner::Callback, &owner_);
     SetKeyboardFocus(window_.get(), field_, kControlFocusNextPart);
   }
@@ -192,9 +192,9 @@ class InputMethod : public ::testing::Test {
 
   // ('text', 1) as the input method sends it; its answer.
   OSStatus Update(const char *utf8, SInt32 fixedBytes, SInt16 script, SInt16 language) {
-    Owned<CFStringRef> s(NewString(utf8));
-    std::vector<UniChar> chars(static_cast<size_t>(CFStringGetLength(s)));
-    CFStringGetCharacters(s, CFRangeMake(0, CFStringGetLength(s)), chars.data());
+    auto s = tessaro::CFRef<CFStringRef>::Adopt(NewString(utf8));
+    std::vector<UniChar> chars(static_cast<size_t>(CFStringGetLength(s.get())));
+    CFStringGetCharacters(s.get(), CFRangeMake(0, CFStringGetLength(s.get())), chars.data());
     EventRef event = nullptr;
     CreateEvent(nullptr, kEventClassTextInput, kEventTextInputUpdateActiveInputArea, 0, 0, &event);
     SetEventParameter(event, kEventParamTextInputSendText, typeUnicodeText,
@@ -209,8 +209,8 @@ class InputMethod : public ::testing::Test {
   }
   // The input method puts the committed text in and the field reports it.
   void Commit(const char *utf8) {
-    Owned<CFStringRef> s(NewString(utf8));
-    CFStringRef text = s;
+    auto s = tessaro::CFRef<CFStringRef>::Adopt(NewString(utf8));
+    CFStringRef text = s.get();
     SetControlData(field_, 0, kControlEditTextInsertCFStringRefTag, sizeof text, &text);
     EditUnicodePostUpdateUPP proc = nullptr;
     ASSERT_EQ(GetControlData(field_, 0, kControlEditUnicodeTextPostUpdateProcTag, sizeof proc, &proc, nullptr), 0);

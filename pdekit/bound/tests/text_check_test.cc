@@ -92,17 +92,17 @@ CFDictionaryRef EntryFor(const CheckCase &c) {
 
 TEST_P(TextCheck, ResultAndMessage) {
   const CheckCase &c = GetParam();
-  Owned<CFDictionaryRef> entry(EntryFor(c));
+  auto entry = tessaro::CFRef<CFDictionaryRef>::Adopt(EntryFor(c));
   ASSERT_NE(entry.get(), nullptr);
   PDEControlData record;
-  PDEControlDataInitialize(&record, 'eutx', nullptr, nullptr, entry, nullptr);
-  PDEControlDataSetPPDValueString(&record, Owned<CFStringRef>(NewString(c.text)));
-  Owned<CFStringRef> label(c.label ? NewString(c.label) : nullptr);
+  PDEControlDataInitialize(&record, 'eutx', nullptr, nullptr, entry.get(), nullptr);
+  PDEControlDataSetPPDValueString(&record, tessaro::CFRef<CFStringRef>::Adopt(NewString(c.text)).get());
+  auto label = tessaro::CFRef<CFStringRef>::Adopt(c.label ? NewString(c.label) : nullptr);
   CFStringRef message = CFSTR("untouched");
-  EXPECT_EQ(PDEControlDataCheckTextEx(&record, label, nullptr, nullptr, &message), c.result);
+  EXPECT_EQ(PDEControlDataCheckTextEx(&record, label.get(), nullptr, nullptr, &message), c.result);
   EXPECT_EQ(Utf8(message), c.message);
   if (message) CFRelease(message);
-  EXPECT_EQ(PDEControlDataCheckTextEx(&record, label, nullptr, nullptr, nullptr), c.result);
+  EXPECT_EQ(PDEControlDataCheckTextEx(&record, label.get(), nullptr, nullptr, nullptr), c.result);
 
   // The same through the alert: shown when there is a message, answered with OK.
   tessaro::carbon::ScriptedUser user;
@@ -115,7 +115,8 @@ TEST_P(TextCheck, ResultAndMessage) {
       a.Press(1);
     });
   Session session(nullptr);
-  EXPECT_EQ(PDEControlDataCheckTextAndShowAlertArgument(&record, label, nullptr, nullptr, session), c.result == 0);
+  EXPECT_EQ(PDEControlDataCheckTextAndShowAlertArgument(&record, label.get(), nullptr, nullptr, session),
+            c.result == 0);
   EXPECT_EQ(shown, std::string(c.message) == "<NULL>" ? "" : c.message);
   PDEControlDataFinalize(&record);
 }
@@ -129,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextCheck, ::testing::ValuesIn(kCases), [](const
 // Records that are no edit fields, or have no text rules, are always valid.
 TEST(TextCheckOtherKinds, AlwaysValid) {
   UseCoreStrings();
-  Owned<CFDictionaryRef> rules(
+  auto rules = tessaro::CFRef<CFDictionaryRef>::Adopt(
       NewDictionary("<key>TextInfo</key><dict><key>MinLength</key><integer>3</integer></dict>"));
   for (OSType kind : {kControlKindPopupButton, kControlKindCheckBox, kControlKindStaticText}) {
     PDEControlData record;
-    PDEControlDataInitialize(&record, kind, nullptr, nullptr, rules, nullptr);
+    PDEControlDataInitialize(&record, kind, nullptr, nullptr, rules.get(), nullptr);
     CFStringRef message = nullptr;
     EXPECT_EQ(PDEControlDataCheckTextEx(&record, CFSTR("x"), nullptr, nullptr, &message), 0);
     EXPECT_EQ(message, nullptr);

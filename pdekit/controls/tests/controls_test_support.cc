@@ -47,33 +47,8 @@ Str::~Str() {
   if (ref_) CFRelease(ref_);
 }
 
-Session::Session(const char *ppdName) {
-  CFStringRef path = ppdName ? NewString(DataDir() + "/" + ppdName) : nullptr;
-  OSStatus status = PMSessionCreateForQueue(CFSTR("Office"), path, nullptr, &session_);
-  if (path) CFRelease(path);
-  EXPECT_EQ(status, 0) << "session on " << (ppdName ? ppdName : "no PPD");
-}
-
-Session::~Session() {
-  if (session_) PMRelease(session_);
-}
-
-ppd_file_t *Session::ppd() const {
-  ppd_file_t *ppd = nullptr;
-  GetPPDReference(session_, &ppd);
-  return ppd;
-}
-
-std::string Session::Ticket(const char *keyword) const {
-  CFMutableDictionaryRef dict = GetPPDDict(session_);
-  if (dict == nullptr) return "<no dictionary>";
-  CFStringRef key = NewString(keyword);
-  CFTypeRef value = CFDictionaryGetValue(dict, key);
-  CFRelease(key);
-  if (value == nullptr) return "<none>";
-  if (CFGetTypeID(value) != CFStringGetTypeID()) return "<not a string>";
-  return Utf8(static_cast<CFStringRef>(value));
-}
+Session::Session(const char *ppdName)
+    : PrintSession({.ppd = ppdName ? DataDir() + "/" + ppdName : std::string()}) {}
 
 std::string Session::Marked(const char *keyword) const {
   ppd_choice_t *choice = ppdFindMarkedChoice(ppd(), keyword);

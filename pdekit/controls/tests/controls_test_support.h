@@ -11,6 +11,7 @@
 #include "carbon.h"
 #include "cf.h"
 #include "printing.h"
+#include "support/print_session.h"
 
 typedef struct ppd_file_s ppd_file_t;
 
@@ -39,24 +40,13 @@ class Str {
   CFStringRef ref_ = nullptr;
 };
 
-// A session on a fixture PPD (data/<name>), released at the end.
-class Session {
+// A session on a fixture PPD (data/<name>; NULL: none), released at the end.
+class Session : public tessaro::testsupport::PrintSession {
  public:
-  explicit Session(const char *ppdName);  // NULL: a session without PPD
-  ~Session();
-  Session(const Session &) = delete;
-  Session &operator=(const Session &) = delete;
-  PMPrintSession get() const { return session_; }
-  operator PMPrintSession() const { return session_; }
-  ppd_file_t *ppd() const;
-  // The ticket's PPD dictionary entry as UTF-8, "<none>" when absent.
-  std::string Ticket(const char *keyword) const;
+  explicit Session(const char *ppdName);
   // The PPD's marked choice of the option, "" when none.
   std::string Marked(const char *keyword) const;
   void Mark(const char *keyword, const char *choice) const;
-
- private:
-  PMPrintSession session_ = nullptr;
 };
 
 // A document window with controls, disposed of at the end.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core_test_support.h"
+#include "support/panel_bundle.h"
 
 namespace coretest {
 
@@ -33,23 +34,16 @@ class InProcessEnvironment : public ::testing::Environment {
     ASSERT_NE(mkdtemp(buffer.data()), nullptr);
     State &s = S();
     s.root = buffer.data();
-    s.bundle = s.root + "/InProcess.plugin";
-    ASSERT_TRUE(CopyTree(CoreResourcesDir(), s.bundle + "/Contents/Resources"));
-    ASSERT_TRUE(CopyTree(SourceDataDir() + "/nibs", s.bundle + "/Contents/Resources"));
-    std::string info =
-        "<dict><key>CFBundleIdentifier</key><string>" kInProcessBundleID
-        "</string><key>CFBundleExecutable</key><string>InProcess</string>"
-        "<key>CFPlugInFactories</key><dict><key>" kInProcessFactoryID
-        "</key><string>InProcessFactory</string></dict>"
-        "<key>CFPlugInTypes</key><dict><key>" kPMPDEPlugInTypeIDStr "</key><array><string>" kInProcessFactoryID
-        "</string></array></dict></dict>";
-    ASSERT_TRUE(WriteXmlPlist(s.bundle + "/Contents/Info.plist", info.c_str()));
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(s.bundle.c_str()),
-        static_cast<CFIndex>(s.bundle.size()), true);
-    s.plugIn = CFPlugInCreate(kCFAllocatorDefault, url);
-    CFRelease(url);
+    tessaro::testsupport::StandInBundle bundle;
+    bundle.name = "InProcess";
+    bundle.identifier = kInProcessBundleID;
+    bundle.factory = kInProcessFactoryID;
+    bundle.resourcesFrom = CoreResourcesDir();
+    for (const char *nib : {"Test.nib.plist", "Bad.nib.plist"})
+      bundle.copies.push_back({nib, SourceDataDir() + "/nibs/" + nib});
+    s.plugIn = bundle.CreatePlugIn(s.root);
     ASSERT_NE(s.plugIn, nullptr);
+    s.bundle = s.root + "/InProcess.plugin";
     s.type = CFUUIDCreateFromString(kCFAllocatorDefault, CFSTR(kPMPDEPlugInTypeIDStr));
   }
   void TearDown() override {

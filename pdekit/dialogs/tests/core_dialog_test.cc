@@ -9,6 +9,7 @@
 
 #include "dialogs/core_dialog.h"
 #include "dialogs_test_support.h"
+#include "support/strict_violations.h"
 
 namespace {
 
@@ -322,7 +323,7 @@ TEST_F(SubDialog, ButtonsThatKeepTheDialogOpen) {
 // nothing is written.
 TEST_F(SubDialog, WindowDisposedFromOutside) {
   ScriptedUser user;
-  tessaro::carbon::StrictReports reports;  // disposing inside the loop is reported
+  tessaro::testsupport::StrictViolationLog reports;  // disposing inside the loop is reported
   user.AnswerWindow("Outer", [&](Window w) {
     w.Signature(kTestSignature).Choose(kLevelID, 3);
     DisposeWindow(w.ref());

@@ -15,6 +15,7 @@
 #include "core/pde_core.h"
 #include "dialogs/wait_dialog.h"
 #include "dialogs_test_support.h"
+#include "support/strict_violations.h"
 
 namespace {
 
@@ -362,7 +363,7 @@ TEST_F(WaitDialogs, CancelRaceThroughTheWindow) {
 TEST_F(WaitDialogs, WindowGoneBeforeDone) {
   Shared s;
   ScriptedUser user;
-  tessaro::carbon::StrictReports reports;  // disposing inside the loop is reported
+  tessaro::testsupport::StrictViolationLog reports;  // disposing inside the loop is reported
   user.AnswerWindow("Wait", [](Window w) { DisposeWindow(w.ref()); });
   EXPECT_EQ(Open(UntilCancelled, &s), kWaitDialogCancelled);
   EXPECT_TRUE(reports.Saw("DisposeWindow"));

@@ -207,16 +207,14 @@ std::string PlistFeature(const std::string &name, const std::string &item, long 
 // ---- Machine ---------------------------------------------------------------------------------
 
 void Machine::SetUp() {
-  root_ = MakeTempDir("ruleeval");
-  ASSERT_FALSE(root_.empty());
-  for (const char *sub : {"/home/Library/Preferences", "/root/Library/Printers/TESSARO/V380/Plist", "/tmp"})
-    fs::create_directories(root_ + sub);
-  setenv("HOME", (root_ + "/home").c_str(), 1);
-  setenv("TESSARO_SYSROOT", (root_ + "/root").c_str(), 1);
-  setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
-  CFStringRef ppd = Str(PDEKIT_RULEEVAL_TEST_DATA_DIR "/rules.ppd");
-  ASSERT_EQ(PMSessionCreateForQueue(CFSTR("Office"), ppd, nullptr, &session_), 0);
-  CFRelease(ppd);
+  machine_ = std::make_unique<tessaro::testsupport::PrivateMachine>(tessaro::testsupport::PrivateMachineOptions{
+      .name = "ruleeval", .sysrootFolders = {"Library/Printers/TESSARO/V380/Plist"}});
+  ASSERT_TRUE(machine_->ok());
+  root_ = machine_->root();
+  printSession_ = std::make_unique<tessaro::testsupport::PrintSession>(
+      tessaro::testsupport::PrintSessionOptions{.ppd = PDEKIT_RULEEVAL_TEST_DATA_DIR "/rules.ppd"});
+  session_ = printSession_->get();
+  ASSERT_NE(session_, nullptr);
   core_ = PDECoreCreateContext(CFSTR("Finishing"), nullptr);
   ASSERT_NE(core_, nullptr);
   core_->session = session_;
@@ -230,25 +228,14 @@ void Machine::TearDown() {
   if (core_) PDECoreReleaseContext(core_);
   core_ = nullptr;
   store_ = nullptr;
-  if (session_) PMRelease(session_);
-  std::error_code ec;
-  fs::remove_all(root_, ec);
+  printSession_.reset();
+  session_ = nullptr;
+  machine_.reset();
 }
 
-void Machine::SetTicket(const char *keyword, const char *value) {
-  CFMutableDictionaryRef dict = GetPPDDict(session_);
-  ASSERT_NE(dict, nullptr);
-  CFStringRef k = Str(keyword), v = Str(value);
-  CFDictionarySetValue(dict, k, v);
-  CFRelease(k);
-  CFRelease(v);
-}
+void Machine::SetTicket(const char *keyword, const char *value) { printSession_->SetTicket(keyword, value); }
 
-void Machine::RemoveTicket(const char *keyword) {
-  CFStringRef k = Str(keyword);
-  CFDictionaryRemoveValue(GetPPDDict(session_), k);
-  CFRelease(k);
-}
+void Machine::RemoveTicket(const char *keyword) { printSession_->SetTicket(keyword, nullptr); }
 
 std::string Machine::Ticket(const char *keyword) const {
   CFStringRef k = Str(keyword);

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "ruleeval/rule_eval.h"
 #include "scripted_user.h"
 #include "store/store_context.h"
+#include "support/print_session.h"
+#include "support/private_machine.h"
 
 namespace ruleevaltest {
 
@@ -93,8 +96,10 @@ class Machine : public ::testing::Test {
   void WriteCST(const std::string &finishingSection);
   void WriteUICST(const std::string &section);
 
-  std::string root_;
-  PMPrintSession session_ = nullptr;
+  std::unique_ptr<tessaro::testsupport::PrivateMachine> machine_;
+  std::unique_ptr<tessaro::testsupport::PrintSession> printSession_;
+  std::string root_;  // the private machine's folder
+  PMPrintSession session_ = nullptr;  // printSession_'s
   PDECoreContext *core_ = nullptr;        // owns the rule tables and the constraint copy
   PDECoreStoreContext *store_ = nullptr;  // core_'s store record
 };

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "support/print_session.h"
 #include "support/private_machine.h"
 
 namespace storetest {
@@ -99,9 +100,10 @@ class StoreMachine : public ::testing::Test {
  protected:
   std::string base, home, sysroot, tmp;
   std::string plistFolder, prefsFolder, adminFolder, ppdFolder;
-  PMPrintSession session = nullptr;
+  PMPrintSession session = nullptr;  // printSession_'s
   PDECoreStoreContext *context = nullptr;
   std::optional<tessaro::testsupport::PrivateMachine> machine_;
+  std::optional<tessaro::testsupport::PrintSession> printSession_;
 
   void SetUp() override {
     machine_.emplace(tessaro::testsupport::PrivateMachineOptions{
@@ -122,7 +124,7 @@ class StoreMachine : public ::testing::Test {
 
   void CloseSession() {
     if (context) PDECoreStoreContextRelease(context);
-    if (session) PMRelease(session);
+    printSession_.reset();
     context = nullptr;
     session = nullptr;
   }
@@ -149,14 +151,20 @@ class StoreMachine : public ::testing::Test {
   // panel with the model's cipher choice.
   void OpenSession(const char *queue = "Office", const char *panel = "Finishing", SInt32 type = 1,
                    SInt32 keyID = 1, SInt32 modelID = 1) {
-    CFStr q(queue), ppd(TESSARO_MODEL_DIR "/TESSARO_veltra_V380.ppd"), uri("lpd://127.0.0.1/queue");
-    ASSERT_EQ(PMSessionCreateForQueue(q, ppd, uri, &session), 0);
-    CFStr p(panel);
+    OpenQueue({.queue = queue, .ppd = TESSARO_MODEL_DIR "/TESSARO_veltra_V380.ppd", .deviceURI = "lpd://127.0.0.1/queue"});
+    CFStr q(queue), p(panel);
     context = PDECoreStoreContextCreate(session, nullptr, p);
     ASSERT_NE(context, nullptr);
     PDECoreStoreContextSetModel(context, CFSTR("V380"), type, keyID, modelID);
     PDECoreStoreContextSetPrinterID(context, q);
     SetTargets({"SecureKey", "UserKey", "AcquireCommunity", "CustomAESKeyInfo"});
+  }
+
+  // The session alone, for the store context a test makes itself.
+  void OpenQueue(const tessaro::testsupport::PrintSessionOptions &options) {
+    printSession_.emplace(options);
+    session = printSession_->get();
+    ASSERT_NE(session, nullptr);
   }
 
   void SetTargets(std::initializer_list<const char *> keys) {

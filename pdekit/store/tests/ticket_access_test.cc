@@ -68,8 +68,8 @@ class TicketTest : public storetest::StoreMachine {
   void OpenTestPPD() {
     std::string path = base + "/test.ppd";
     storetest::WriteFile(path, kTestPPD);
-    CFStr q("Office"), p(path.c_str());
-    ASSERT_EQ(PMSessionCreateForQueue(q, p, nullptr, &session), 0);
+    OpenQueue({.ppd = path});
+    CFStr q("Office");
     context = PDECoreStoreContextCreate(session, nullptr, CFSTR("Finishing"));
     PDECoreStoreContextSetModel(context, CFSTR("V380"), 1, 1, 1);
     PDECoreStoreContextSetPrinterID(context, q);

@@ -8,6 +8,7 @@
 
 #include "carbon.h"
 #include "scripted_user.h"
+#include "support/panel_bundle.h"
 #include "test_env.h"
 
 namespace {
@@ -214,16 +215,11 @@ TEST_F(NibFixture, DataBrowserColumnsComeFromTheFile) {
 }
 
 TEST_F(NibFixture, NibsAreFoundInTheBundlesResources) {
-  std::string info = Plist(
-      "<dict><key>CFBundleIdentifier</key><string>jp.tessaro.test.nibs</string>"
-      "<key>CFBundleName</key><string>Nibs</string></dict>");
-  Write("Nibs.plugin/Contents/Info.plist", info);
-  Write("Nibs.plugin/Contents/Resources/English.lproj/Core.nib.plist", Plist(kCoreNib));
-  std::string dir = carbon_test::PrivateFolders::Root() + "/Nibs.plugin";
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8 *>(dir.c_str()),
-                                                         CFIndex(dir.size()), true);
-  CFBundleRef bundle = CFBundleCreate(nullptr, url);
-  CFRelease(url);
+  tessaro::testsupport::StandInBundle stand_in;
+  stand_in.name = "Nibs";
+  stand_in.identifier = "jp.tessaro.test.nibs";
+  stand_in.files = {{"English.lproj/Core.nib.plist", Plist(kCoreNib)}};
+  CFBundleRef bundle = stand_in.Create(carbon_test::PrivateFolders::Root());
   ASSERT_NE(bundle, nullptr);
   IBNibRef nib = nullptr;
   ASSERT_EQ(CreateNibReferenceWithCFBundle(bundle, CFSTR("Core"), &nib), noErr);

@@ -7,11 +7,12 @@
 
 #include "carbon.h"
 #include "scripted_user.h"
+#include "support/strict_violations.h"
 #include "test_env.h"
 
 namespace {
 
-using tessaro::carbon::StrictReports;
+using tessaro::testsupport::StrictViolationLog;
 
 struct StrictFixture : ::testing::Test {
   void SetUp() override {
@@ -29,7 +30,7 @@ struct StrictFixture : ::testing::Test {
 };
 
 TEST_F(StrictFixture, ToolboxCallsFromAWorkerAreReportedByName) {
-  StrictReports reports;
+  StrictViolationLog reports;
   WindowRef made = nullptr;
   struct Case {
     const char *call;
@@ -91,7 +92,7 @@ TEST_F(StrictFixture, DisposingOfAWindowInsideItsOwnLoopIsReported) {
   } cases[] = {{"disposed while its loop runs", false, true},
                {"loop ended first, as the dialogs do", true, false}};
   for (const Case &c : cases) {
-    StrictReports reports;
+    StrictViolationLog reports;
     tessaro::carbon::ScriptedUser user;
     WindowRef w = window;
     bool quit = c.quit_first;

@@ -4,7 +4,8 @@
 // --snapshot) for the dialog of that nib window, "--answer WINDOW=OK|Cancel"
 // closes it. IDs are the panel's control tags (the signature is the panel's,
 // and is not needed to find them); --choose takes the 1-based item. --print
-// runs the print-time sequence.
+// runs the print-time sequence. --choose clicks a push button (any item) or
+// the row of a list.
 #include "pde_cocoa_host.h"
 
 #include <sys/stat.h>
@@ -128,6 +129,7 @@ bool Perform(appkit::View *root, const Action &a) {
       int item = a.value - 1;
       if (auto *p = dynamic_cast<appkit::PopUpButton *>(control)) done = p->ChooseItem(item);
       else if (auto *m = dynamic_cast<appkit::Matrix *>(control)) done = m->ClickRow(item);
+      else if (auto *t = dynamic_cast<appkit::TableView *>(control)) done = t->ClickRow(item);
       else if (auto *b = dynamic_cast<appkit::Button *>(control)) done = b->PerformClick();
     }
   }
