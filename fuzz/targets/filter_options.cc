@@ -10,6 +10,7 @@
 //   (the reader hands nothing out) when they would break their PJL line;
 // - the layout readers give values inside their ranges.
 #include <cups/cups.h>
+#include <strings.h>
 
 #include <string>
 #include <vector>
@@ -120,9 +121,10 @@ cups_option_t *InPieces(const char *name, const std::string &value, int count, c
   cups_option_t *copy = nullptr;
   int n = 0;
   for (int i = 0; i < count; ++i) {
-    if (strcmp(options[i].name, name) == 0) continue;
+    // CUPS option names are case-insensitive.
+    if (strcasecmp(options[i].name, name) == 0) continue;
     // Pieces of the job's own do not mix with the ones made here.
-    if (strncmp(options[i].name, name, strlen(name)) == 0 && options[i].name[strlen(name)] == '#') continue;
+    if (strncasecmp(options[i].name, name, strlen(name)) == 0 && options[i].name[strlen(name)] == '#') continue;
     n = cupsAddOption(options[i].name, options[i].value, n, &copy);
   }
   int piece = 1;
