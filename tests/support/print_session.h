@@ -12,6 +12,7 @@
 
 #include "cf_ref.h"
 #include "printing.h"
+#include "support/cf_text.h"
 #include "store/ticket_access.h"
 
 namespace tessaro::testsupport {
@@ -25,10 +26,7 @@ struct PrintSessionOptions {
 class PrintSession {
  public:
   explicit PrintSession(const PrintSessionOptions &options = {}) {
-    auto text = [](const std::string &s) {
-      return s.empty() ? CFRef<CFStringRef>()
-                       : CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, s.c_str(), kCFStringEncodingUTF8));
-    };
+    auto text = [](const std::string &s) { return s.empty() ? CFRef<CFStringRef>() : OwnedString(s); };
     auto queue = text(options.queue), ppd = text(options.ppd), uri = text(options.deviceURI);
     EXPECT_EQ(PMSessionCreateForQueue(queue.get(), ppd.get(), uri.get(), &session_), 0)
         << "session for " << options.queue << " on " << (options.ppd.empty() ? "no PPD" : options.ppd);
@@ -54,8 +52,7 @@ class PrintSession {
   std::string Ticket(const char *keyword) const {
     CFMutableDictionaryRef dict = PPDDict();
     if (dict == nullptr) return "<no dictionary>";
-    auto key = CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, keyword, kCFStringEncodingUTF8));
-    CFTypeRef value = CFDictionaryGetValue(dict, key.get());
+    CFTypeRef value = CFDictionaryGetValue(dict, OwnedString(keyword).get());
     if (value == nullptr) return "<none>";
     if (CFGetTypeID(value) != CFStringGetTypeID()) return "<not a string>";
     return ToUTF8(value);
@@ -64,13 +61,12 @@ class PrintSession {
   void SetTicket(const char *keyword, const char *value) const {
     CFMutableDictionaryRef dict = PPDDict();
     ASSERT_NE(dict, nullptr);
-    auto key = CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, keyword, kCFStringEncodingUTF8));
+    auto key = OwnedString(keyword);
     if (value == nullptr) {
       CFDictionaryRemoveValue(dict, key.get());
       return;
     }
-    auto text = CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, value, kCFStringEncodingUTF8));
-    CFDictionarySetValue(dict, key.get(), text.get());
+    CFDictionarySetValue(dict, key.get(), OwnedString(value).get());
   }
 
  private:

@@ -30,30 +30,14 @@ constexpr SInt32 kFieldID = 5103;
 
 std::string Utf8(CFStringRef s) { return s ? tessaro::ToUTF8(s) : "<NULL>"; }
 
-template <typename T>
-class Owned {
- public:
-  explicit Owned(T ref = nullptr) : ref_(ref) {}
-  ~Owned() {
-    if (ref_) CFRelease(ref_);
-  }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-  T get() const { return ref_; }
-  operator T() const { return ref_; }
-
- private:
-  T ref_;
-};
-
 CFStringRef NewString(const std::string &utf8) {
   return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
 }
 
 CFPropertyListRef NewPList(const std::string &xml) {
-  Owned<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(xml.data()),
-                                     static_cast<CFIndex>(xml.size())));
-  return CFPropertyListCreateWithData(kCFAllocatorDefault, data, 0, nullptr, nullptr);
+  auto data = tessaro::CFRef<CFDataRef>::Adopt(
+      CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(xml.data()), static_cast<CFIndex>(xml.size())));
+  return CFPropertyListCreateWithData(kCFAllocatorDefault, data.get(), 0, nullptr, nullptr);
 }
 
 CFDictionaryRef NewDictionary(const std::string &body) {
@@ -76,23 +60,25 @@ class FinishingBundle {
     std::ifstream in(std::string(FINISHING_CORE_STRINGS));
     std::stringstream core;
     core << in.rdbuf();
-    Owned<CFDictionaryRef> table(static_cast<CFDictionaryRef>(NewPList(core.str())));
+    auto table = tessaro::CFRef<CFDictionaryRef>::Adopt(static_cast<CFDictionaryRef>(NewPList(core.str())));
     ASSERT_NE(table.get(), nullptr);
-    Owned<CFMutableDictionaryRef> strings(CFDictionaryCreateMutableCopy(kCFAllocatorDefault, 0, table));
-    CFDictionarySetValue(strings, CFSTR("InputRangeAlertMilli"),
+    auto strings = tessaro::CFRef<CFMutableDictionaryRef>::Adopt(
+        CFDictionaryCreateMutableCopy(kCFAllocatorDefault, 0, table.get()));
+    CFDictionarySetValue(strings.get(), CFSTR("InputRangeAlertMilli"),
                          CFSTR("Enter a number from %2$@ to %3$@ mm for the %1$@."));
-    CFDictionarySetValue(strings, CFSTR("InputRangeAlertInch"),
+    CFDictionarySetValue(strings.get(), CFSTR("InputRangeAlertInch"),
                          CFSTR("Enter a number from %2$@ to %3$@ inches for the %1$@."));
-    Owned<CFDataRef> xml(CFPropertyListCreateData(kCFAllocatorDefault, strings, kCFPropertyListXMLFormat_v1_0, 0,
-                                                  nullptr));
+    auto xml = tessaro::CFRef<CFDataRef>::Adopt(
+        CFPropertyListCreateData(kCFAllocatorDefault, strings.get(), kCFPropertyListXMLFormat_v1_0, 0, nullptr));
     ASSERT_NE(xml.get(), nullptr);
 
     tessaro::testsupport::StandInBundle bundle;
     bundle.name = "Finishing";
     bundle.factory = "3E9A61C4-7B2D-4F08-9C5E-A1D47F2B8E63";
     bundle.factoryFunction = "FinishingTestFactory";
-    bundle.files = {{"English.lproj/Core.strings",
-                     std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(xml)), CFDataGetLength(xml))}};
+    bundle.files = {
+        {"English.lproj/Core.strings",
+         std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(xml.get())), CFDataGetLength(xml.get()))}};
     tessaro::testsupport::UseBundleWithCore(bundle, root, "Finishing");
   }
 };
@@ -135,8 +121,8 @@ class Field {
     EXPECT_EQ(TessaroCreateControl(window_, kControlKindEditUnicodeText, &fieldBounds, &control_), 0);
     ControlID id = {kSignature, kFieldID};
     SetControlID(control_, &id);
-    Owned<CFDictionaryRef> settings(NewDictionary(entry));
-    PDEControlDataInitialize(&record_, kControlKindEditUnicodeText, CFSTR("FrontUDValue"), nullptr, settings,
+    auto settings = tessaro::CFRef<CFDictionaryRef>::Adopt(NewDictionary(entry));
+    PDEControlDataInitialize(&record_, kControlKindEditUnicodeText, CFSTR("FrontUDValue"), nullptr, settings.get(),
                              nullptr);
     PDEControlDataSetPPDValueString(&record_, CFSTR(""));
     PDEControlDataInstallHandlers(&record_, control_, &Field::Changed, nullptr);
@@ -155,8 +141,8 @@ class Field {
   }
   // As a stored value is loaded: without the key filter.
   void Load(const std::string &text) {
-    Owned<CFStringRef> s(NewString(text));
-    PDEControlDataSetPPDValueString(&record_, s);
+    auto s = tessaro::CFRef<CFStringRef>::Adopt(NewString(text));
+    PDEControlDataSetPPDValueString(&record_, s.get());
     PDEControlDataUpdateControl(&record_);
   }
   tessaro::carbon::Window user() const { return tessaro::carbon::Window(window_, kSignature); }
@@ -262,8 +248,9 @@ TEST_P(LengthEntry, CheckFieldAndStoredValue) {
   EXPECT_EQ(field.RecordText(), c.fieldAfter);
   EXPECT_EQ(field.FieldText(), c.fieldAfter);
   if (c.stored) {
-    Owned<CFStringRef> stored(convertImageShiftValue(field.record()->text, nullptr, nullptr, nullptr, nullptr));
-    EXPECT_EQ(Utf8(stored), c.stored);
+    auto stored = tessaro::CFRef<CFStringRef>::Adopt(
+        convertImageShiftValue(field.record()->text, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(Utf8(stored.get()), c.stored);
   }
 }
 
@@ -289,12 +276,14 @@ TEST(LengthStorage, EveryEntryReadsBack) {
     for (int i = m.lo; i <= m.hi; ++i) {
       char typed[32];
       std::snprintf(typed, sizeof typed, m.format, i * m.scale);
-      Owned<CFStringRef> text(NewString(typed));
-      Owned<CFStringRef> down(convertImageShiftValue(text, CFSTR("Down"), nullptr, nullptr, nullptr));
-      Owned<CFStringRef> up(convertImageShiftValue(text, CFSTR("Up"), nullptr, nullptr, nullptr));
-      const long stored = std::strtol(Utf8(down).c_str(), nullptr, 10);
+      auto text = tessaro::CFRef<CFStringRef>::Adopt(NewString(typed));
+      auto down = tessaro::CFRef<CFStringRef>::Adopt(
+          convertImageShiftValue(text.get(), CFSTR("Down"), nullptr, nullptr, nullptr));
+      auto up = tessaro::CFRef<CFStringRef>::Adopt(
+          convertImageShiftValue(text.get(), CFSTR("Up"), nullptr, nullptr, nullptr));
+      const long stored = std::strtol(Utf8(down.get()).c_str(), nullptr, 10);
       EXPECT_LE(std::fabs(stored - i * m.perStep), 0.5 + 1e-9) << typed;
-      EXPECT_EQ(Utf8(up), stored == 0 ? "0" : std::to_string(-stored)) << typed;
+      EXPECT_EQ(Utf8(up.get()), stored == 0 ? "0" : std::to_string(-stored)) << typed;
       char back[32];
       std::snprintf(back, sizeof back, m.format, m.metric ? stored / 10.0 : stored / 10.0 / 25.4);
       EXPECT_STREQ(back, typed) << "stored " << stored;
@@ -359,10 +348,11 @@ TEST(LengthCheck, OtherRecordsAreValid) {
   bool valid = false;
   EXPECT_EQ(Validate(nullptr, true, false, &valid), "");
   EXPECT_TRUE(valid);
-  Owned<CFDictionaryRef> rules(NewDictionary(FieldEntry(1, 5, "<key>MinLength</key><integer>3</integer>")));
+  auto rules = tessaro::CFRef<CFDictionaryRef>::Adopt(
+      NewDictionary(FieldEntry(1, 5, "<key>MinLength</key><integer>3</integer>")));
   for (OSType kind : {kControlKindPopupButton, kControlKindStaticText}) {
     PDEControlData record = {};
-    PDEControlDataInitialize(&record, kind, nullptr, nullptr, rules, nullptr);
+    PDEControlDataInitialize(&record, kind, nullptr, nullptr, rules.get(), nullptr);
     EXPECT_EQ(Validate(&record, false, false, &valid), "");
     EXPECT_TRUE(valid);
     PDEControlDataFinalize(&record);
@@ -388,8 +378,8 @@ const char kSection[] =
 class BackAuto : public ::testing::Test {
  protected:
   void SetUp() override {
-    Owned<CFDictionaryRef> section(NewDictionary(kSection));
-    ASSERT_EQ(UtilFinishing_SetupBackAutoSettings(&record_, section), 0);
+    auto section = tessaro::CFRef<CFDictionaryRef>::Adopt(NewDictionary(kSection));
+    ASSERT_EQ(UtilFinishing_SetupBackAutoSettings(&record_, section.get()), 0);
   }
   void TearDown() override { EXPECT_EQ(UtilFinishing_ClearBackAutoSettings(&record_), 1); }
   BackAutoReverseSetting record_ = {};
@@ -439,20 +429,22 @@ TEST_P(Reverse, IsBackAutoAndMirroredDirection) {
   Session session;
   session.Set("Binding", c.binding);
   session.Set("BackAutoSetup", c.autoSetup);
-  Owned<CFStringRef> key(NewString(c.shiftKey));
-  EXPECT_EQ(UtilFinishing_IsBackAutoSettings(session, &record_, key), c.reversed);
+  auto key = tessaro::CFRef<CFStringRef>::Adopt(NewString(c.shiftKey));
+  EXPECT_EQ(UtilFinishing_IsBackAutoSettings(session, &record_, key.get()), c.reversed);
   const bool ud = std::string(c.shiftKey).find("UD") != std::string::npos ||
                   std::string(c.shiftKey).find("ud") != std::string::npos;
   const char *from[] = {"Up", "Down", "Left", "Right", "up", "Centre"};
   const char *mirrored[] = {"Down", "Up", "Right", "Left", "up", "Centre"};
   for (size_t i = 0; i < 6; ++i) {
-    Owned<CFStringRef> d(NewString(from[i]));
-    EXPECT_EQ(Utf8(convertImageShiftRadioValue(d, session, &record_, key)), c.reversed ? mirrored[i] : from[i]);
+    auto d = tessaro::CFRef<CFStringRef>::Adopt(NewString(from[i]));
+    EXPECT_EQ(Utf8(convertImageShiftRadioValue(d.get(), session, &record_, key.get())),
+              c.reversed ? mirrored[i] : from[i]);
   }
   // The stored back value: 2.5 mm up is -25, mirrored 25.
   Measuring measuring(true);
-  Owned<CFStringRef> v(convertImageShiftValue(CFSTR("2.5"), ud ? CFSTR("Up") : CFSTR("Left"), session, &record_, key));
-  EXPECT_EQ(Utf8(v), c.reversed ? "25" : "-25");
+  auto v = tessaro::CFRef<CFStringRef>::Adopt(
+      convertImageShiftValue(CFSTR("2.5"), ud ? CFSTR("Up") : CFSTR("Left"), session, &record_, key.get()));
+  EXPECT_EQ(Utf8(v.get()), c.reversed ? "25" : "-25");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Reverse, ::testing::ValuesIn(kReverse), [](const auto &info) {
@@ -477,8 +469,8 @@ TEST(BackAutoSetup, MissingPartsGiveNoReversal) {
   };
   for (const auto &c : cases) {
     BackAutoReverseSetting record = {};
-    Owned<CFDictionaryRef> section(c.section ? NewDictionary(c.section) : nullptr);
-    EXPECT_EQ(UtilFinishing_SetupBackAutoSettings(&record, section), 0);
+    auto section = tessaro::CFRef<CFDictionaryRef>::Adopt(c.section ? NewDictionary(c.section) : nullptr);
+    EXPECT_EQ(UtilFinishing_SetupBackAutoSettings(&record, section.get()), 0);
     EXPECT_EQ(record.present, c.present) << (c.section ? c.section : "none");
     EXPECT_EQ(record.udCount, 0);
     EXPECT_EQ(record.udItems, nullptr);
@@ -533,10 +525,11 @@ class ShiftValue : public ::testing::TestWithParam<ShiftCase> {};
 TEST_P(ShiftValue, Stored) {
   const ShiftCase &c = GetParam();
   Measuring measuring(c.metric);
-  Owned<CFStringRef> text(c.text ? NewString(c.text) : nullptr);
-  Owned<CFStringRef> direction(c.direction ? NewString(c.direction) : nullptr);
-  Owned<CFStringRef> stored(convertImageShiftValue(text, direction, nullptr, nullptr, CFSTR("FrontUDShift")));
-  EXPECT_EQ(Utf8(stored), c.stored);
+  auto text = tessaro::CFRef<CFStringRef>::Adopt(c.text ? NewString(c.text) : nullptr);
+  auto direction = tessaro::CFRef<CFStringRef>::Adopt(c.direction ? NewString(c.direction) : nullptr);
+  auto stored = tessaro::CFRef<CFStringRef>::Adopt(
+      convertImageShiftValue(text.get(), direction.get(), nullptr, nullptr, CFSTR("FrontUDShift")));
+  EXPECT_EQ(Utf8(stored.get()), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShiftValue, ::testing::ValuesIn(kShifts), [](const auto &info) {
@@ -547,9 +540,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShiftValue, ::testing::ValuesIn(kShifts), [](con
 
 TEST(ShiftValueText, UnreadableTextComesBackAsACopy) {
   const std::string longText(300, '5');
-  Owned<CFStringRef> text(NewString(longText));
-  Owned<CFStringRef> stored(convertImageShiftValue(text, CFSTR("Up"), nullptr, nullptr, nullptr));
-  EXPECT_EQ(Utf8(stored), longText);
+  auto text = tessaro::CFRef<CFStringRef>::Adopt(NewString(longText));
+  auto stored =
+      tessaro::CFRef<CFStringRef>::Adopt(convertImageShiftValue(text.get(), CFSTR("Up"), nullptr, nullptr, nullptr));
+  EXPECT_EQ(Utf8(stored.get()), longText);
 }
 
 // ---- Print position ------------------------------------------------------------------------------
@@ -563,7 +557,7 @@ TEST(PrintPosition, OffOnlyWhenAbsentOrExactlyOff) {
     session.Set("PrintPosition", c.value);
     EXPECT_EQ(IsPrintPositionOff(session), c.off) << (c.value ? c.value : "absent");
   }
-  Owned<CFNumberRef> number(CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &kFieldID));
+  auto number = tessaro::CFRef<CFNumberRef>::Adopt(CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &kFieldID));
   CFDictionarySetValue(GetPPDDict(session), CFSTR("PrintPosition"), number.get());
   EXPECT_FALSE(IsPrintPositionOff(session));
   EXPECT_TRUE(IsPrintPositionOff(nullptr));  // no ticket

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cf_ref.h"
 #include "image_shift_settings.h"
 #include "store/cipher.h"
 #include "store/customization_lists.h"
@@ -36,14 +37,6 @@ std::string Utf8(CFTypeRef value) {
 CFStringRef NewString(const std::string &s) {
   return CFStringCreateWithCString(kCFAllocatorDefault, s.c_str(), kCFStringEncodingUTF8);
 }
-
-struct Released {
-  CFTypeRef ref;
-  explicit Released(CFTypeRef r) : ref(r) {}
-  ~Released() {
-    if (ref) CFRelease(ref);
-  }
-};
 
 CFMutableDictionaryRef NewDict() {
   return CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
@@ -178,9 +171,9 @@ class ImageShift : public ::testing::Test {
     setenv("TESSARO_METRIC", s.metric ? "1" : "0", 1);
     std::ifstream in(std::string(IMAGE_SHIFT_MODEL_DIR) + "/Plist/PDECustomize.plist", std::ios::binary);
     std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Released root(ParseXML(xml));
-    ASSERT_NE(root.ref, nullptr);
-    auto rootDict = (CFMutableDictionaryRef)root.ref;
+    auto root = tessaro::CFRef<CFTypeRef>::Adopt(ParseXML(xml));
+    ASSERT_NE(root.get(), nullptr);
+    auto rootDict = (CFMutableDictionaryRef)root.get();
     auto section = (CFMutableDictionaryRef)CFDictionaryGetValue(rootDict, CFSTR("Finishing"));
     ASSERT_NE(section, nullptr);
     auto group = (CFMutableDictionaryRef)CFDictionaryGetValue(section, CFSTR("ImageShift"));
@@ -190,17 +183,17 @@ class ImageShift : public ::testing::Test {
     auto targets = (CFMutableArrayRef)CFDictionaryGetValue(rootDict, CFSTR("EncryptTargetKeys"));
     ASSERT_NE(targets, nullptr);
     for (const auto &t : s.extraTargets) {
-      Released k(NewString(t));
-      CFArrayAppendValue(targets, k.ref);
+      auto k = tessaro::CFRef<CFTypeRef>::Adopt(NewString(t));
+      CFArrayAppendValue(targets, k.get());
     }
     WriteDict(rootDict, plists_ + "/PDECustomize.plist");
     if (!s.userList.empty()) {
-      Released user(ParseDict(s.userList));
-      WriteDict((CFDictionaryRef)user.ref, base_ + "/home/Library/Preferences/jp.tessaro.printers.V380.Office.plist");
+      auto user = tessaro::CFRef<CFTypeRef>::Adopt(ParseDict(s.userList));
+      WriteDict((CFDictionaryRef)user.get(), base_ + "/home/Library/Preferences/jp.tessaro.printers.V380.Office.plist");
     }
 
-    Released path(NewString(base_ + "/test.ppd"));
-    ASSERT_EQ(PMSessionCreateForQueue(CFSTR("Office"), (CFStringRef)path.ref, nullptr, &session_), 0);
+    auto path = tessaro::CFRef<CFTypeRef>::Adopt(NewString(base_ + "/test.ppd"));
+    ASSERT_EQ(PMSessionCreateForQueue(CFSTR("Office"), (CFStringRef)path.get(), nullptr, &session_), 0);
     context_ = PDECoreStoreContextCreate(session_, nullptr, CFSTR("Finishing"));
     ASSERT_NE(context_, nullptr);
     PDECoreStoreContextSetModel(context_, CFSTR("V380"), 1, 0, 0);
@@ -210,14 +203,13 @@ class ImageShift : public ::testing::Test {
 
   static void Merge(CFMutableDictionaryRef into, const std::string &body) {
     if (body.empty()) return;
-    Released extra(ParseDict(body));
-    ASSERT_NE(extra.ref, nullptr);
-    CFDictionaryApplyFunction(
-        (CFDictionaryRef)extra.ref,
-        [](const void *k, const void *v, void *ctx) {
-          CFDictionarySetValue(static_cast<CFMutableDictionaryRef>(ctx), k, v);
-        },
-        into);
+    auto extra = tessaro::CFRef<CFTypeRef>::Adopt(ParseDict(body));
+    ASSERT_NE(extra.get(), nullptr);
+    CFDictionaryApplyFunction((CFDictionaryRef)extra.get(),
+                              [](const void *k, const void *v, void *ctx) {
+                                CFDictionarySetValue(static_cast<CFMutableDictionaryRef>(ctx), k, v);
+                              },
+                              into);
   }
 
   ImageShiftDlgData *Create(OSStatus (*create)(void **, PMPrintSession) = ImageShift1MDlgCreateDataArgument) {
@@ -229,24 +221,25 @@ class ImageShift : public ::testing::Test {
   }
 
   static void Set(ImageShiftDlgData *d, SInt32 slot, const char *value) {
-    Released v(NewString(value));
-    PDEControlDataSetPPDValueString(&d->records[slot], (CFStringRef)v.ref);
+    auto v = tessaro::CFRef<CFTypeRef>::Adopt(NewString(value));
+    PDEControlDataSetPPDValueString(&d->records[slot], (CFStringRef)v.get());
   }
   static std::string Text(ImageShiftDlgData *d, SInt32 slot) { return Utf8(d->records[slot].text); }
   static std::string Choice(ImageShiftDlgData *d, SInt32 slot) {
     return Utf8(PDEControlDataGetPPDValueString(&d->records[slot]));
   }
   static CFTypeRef Get(CFDictionaryRef dict, const char *key) {
-    Released k(NewString(key));
-    return CFDictionaryGetValue(dict, k.ref);
+    auto k = tessaro::CFRef<CFTypeRef>::Adopt(NewString(key));
+    return CFDictionaryGetValue(dict, k.get());
   }
   // The stored text after decoding ("<none>" when absent).
   std::string Decoded(CFDictionaryRef dict, const char *key) {
     CFTypeRef v = Get(dict, key);
     if (v == nullptr || CFGetTypeID(v) != CFStringGetTypeID()) return Utf8(v);
-    Released k(NewString(key));
-    Released d(MyCreateCopyKeyValueArgument((CFStringRef)k.ref, (CFStringRef)v, session_));
-    return Utf8(d.ref);
+    auto k = tessaro::CFRef<CFTypeRef>::Adopt(NewString(key));
+    auto d =
+        tessaro::CFRef<CFTypeRef>::Adopt(MyCreateCopyKeyValueArgument((CFStringRef)k.get(), (CFStringRef)v, session_));
+    return Utf8(d.get());
   }
 
   std::string base_, plists_;
@@ -307,8 +300,8 @@ TEST_P(Switches, FromUserListOrCustomizationDefault) {
   EXPECT_EQ(d->records[kImageShiftSaveSettings].value, c.save);
   EXPECT_EQ(d->records[kImageShiftSaveSettingsDontShow].value, c.dontShow);
   EXPECT_EQ(ImageShift1MDlgIsSaved(d), c.dontShow != 0);
-  Released dict(NewDict());
-  EXPECT_EQ(ImageShift1MDlgLoadData(d, nullptr, (CFMutableDictionaryRef)dict.ref, 1), 0);
+  auto dict = tessaro::CFRef<CFTypeRef>::Adopt(NewDict());
+  EXPECT_EQ(ImageShift1MDlgLoadData(d, nullptr, (CFMutableDictionaryRef)dict.get(), 1), 0);
   EXPECT_EQ(d->records[kImageShiftSaveSettings].value, c.saveAfterLoad);
 }
 
@@ -397,8 +390,8 @@ TEST_P(Distances, StoredCompanionAndReadBack) {
       name = Utf8(row.key);
   ASSERT_FALSE(name.empty());
 
-  Released ticket(NewDict());
-  auto dict = (CFMutableDictionaryRef)ticket.ref;
+  auto ticket = tessaro::CFRef<CFTypeRef>::Adopt(NewDict());
+  auto dict = (CFMutableDictionaryRef)ticket.get();
   ASSERT_EQ(ImageShift1MDlgSaveData(d, nullptr, dict, 1), 0);
   EXPECT_EQ(Decoded(dict, name.c_str()), c.stored);
   EXPECT_EQ(Decoded(dict, (name + "_2").c_str()), c.companion);
@@ -427,8 +420,8 @@ TEST_F(ImageShift, EnciphersOnlyTheModelsTargets) {
   ASSERT_NE(d, nullptr);
   Set(d, kImageShiftFrontUDValue, "4.5");
   Set(d, kImageShiftFrontLRValue, "4.5");
-  Released ticket(NewDict());
-  auto dict = (CFMutableDictionaryRef)ticket.ref;
+  auto ticket = tessaro::CFRef<CFTypeRef>::Adopt(NewDict());
+  auto dict = (CFMutableDictionaryRef)ticket.get();
   ASSERT_EQ(ImageShift1MDlgSaveData(d, nullptr, dict, 1), 0);
   // Not a target: the hexadecimal of the text.
   EXPECT_EQ(Utf8(Get(dict, "FrontLRValue")), Hex("45"));
@@ -472,8 +465,8 @@ TEST_P(BackSide, Companions) {
   Open(s);
   CFMutableDictionaryRef ppd = GetPPDDict(session_);
   ASSERT_NE(ppd, nullptr);
-  Released binding(NewString(c.binding));
-  CFDictionarySetValue(ppd, CFSTR("Binding"), binding.ref);
+  auto binding = tessaro::CFRef<CFTypeRef>::Adopt(NewString(c.binding));
+  CFDictionarySetValue(ppd, CFSTR("Binding"), binding.get());
   ImageShiftDlgData *d = Create();
   ASSERT_NE(d, nullptr);
   Set(d, kImageShiftFrontUDValue, "2.5");
@@ -482,8 +475,8 @@ TEST_P(BackSide, Companions) {
   Set(d, kImageShiftFrontLRShift, "Left");
   Set(d, kImageShiftBackUDValue, "3");
   Set(d, kImageShiftBackAutoSetup, c.backAuto);
-  Released out(NewDict());
-  auto dict = (CFMutableDictionaryRef)out.ref;
+  auto out = tessaro::CFRef<CFTypeRef>::Adopt(NewDict());
+  auto dict = (CFMutableDictionaryRef)out.get();
   ASSERT_EQ(ImageShift1MDlgSavePdeData(d, dict), 0);
   EXPECT_EQ(Decoded(dict, "FrontUDValue_2"), "-25");
   EXPECT_EQ(Decoded(dict, "BackUDValue_2"), c.backUD);
@@ -503,9 +496,10 @@ TEST_F(ImageShift, UserListFollowsTheSaveSwitch) {
   ImageShiftDlgData *d = Create();
   ASSERT_NE(d, nullptr);
   Set(d, kImageShiftFrontUDValue, "7");
-  Released list(ParseDict("<key>FrontUDValue</key><string>3131</string><key>BackUDValue_2</key><string>3131</string>"
-                          "<key>Other</key><string>kept</string>"));
-  auto user = (CFMutableDictionaryRef)list.ref;
+  auto list = tessaro::CFRef<CFTypeRef>::Adopt(
+      ParseDict("<key>FrontUDValue</key><string>3131</string><key>BackUDValue_2</key><string>3131</string>"
+                "<key>Other</key><string>kept</string>"));
+  auto user = (CFMutableDictionaryRef)list.get();
 
   d->records[kImageShiftSaveSettings].value = 0;
   ASSERT_EQ(ImageShift1MDlgSaveData(d, nullptr, user, 2), 0);
@@ -522,11 +516,11 @@ TEST_F(ImageShift, UserListFollowsTheSaveSwitch) {
   EXPECT_EQ(Decoded(user, "BackUDValue_2"), "15");
 
   // Kind 2 keeps what the list lacks; kind 1 restores the default.
-  Released empty(NewDict());
+  auto empty = tessaro::CFRef<CFTypeRef>::Adopt(NewDict());
   Set(d, kImageShiftFrontUDValue, "8.8");
-  ASSERT_EQ(ImageShift1MDlgLoadData(d, nullptr, (CFMutableDictionaryRef)empty.ref, 2), 0);
+  ASSERT_EQ(ImageShift1MDlgLoadData(d, nullptr, (CFMutableDictionaryRef)empty.get(), 2), 0);
   EXPECT_EQ(Text(d, kImageShiftFrontUDValue), "8.8");
-  ASSERT_EQ(ImageShift1MDlgLoadData(d, nullptr, (CFMutableDictionaryRef)empty.ref, 1), 0);
+  ASSERT_EQ(ImageShift1MDlgLoadData(d, nullptr, (CFMutableDictionaryRef)empty.get(), 1), 0);
   EXPECT_EQ(Text(d, kImageShiftFrontUDValue), "0");
   ASSERT_EQ(ImageShift1MDlgLoadData(d, nullptr, user, 2), 0);
   EXPECT_EQ(Text(d, kImageShiftFrontUDValue), "7.0");
@@ -539,8 +533,9 @@ TEST_F(ImageShift, DisabledFieldIsNeitherSavedNorLoadedButHasItsCompanion) {
   Open(s);
   ImageShiftDlgData *d = Create();
   ASSERT_NE(d, nullptr);
-  Released ticket(ParseDict("<key>FrontLRValue</key><string>" + Hex("90") + "</string>"));
-  auto dict = (CFMutableDictionaryRef)ticket.ref;
+  auto ticket =
+      tessaro::CFRef<CFTypeRef>::Adopt(ParseDict("<key>FrontLRValue</key><string>" + Hex("90") + "</string>"));
+  auto dict = (CFMutableDictionaryRef)ticket.get();
   ASSERT_EQ(ImageShift1MDlgLoadData(d, nullptr, dict, 1), 0);
   EXPECT_EQ(Text(d, kImageShiftFrontLRValue), "2");
   Set(d, kImageShiftFrontLRShift, "Left");
@@ -577,12 +572,12 @@ TEST_P(BadInput, ResultsWithoutHarm) {
   Open(s);
   ImageShiftDlgData *d = Create();
   ASSERT_NE(d, nullptr);
-  Released ticket(ParseDict(c.ticket));
+  auto ticket = tessaro::CFRef<CFTypeRef>::Adopt(ParseDict(c.ticket));
   for (SInt32 kind : {1, 2}) {
     SCOPED_TRACE(kind);
     Set(d, kImageShiftFrontUDValue, "6.6");
     Set(d, kImageShiftFrontUDShift, "Up");
-    ASSERT_EQ(ImageShift1MDlgLoadData(d, nullptr, (CFMutableDictionaryRef)ticket.ref, kind), 0);
+    ASSERT_EQ(ImageShift1MDlgLoadData(d, nullptr, (CFMutableDictionaryRef)ticket.get(), kind), 0);
     EXPECT_EQ(Text(d, kImageShiftFrontUDValue), kind == 1 ? c.textKind1 : c.textKind2);
     EXPECT_EQ(Choice(d, kImageShiftFrontUDShift), kind == 1 ? c.choiceKind1 : c.choiceKind2);
   }
@@ -602,8 +597,8 @@ TEST_F(ImageShift, OverLongTextIsKeptAsItIsAndNullArgumentsAreRefused) {
   const std::string longText(300, '1');
   Set(d, kImageShiftFrontUDValue, longText.c_str());
   Set(d, kImageShiftFrontUDShift, "Up");
-  Released ticket(NewDict());
-  auto dict = (CFMutableDictionaryRef)ticket.ref;
+  auto ticket = tessaro::CFRef<CFTypeRef>::Adopt(NewDict());
+  auto dict = (CFMutableDictionaryRef)ticket.get();
   ASSERT_EQ(ImageShift1MDlgSaveData(d, nullptr, dict, 1), 0);
   EXPECT_EQ(Utf8(Get(dict, "FrontUDValue")), longText);
   EXPECT_EQ(Utf8(Get(dict, "FrontUDValue_2")), longText);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-using storetest::CFStr;
+using tessaro::testsupport::AdoptString;
+using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
@@ -23,18 +25,20 @@ std::string Hex(const UInt8 *bytes, SInt32 n) {
 class CipherTest : public storetest::StoreMachine {
  protected:
   std::string Encode(const char *key, const std::string &text, const char *custom = nullptr) {
-    CFStr k(key), v(text.c_str());
+    auto k = OwnedString(key);
+    auto v = OwnedString(text.c_str());
     CFStringRef c = custom ? CFStringCreateWithCString(nullptr, custom, kCFStringEncodingUTF8) : nullptr;
-    CFStr result(MyCFStringCreateCopyWithEncodeArgument(k, v, c, session));
+    auto result = AdoptString(MyCFStringCreateCopyWithEncodeArgument(k.get(), v.get(), c, session));
     if (c) CFRelease(c);
-    return result.utf8();
+    return Shown(result);
   }
   std::string Decode(const char *key, const std::string &stored, const char *custom = nullptr) {
-    CFStr k(key), v(stored.c_str());
+    auto k = OwnedString(key);
+    auto v = OwnedString(stored.c_str());
     CFStringRef c = custom ? CFStringCreateWithCString(nullptr, custom, kCFStringEncodingUTF8) : nullptr;
-    CFStr result(MyCFStringCreateCopyWithDecodeArgument(k, v, c, session));
+    auto result = AdoptString(MyCFStringCreateCopyWithDecodeArgument(k.get(), v.get(), c, session));
     if (c) CFRelease(c);
-    return result.utf8();
+    return Shown(result);
   }
 };
 
@@ -243,8 +247,8 @@ TEST_F(CipherTest, BadStoredFormsGiveTheEmptySetting) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(c.key, c.stored), "");
   }
-  CFStr nothing(MyCFStringCreateCopyWithDecodeArgument(CFSTR("UserName"), nullptr, nullptr, session));
-  EXPECT_EQ(nothing.utf8(), "");
+  auto nothing = AdoptString(MyCFStringCreateCopyWithDecodeArgument(CFSTR("UserName"), nullptr, nullptr, session));
+  EXPECT_EQ(Shown(nothing), "");
   EXPECT_EQ(MyCFStringCreateCopyWithEncodeArgument(CFSTR("UserName"), nullptr, nullptr, session), nullptr);
 }
 

@@ -2,7 +2,9 @@
 // count as missing, defaults where the list says nothing.
 #include "store_test_support.h"
 
-using storetest::CFStr;
+using tessaro::testsupport::AdoptString;
+using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
@@ -113,13 +115,13 @@ TEST_F(CustomizeTest, SleepReleaseTableAndSingleEntries) {
   EXPECT_EQ(record->count, 15);
   EXPECT_EQ(record->interval, 250);
   EXPECT_EQ(record->polls, 20);
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, record->items[0]->ValueType)).utf8(), "string");
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, record->items[0]->Value)).utf8(), "wake");
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, record->items[1]->ValueType)).utf8(), "OID");
+  EXPECT_EQ(Shown(record->items[0]->ValueType), "string");
+  EXPECT_EQ(Shown(record->items[0]->Value), "wake");
+  EXPECT_EQ(Shown(record->items[1]->ValueType), "OID");
   EXPECT_EQ(record->items[2]->ValueType, nullptr);
   EXPECT_EQ(record->items[2]->number, -2);
   EXPECT_EQ(record->items[3]->ValueType, nullptr);
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, record->items[14]->OID)).utf8(), "1.3.6.1.14");
+  EXPECT_EQ(Shown(record->items[14]->OID), "1.3.6.1.14");
   ClearSnmpSleepModeStructArgument(record);
   EXPECT_EQ(GetSnmpSleepModeArgument(session), 1) << "Sleep2 in lower case";
 
@@ -130,7 +132,7 @@ TEST_F(CustomizeTest, SleepReleaseTableAndSingleEntries) {
       CreateSnmpNoneConditionStructArgument(static_cast<CFDictionaryRef>(CFDictionaryGetValue(mib, CFSTR("MacAddress"))));
   ASSERT_NE(mac, nullptr);
   EXPECT_TRUE(mac->Enable);
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, mac->OID)).utf8(), "1.3.6.1.2");
+  EXPECT_EQ(Shown(mac->OID), "1.3.6.1.2");
   ClearSnmpNoneConditionStructArgument(mac);
   CFRelease(info);
   EXPECT_EQ(CreateSnmpNoneConditionStructArgument(nullptr), nullptr);
@@ -155,12 +157,12 @@ TEST_F(CustomizeTest, CustomPaperListInListOrder) {
   CustomPaperList list{};
   ASSERT_EQ(CreateCustomPaperListArgument(session, &list), 0);
   ASSERT_EQ(list.count, 3);
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, list.entries[0].name)).utf8(), "Wide");
+  EXPECT_EQ(Shown(list.entries[0].name), "Wide");
   EXPECT_EQ(list.entries[0].MaxWidth, 842);
   EXPECT_EQ(list.entries[0].MinWidth, 283);
   EXPECT_EQ(list.entries[0].MaxHeight, 0) << "a number where a string belongs";
   EXPECT_EQ(list.entries[0].Priority, 2);
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, list.entries[1].name)).utf8(), "Bare");
+  EXPECT_EQ(Shown(list.entries[1].name), "Bare");
   EXPECT_EQ(list.entries[1].MaxWidth, 0);
   EXPECT_EQ(list.entries[2].name, nullptr);
   ClearCustomPaperListArgument(&list);
@@ -193,8 +195,8 @@ TEST_F(CustomizeTest, TextLengthsAndTheExtensionList) {
   EXPECT_TRUE(CFDictionaryContainsKey(ext, CFSTR("Main")));
   CFRelease(ext);
   EXPECT_EQ(MyPListCreateExtensionDictionary(nullptr, CFSTR("Finishing"), session), nullptr);
-  CFStr model(CopyModelFunctionArgument(session, CFSTR("SleepMode"), CFSTR("TESSARO veltra V380")));
-  EXPECT_EQ(model.ref, nullptr);
+  auto model = AdoptString(CopyModelFunctionArgument(session, CFSTR("SleepMode"), CFSTR("TESSARO veltra V380")));
+  EXPECT_EQ(model.get(), nullptr);
 }
 
 // The package's own lists have what the panels and the device link read.
@@ -225,9 +227,12 @@ TEST_F(CustomizeTest, ModelPackageListsAreWellFormed) {
   for (SInt32 model = 0; model < 3; ++model) {
     CloseSession();
     OpenSession("Office", "Finishing", 1, model, model);
-    CFStr stored(MyCFStringCreateCopyWithEncodeArgument(CFSTR("UserKey"), CFSTR("pass"), nullptr, session));
-    EXPECT_EQ(CFStringGetLength(stored), 32) << model;
-    EXPECT_EQ(CFStr(MyCFStringCreateCopyWithDecodeArgument(CFSTR("UserKey"), stored, nullptr, session)).utf8(), "pass");
+    auto stored =
+        AdoptString(MyCFStringCreateCopyWithEncodeArgument(CFSTR("UserKey"), CFSTR("pass"), nullptr, session));
+    EXPECT_EQ(CFStringGetLength(stored.get()), 32) << model;
+    EXPECT_EQ(
+        Shown(AdoptString(MyCFStringCreateCopyWithDecodeArgument(CFSTR("UserKey"), stored.get(), nullptr, session))),
+        "pass");
   }
 }
 

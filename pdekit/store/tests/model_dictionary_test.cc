@@ -4,7 +4,9 @@
 #include <map>
 #include <string>
 
-using storetest::CFStr;
+using tessaro::testsupport::AdoptString;
+using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
@@ -16,9 +18,8 @@ class DividedTest : public storetest::StoreMachine {
     std::vector<const void *> keys(n), values(n);
     CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
     for (CFIndex i = 0; i < n; ++i)
-      out[CFStr(CFStringCreateCopy(nullptr, (CFStringRef)keys[i])).utf8()] =
-          CFGetTypeID(values[i]) == CFStringGetTypeID() ? CFStr(CFStringCreateCopy(nullptr, (CFStringRef)values[i])).utf8()
-                                                         : "<not a string>";
+      out[Shown((CFStringRef)keys[i])] =
+          CFGetTypeID(values[i]) == CFStringGetTypeID() ? Shown((CFStringRef)values[i]) : "<not a string>";
     return out;
   }
 };
@@ -34,9 +35,9 @@ TEST_F(DividedTest, PiecesOf255CharactersFromTheThreshold) {
     std::string value;
     for (size_t i = 0; i < c.length; ++i) value += "0123456789ABCDEF"[i % 16];
     CFMutableDictionaryRef dict = storetest::NewDict();
-    CFStr v(value.c_str());
-    CFDictionarySetValue(dict, CFSTR("K"), v);
-    MyTicketSetDivideValueArgumet(dict, CFSTR("K"), v);
+    auto v = OwnedString(value.c_str());
+    CFDictionarySetValue(dict, CFSTR("K"), v.get());
+    MyTicketSetDivideValueArgumet(dict, CFSTR("K"), v.get());
     auto entries = Entries(dict);
     std::vector<size_t> want = c.pieces;
     if (c.length == 4096) want.push_back(16);
@@ -59,8 +60,8 @@ TEST_F(DividedTest, PiecesOf255CharactersFromTheThreshold) {
   // the converted text).
   std::string huge(4097, 'A');
   CFMutableDictionaryRef dict = storetest::NewDict();
-  CFStr v(huge.c_str());
-  MyTicketSetDivideValueArgumet(dict, CFSTR("K"), v);
+  auto v = OwnedString(huge.c_str());
+  MyTicketSetDivideValueArgumet(dict, CFSTR("K"), v.get());
   EXPECT_EQ(CFDictionaryGetCount(dict), 0);
   CFRelease(dict);
 }
@@ -69,8 +70,8 @@ TEST_F(DividedTest, PiecesNeverSplitACharacter) {
   std::string value;
   while (value.size() < 600) value += "\xE3\x81\x82";  // three bytes each
   CFMutableDictionaryRef dict = storetest::NewDict();
-  CFStr v(value.c_str());
-  MyTicketSetDivideValueArgumet(dict, CFSTR("K"), v);
+  auto v = OwnedString(value.c_str());
+  MyTicketSetDivideValueArgumet(dict, CFSTR("K"), v.get());
   auto entries = Entries(dict);
   std::string joined;
   for (int i = 1; entries.count("K#0" + std::to_string(i)); ++i) {
@@ -91,8 +92,8 @@ TEST_F(DividedTest, KeyValueSetterReplacesAndClearsPieces) {
   CFDictionarySetValue(dict, CFSTR("Other"), CFSTR("kept"));
   // 128 bytes, not enciphered: 256 digits, so two pieces.
   std::string text(128, 'q');
-  CFStr v(text.c_str());
-  MyTicketSetKeyValueArgument(dict, kPDEContainerTicket, CFSTR("K"), v, true, session);
+  auto v = OwnedString(text.c_str());
+  MyTicketSetKeyValueArgument(dict, kPDEContainerTicket, CFSTR("K"), v.get(), true, session);
   auto entries = Entries(dict);
   EXPECT_EQ(entries["K"].size(), 256u);
   EXPECT_EQ(entries["K#01"].size(), 255u);
@@ -102,10 +103,11 @@ TEST_F(DividedTest, KeyValueSetterReplacesAndClearsPieces) {
   EXPECT_EQ(entries["Other"], "kept");
 
   std::string longer(300, 'a'), shorter(50, 'b');
-  CFStr l(longer.c_str()), s(shorter.c_str());
-  MyTicketSetKeyValueArgument(dict, kPDEContainerUserPList, CFSTR("K"), l, true, session);
+  auto l = OwnedString(longer.c_str());
+  auto s = OwnedString(shorter.c_str());
+  MyTicketSetKeyValueArgument(dict, kPDEContainerUserPList, CFSTR("K"), l.get(), true, session);
   EXPECT_TRUE(Entries(dict).count("K#03"));
-  MyTicketSetKeyValueArgument(dict, kPDEContainerAdminPList, CFSTR("K"), s, true, session);
+  MyTicketSetKeyValueArgument(dict, kPDEContainerAdminPList, CFSTR("K"), s.get(), true, session);
   entries = Entries(dict);
   for (const auto &[key, value] : entries) {
     if (key != "XK#01") {

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
-using storetest::CFStr;
+using tessaro::testsupport::AdoptString;
+using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
@@ -34,21 +36,21 @@ class PrefsTest : public storetest::StoreMachine {
   }
 
   CFMutableDictionaryRef ReadList(const std::string &path) {
-    CFStr p(path.c_str());
-    return MyPListCreateDictionaryMutableFromPath(p);
+    auto p = OwnedString(path.c_str());
+    return MyPListCreateDictionaryMutableFromPath(p.get());
   }
 
   std::string StringIn(CFDictionaryRef dict, const char *key) {
-    CFStr k(key);
-    CFTypeRef v = dict ? CFDictionaryGetValue(dict, k) : nullptr;
+    auto k = OwnedString(key);
+    CFTypeRef v = dict ? CFDictionaryGetValue(dict, k.get()) : nullptr;
     if (v == nullptr) return "<absent>";
     if (CFGetTypeID(v) != CFStringGetTypeID()) return "<not a string>";
-    return CFStr(CFStringCreateCopy(nullptr, (CFStringRef)v)).utf8();
+    return Shown((CFStringRef)v);
   }
 
   long long NumberIn(CFDictionaryRef dict, const char *key) {
-    CFStr k(key);
-    CFTypeRef v = dict ? CFDictionaryGetValue(dict, k) : nullptr;
+    auto k = OwnedString(key);
+    CFTypeRef v = dict ? CFDictionaryGetValue(dict, k.get()) : nullptr;
     long long n = -1;
     if (v && CFGetTypeID(v) == CFNumberGetTypeID()) CFNumberGetValue((CFNumberRef)v, kCFNumberLongLongType, &n);
     return n;
@@ -58,8 +60,8 @@ class PrefsTest : public storetest::StoreMachine {
 };
 
 TEST_F(PrefsTest, PathsFromJobTicketKeyAndQueue) {
-  EXPECT_EQ(CFStr(CreateUserPListPathString(CFSTR("V380"), CFSTR("Office"))).utf8(), UserListPath());
-  EXPECT_EQ(CFStr(CreateAdminPListPathString(CFSTR("V380"), CFSTR("Office"))).utf8(), AdminListPath());
+  EXPECT_EQ(Shown(AdoptString(CreateUserPListPathString(CFSTR("V380"), CFSTR("Office")))), UserListPath());
+  EXPECT_EQ(Shown(AdoptString(CreateAdminPListPathString(CFSTR("V380"), CFSTR("Office")))), AdminListPath());
   std::filesystem::remove_all(prefsFolder);
   EXPECT_EQ(CreateUserPListPathString(CFSTR("V380"), CFSTR("Office")), nullptr) << "the folder is not created";
   EXPECT_FALSE(std::filesystem::exists(prefsFolder));
@@ -71,11 +73,16 @@ TEST_F(PrefsTest, PathsFromJobTicketKeyAndQueue) {
 
 TEST_F(PrefsTest, QueueNamesThatWouldChangeAPathAreRefused) {
   const UniChar withNul[] = {'a', 0, 'b'};
-  CFStr nul(CFStringCreateWithCharacters(nullptr, withNul, 3));
-  CFStr empty(""), slash("../../etc/x"), inner("a/b"), dot(".hidden"), dots(".."), good("Office");
-  for (CFStringRef queue : {(CFStringRef)empty, (CFStringRef)slash, (CFStringRef)inner, (CFStringRef)dot,
-                            (CFStringRef)dots, (CFStringRef)nul, (CFStringRef) nullptr}) {
-    SCOPED_TRACE(CFStr(queue ? CFStringCreateCopy(nullptr, queue) : nullptr).utf8());
+  auto nul = AdoptString(CFStringCreateWithCharacters(nullptr, withNul, 3));
+  auto empty = OwnedString("");
+  auto slash = OwnedString("../../etc/x");
+  auto inner = OwnedString("a/b");
+  auto dot = OwnedString(".hidden");
+  auto dots = OwnedString("..");
+  auto good = OwnedString("Office");
+  for (CFStringRef queue :
+       {empty.get(), slash.get(), inner.get(), dot.get(), dots.get(), nul.get(), (CFStringRef) nullptr}) {
+    SCOPED_TRACE(Shown(queue));
     EXPECT_EQ(CreateUserPListPathString(CFSTR("V380"), queue), nullptr);
     EXPECT_EQ(CreateAdminPListPathString(CFSTR("V380"), queue), nullptr);
     EXPECT_FALSE(IsAdminPListWritable(CFSTR("V380"), queue));
@@ -88,7 +95,7 @@ TEST_F(PrefsTest, QueueNamesThatWouldChangeAPathAreRefused) {
     EXPECT_FALSE(WriteAdminPlistDictionaryArgument(session, dict));
     CFRelease(dict);
   }
-  EXPECT_TRUE(MyIsValidPrintQueueName(good));
+  EXPECT_TRUE(MyIsValidPrintQueueName(good.get()));
   EXPECT_TRUE(Files(prefsFolder).empty());
   EXPECT_TRUE(Files(adminFolder).empty());
   EXPECT_TRUE(Files(sysroot + "/etc").count("cups"));
@@ -135,8 +142,8 @@ TEST_F(PrefsTest, WritesAreAtomicWithTheirModesAndStamps) {
   CFNumberRef n = CFNumberCreate(nullptr, kCFNumberSInt64Type, &later);
   CFDictionarySetValue(other, CFSTR("LastUpdated.Finishing"), n);
   CFRelease(n);
-  CFStr path(UserListPath().c_str());
-  ASSERT_TRUE(WriteDictionaryToPlistFile(other, path));
+  auto path = OwnedString(UserListPath().c_str());
+  ASSERT_TRUE(WriteDictionaryToPlistFile(other, path.get()));
   CFRelease(other);
   EXPECT_EQ(Mode(UserListPath()), 0600u) << "a replaced file keeps its mode";
   EXPECT_TRUE(PDECoreIsUserPListUpdated(session));
@@ -167,8 +174,7 @@ TEST_F(PrefsTest, AFailedWriteChangesNoStampAndLeavesNoPartFile) {
   std::filesystem::remove_all(adminFolder);
   CFDictionarySetValue(fresh, CFSTR("LastUpdated.Finishing"), CFSTR("old stamp"));
   EXPECT_FALSE(WriteAdminPlistDictionaryArgument(session, fresh));
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, (CFStringRef)CFDictionaryGetValue(fresh, CFSTR("LastUpdated.Finishing")))).utf8(),
-            "old stamp");
+  EXPECT_EQ(Shown((CFStringRef)CFDictionaryGetValue(fresh, CFSTR("LastUpdated.Finishing"))), "old stamp");
   EXPECT_FALSE(before.empty());
   (void)stamp;
   CFRelease(fresh);
@@ -200,8 +206,8 @@ TEST_F(PrefsTest, BadListFilesReadAsEmpty) {
     EXPECT_EQ(CFDictionaryGetCount(dict), 0);
     CFRelease(dict);
     EXPECT_EQ(GetTimeStampFromUserPList(session), 0u);
-    CFStr p(UserListPath().c_str());
-    EXPECT_EQ(MyPListCreateDictionaryFromPath(p), nullptr);
+    auto p = OwnedString(UserListPath().c_str());
+    EXPECT_EQ(MyPListCreateDictionaryFromPath(p.get()), nullptr);
   }
 }
 
@@ -231,9 +237,9 @@ TEST_F(PrefsTest, WritabilityTestHasNoSideEffects) {
     SCOPED_TRACE(pathBytes);
     ASSERT_GT(pathBytes, fixedPart);
     std::string longName(pathBytes - fixedPart, 'q');
-    CFStr longQueue(longName.c_str());
-    ASSERT_EQ(CFStr(CreateAdminPListPathString(CFSTR("V380"), longQueue)).utf8().size(), pathBytes);
-    EXPECT_EQ(IsAdminPListWritable(CFSTR("V380"), longQueue), writable);
+    auto longQueue = OwnedString(longName.c_str());
+    ASSERT_EQ(Shown(AdoptString(CreateAdminPListPathString(CFSTR("V380"), longQueue.get()))).size(), pathBytes);
+    EXPECT_EQ(IsAdminPListWritable(CFSTR("V380"), longQueue.get()), writable);
   }
   EXPECT_TRUE(Files(adminFolder).empty());
   std::filesystem::remove_all(adminFolder);
@@ -308,18 +314,20 @@ TEST_F(PrefsTest, ConversionDictionaryIsCachedUntilCleared) {
       {"Broken", "Custom1", 1, "<NULL>"},     {"Unknown", "Custom1", 1, "<NULL>"},
   };
   for (const auto &c : cases) {
-    CFStr o(c.option), ch(c.choice);
-    EXPECT_EQ(CFStr(MyTicketCopyConvertedSetting(session, o, ch, c.kind)).utf8(), c.want) << c.option << "/" << c.choice;
+    auto o = OwnedString(c.option);
+    auto ch = OwnedString(c.choice);
+    EXPECT_EQ(Shown(AdoptString(MyTicketCopyConvertedSetting(session, o.get(), ch.get(), c.kind))), c.want)
+        << c.option << "/" << c.choice;
   }
   EXPECT_TRUE(MyTicketIsConvertedKey(session, CFSTR("MediaType")));
   EXPECT_FALSE(MyTicketIsConvertedKey(session, CFSTR("TSInputSlot")));
 
   write("Changed");
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, MyTicketGetConvertedSetting(session, CFSTR("MediaType"), CFSTR("Custom1"), 2))).utf8(),
-            "Recycled")
+  EXPECT_EQ(Shown(MyTicketGetConvertedSetting(session, CFSTR("MediaType"), CFSTR("Custom1"), 2)), "Recycled")
       << "cached";
   PDECoreStoreContextSetConvertDictionary(context, nullptr);
-  EXPECT_EQ(CFStr(MyTicketCopyConvertedSetting(session, CFSTR("MediaType"), CFSTR("Custom1"), 2)).utf8(), "Changed");
+  EXPECT_EQ(Shown(AdoptString(MyTicketCopyConvertedSetting(session, CFSTR("MediaType"), CFSTR("Custom1"), 2))),
+            "Changed");
 
   // What the Tray panel hands over is copied.
   CFMutableDictionaryRef mine = storetest::NewDict();
@@ -332,7 +340,8 @@ TEST_F(PrefsTest, ConversionDictionaryIsCachedUntilCleared) {
 
 TEST_F(PrefsTest, AdministratorSwitchesAndTheCommunityWithItsKeyWord) {
   OpenSession();
-  CFStr customInfo(MyCFStringCreateCopyWithEncodeArgument(CFSTR("CustomAESKeyInfo"), CFSTR("CustomWord"), nullptr, session));
+  auto customInfo = AdoptString(
+      MyCFStringCreateCopyWithEncodeArgument(CFSTR("CustomAESKeyInfo"), CFSTR("CustomWord"), nullptr, session));
   const struct {
     const char *enable;
     bool on;
@@ -340,10 +349,10 @@ TEST_F(PrefsTest, AdministratorSwitchesAndTheCommunityWithItsKeyWord) {
   for (const auto &s : switches) {
     SCOPED_TRACE(s.enable);
     CFMutableDictionaryRef admin = storetest::NewDict();
-    CFStr e(s.enable);
-    CFDictionarySetValue(admin, CFSTR("CustomAESEnable"), e);
-    CFDictionarySetValue(admin, CFSTR("CustomAESKeyInfo"), customInfo);
-    CFDictionarySetValue(admin, CFSTR("WoLEnable"), e);
+    auto e = OwnedString(s.enable);
+    CFDictionarySetValue(admin, CFSTR("CustomAESEnable"), e.get());
+    CFDictionarySetValue(admin, CFSTR("CustomAESKeyInfo"), customInfo.get());
+    CFDictionarySetValue(admin, CFSTR("WoLEnable"), e.get());
     // The setter enciphers with the key word in force when it stores.
     ASSERT_TRUE(WriteAdminPlistDictionaryArgument(session, admin));
     MyTicketSetKeyValueArgument(admin, kPDEContainerAdminPList, CFSTR("AcquireCommunity"), CFSTR("private-community"),
@@ -351,15 +360,16 @@ TEST_F(PrefsTest, AdministratorSwitchesAndTheCommunityWithItsKeyWord) {
     ASSERT_TRUE(WriteAdminPlistDictionaryArgument(session, admin));
     CFRelease(admin);
 
-    CFStr custom(MyCopyCustomEncryptionKeyArgument(session));
-    EXPECT_EQ(custom.utf8(), s.on ? "CustomWord" : "<NULL>");
+    auto custom = AdoptString(MyCopyCustomEncryptionKeyArgument(session));
+    EXPECT_EQ(Shown(custom), s.on ? "CustomWord" : "<NULL>");
     EXPECT_EQ(IstWakeOnLanEnable(session), s.on);
-    EXPECT_EQ(CFStr(MyCopyCommunityKeyArgument(session)).utf8(), "private-community");
+    EXPECT_EQ(Shown(AdoptString(MyCopyCommunityKeyArgument(session))), "private-community");
     CFMutableDictionaryRef back = CreateAdminPListDictionaryArgument(session);
     std::string stored = StringIn(back, "AcquireCommunity");
     EXPECT_EQ(stored.find("private"), std::string::npos);
-    CFStr storedCF(stored.c_str());
-    EXPECT_EQ(CFStr(MyCreateCopyKeyValueArgument(CFSTR("AcquireCommunity"), storedCF, session)).utf8(), "private-community");
+    auto storedCF = OwnedString(stored.c_str());
+    EXPECT_EQ(Shown(AdoptString(MyCreateCopyKeyValueArgument(CFSTR("AcquireCommunity"), storedCF.get(), session))),
+              "private-community");
     CFRelease(back);
   }
   // Values of the wrong type count as absent.

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <memory>
 
-using storetest::CFStr;
+using tessaro::testsupport::AdoptString;
+using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
@@ -44,15 +46,17 @@ class ContractTest : public storetest::StoreMachine {
   }
 
   void Store(const char *key, const std::string &value, bool encode) {
-    CFStr k(key), v(value.c_str());
-    ASSERT_EQ(MyTicketSetKeyValueArgument(GetPPDDict(session), kPDEContainerTicket, k, v, encode, session), 0);
+    auto k = OwnedString(key);
+    auto v = OwnedString(value.c_str());
+    ASSERT_EQ(MyTicketSetKeyValueArgument(GetPPDDict(session), kPDEContainerTicket, k.get(), v.get(), encode, session),
+              0);
   }
 
   std::string Stored(const char *key) {
-    CFStr k(key);
-    CFTypeRef v = CFDictionaryGetValue(GetPPDDict(session), k);
+    auto k = OwnedString(key);
+    CFTypeRef v = CFDictionaryGetValue(GetPPDDict(session), k.get());
     if (v == nullptr || CFGetTypeID(v) != CFStringGetTypeID()) return "<absent>";
-    return CFStr(CFStringCreateCopy(nullptr, (CFStringRef)v)).utf8();
+    return Shown((CFStringRef)v);
   }
 
   std::unique_ptr<Options> JobOptions() {
@@ -77,10 +81,12 @@ class ContractTest : public storetest::StoreMachine {
 };
 
 TEST_F(ContractTest, ChoicesAndTicketItemsReachTheFiltersReaders) {
-  CFStr duplex("BookletL"), binding("Long"), combination("2x2");
-  PDECustomSetJobTicketPPDDict(session, CFSTR("TSDuplex"), duplex);
-  PDECustomSetJobTicketPPDDict(session, CFSTR("Binding"), binding);
-  PDECustomSetJobTicketPPDDict(session, CFSTR("Combination"), combination);
+  auto duplex = OwnedString("BookletL");
+  auto binding = OwnedString("Long");
+  auto combination = OwnedString("2x2");
+  PDECustomSetJobTicketPPDDict(session, CFSTR("TSDuplex"), duplex.get());
+  PDECustomSetJobTicketPPDDict(session, CFSTR("Binding"), binding.get());
+  PDECustomSetJobTicketPPDDict(session, CFSTR("Combination"), combination.get());
   Store("Rotate180", "True", false);
   Store("FrontCoverPage", "True", false);
   Store("FrontCoverOption", "PrintedDouble", false);
@@ -137,9 +143,10 @@ TEST_F(ContractTest, StoredValueFormsReadBackInTheFilter) {
     EXPECT_EQ(v.form, 3);
     std::string hex(reinterpret_cast<char *>(v.bytes), v.length);
     EXPECT_EQ(hex, Stored("UserKey"));
-    CFStr hexCF(hex.c_str());
-    EXPECT_EQ(CFStr(MyCFStringCreateCopyWithDecodeArgument(CFSTR("UserKey"), hexCF, nullptr, session)).utf8(),
-              "user secret");
+    auto hexCF = OwnedString(hex.c_str());
+    EXPECT_EQ(
+        Shown(AdoptString(MyCFStringCreateCopyWithDecodeArgument(CFSTR("UserKey"), hexCF.get(), nullptr, session))),
+        "user secret");
 
     // The models encipher SecureKey with AES too: the filter's AES list
     // passes it as the stored upper-case hexadecimal text.
@@ -189,10 +196,11 @@ TEST_F(ContractTest, LongValuesArriveWholeOrInPieces) {
 TEST_F(ContractTest, CustomKeyWordValuesStayReadableByTheStore) {
   // The administrator's custom key word enciphers target values; the filter
   // still passes them as they were stored.
-  CFStr info(MyCFStringCreateCopyWithEncodeArgument(CFSTR("CustomAESKeyInfo"), CFSTR("AdminWord"), nullptr, session));
+  auto info = AdoptString(
+      MyCFStringCreateCopyWithEncodeArgument(CFSTR("CustomAESKeyInfo"), CFSTR("AdminWord"), nullptr, session));
   CFMutableDictionaryRef admin = storetest::NewDict();
   CFDictionarySetValue(admin, CFSTR("CustomAESEnable"), CFSTR("True"));
-  CFDictionarySetValue(admin, CFSTR("CustomAESKeyInfo"), info);
+  CFDictionarySetValue(admin, CFSTR("CustomAESKeyInfo"), info.get());
   ASSERT_TRUE(WriteAdminPlistDictionaryArgument(session, admin));
   CFRelease(admin);
   Store("SectionKey", "account 7", true);
@@ -200,10 +208,10 @@ TEST_F(ContractTest, CustomKeyWordValuesStayReadableByTheStore) {
   OptionValue v;
   ASSERT_TRUE(Read(*options, "SectionKey", &v));
   EXPECT_EQ(v.form, 3);
-  CFStr hex(std::string(reinterpret_cast<char *>(v.bytes), v.length).c_str());
-  EXPECT_EQ(CFStr(MyCreateCopyKeyValueArgument(CFSTR("SectionKey"), hex, session)).utf8(), "account 7");
-  EXPECT_EQ(CFStr(MyCFStringCreateCopyWithDecodeArgument(CFSTR("SectionKey"), hex, nullptr, session)).utf8() ==
-                "account 7",
+  auto hex = OwnedString(std::string(reinterpret_cast<char *>(v.bytes), v.length).c_str());
+  EXPECT_EQ(Shown(AdoptString(MyCreateCopyKeyValueArgument(CFSTR("SectionKey"), hex.get(), session))), "account 7");
+  EXPECT_EQ(Shown(AdoptString(MyCFStringCreateCopyWithDecodeArgument(CFSTR("SectionKey"), hex.get(), nullptr,
+                                                                     session))) == "account 7",
             false)
       << "enciphered with the custom word, not the model's";
 }

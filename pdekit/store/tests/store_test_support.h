@@ -15,10 +15,15 @@
 #include <optional>
 #include <string>
 
+#include "support/cf_text.h"
 #include "support/print_session.h"
 #include "support/private_machine.h"
 
 namespace storetest {
+
+using tessaro::testsupport::AdoptString;
+using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 // Cipher keys of the tests (never the package's):
 //   default key word "TestDefaultKeyWord01";
@@ -77,25 +82,6 @@ inline CFMutableDictionaryRef NewDict() {
   return CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
 }
 
-// A CF string that releases itself.
-struct CFStr {
-  CFStringRef ref;
-  explicit CFStr(const char *utf8) : ref(CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8)) {}
-  explicit CFStr(CFStringRef owned) : ref(owned) {}
-  ~CFStr() {
-    if (ref) CFRelease(ref);
-  }
-  CFStr(const CFStr &) = delete;
-  CFStr &operator=(const CFStr &) = delete;
-  operator CFStringRef() const { return ref; }
-  std::string utf8() const {
-    if (ref == nullptr) return "<NULL>";
-    char buf[8192];
-    if (!CFStringGetCString(ref, buf, sizeof buf, kCFStringEncodingUTF8)) return "<unconvertible>";
-    return buf;
-  }
-};
-
 class StoreMachine : public ::testing::Test {
  protected:
   std::string base, home, sysroot, tmp;
@@ -152,11 +138,12 @@ class StoreMachine : public ::testing::Test {
   void OpenSession(const char *queue = "Office", const char *panel = "Finishing", SInt32 type = 1,
                    SInt32 keyID = 1, SInt32 modelID = 1) {
     OpenQueue({.queue = queue, .ppd = TESSARO_MODEL_DIR "/TESSARO_veltra_V380.ppd", .deviceURI = "lpd://127.0.0.1/queue"});
-    CFStr q(queue), p(panel);
-    context = PDECoreStoreContextCreate(session, nullptr, p);
+    auto q = OwnedString(queue);
+    auto p = OwnedString(panel);
+    context = PDECoreStoreContextCreate(session, nullptr, p.get());
     ASSERT_NE(context, nullptr);
     PDECoreStoreContextSetModel(context, CFSTR("V380"), type, keyID, modelID);
-    PDECoreStoreContextSetPrinterID(context, q);
+    PDECoreStoreContextSetPrinterID(context, q.get());
     SetTargets({"SecureKey", "UserKey", "AcquireCommunity", "CustomAESKeyInfo"});
   }
 
@@ -170,8 +157,8 @@ class StoreMachine : public ::testing::Test {
   void SetTargets(std::initializer_list<const char *> keys) {
     CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
     for (const char *k : keys) {
-      CFStr s(k);
-      CFArrayAppendValue(array, s);
+      auto s = OwnedString(k);
+      CFArrayAppendValue(array, s.get());
     }
     PDECoreStoreContextSetEncryptTargetKeys(context, array);
     CFRelease(array);

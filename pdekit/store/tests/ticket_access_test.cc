@@ -9,7 +9,9 @@
 #include <tuple>
 #include <vector>
 
-using storetest::CFStr;
+using tessaro::testsupport::AdoptString;
+using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
@@ -69,10 +71,10 @@ class TicketTest : public storetest::StoreMachine {
     std::string path = base + "/test.ppd";
     storetest::WriteFile(path, kTestPPD);
     OpenQueue({.ppd = path});
-    CFStr q("Office");
+    auto q = OwnedString("Office");
     context = PDECoreStoreContextCreate(session, nullptr, CFSTR("Finishing"));
     PDECoreStoreContextSetModel(context, CFSTR("V380"), 1, 1, 1);
-    PDECoreStoreContextSetPrinterID(context, q);
+    PDECoreStoreContextSetPrinterID(context, q.get());
     ASSERT_EQ(GetPPDReference(session, &ppd), 0);
     ASSERT_NE(ppd, nullptr);
   }
@@ -90,9 +92,9 @@ class TicketTest : public storetest::StoreMachine {
 
   std::string DictValue(const char *keyword) {
     CFStringRef v = nullptr;
-    CFStr k(keyword);
-    if (PDECustomGetJobTicketPPDDict(session, k, &v) != 0) return "<-1>";
-    return CFStr(CFStringCreateCopy(nullptr, v)).utf8();
+    auto k = OwnedString(keyword);
+    if (PDECustomGetJobTicketPPDDict(session, k.get(), &v) != 0) return "<-1>";
+    return Shown(v);
   }
 };
 
@@ -109,16 +111,17 @@ TEST_F(TicketTest, WritingAChoiceMarksThePPDWhenItIsASCII) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.keyword) + "=" + c.choice);
-    CFStr k(c.keyword), v(c.choice);
-    EXPECT_EQ(PDECustomSetJobTicketPPDDict(session, k, v), 0);
+    auto k = OwnedString(c.keyword);
+    auto v = OwnedString(c.choice);
+    EXPECT_EQ(PDECustomSetJobTicketPPDDict(session, k.get(), v.get()), 0);
     EXPECT_EQ(DictValue(c.keyword), c.choice);
     EXPECT_EQ(Marked(c.keyword), c.markedAfter);
   }
   EXPECT_EQ(PDECustomSetJobTicketPPDDict(nullptr, CFSTR("Staple"), CFSTR("None")), -1);
 
   PMPrintSession bare = nullptr;
-  CFStr q("Bare");
-  ASSERT_EQ(PMSessionCreateForQueue(q, nullptr, nullptr, &bare), 0);
+  auto q = OwnedString("Bare");
+  ASSERT_EQ(PMSessionCreateForQueue(q.get(), nullptr, nullptr, &bare), 0);
   EXPECT_EQ(PDECustomSetJobTicketPPDDict(bare, CFSTR("Staple"), CFSTR("One")), 0);
   CFMutableDictionaryRef dict = GetPPDDict(bare);
   ASSERT_NE(dict, nullptr);
@@ -200,8 +203,8 @@ TEST_F(TicketTest, InstallableOptionsAndConstraintsFromThePPD) {
   CFDictionaryRef options = CreatePPDInstallableOptionDict(ppd);
   ASSERT_NE(options, nullptr);
   EXPECT_EQ(CFDictionaryGetCount(options), 2);
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, (CFStringRef)CFDictionaryGetValue(options, CFSTR("Finisher")))).utf8(), "FS1");
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, (CFStringRef)CFDictionaryGetValue(options, CFSTR("Tray3")))).utf8(), "False");
+  EXPECT_EQ(Shown((CFStringRef)CFDictionaryGetValue(options, CFSTR("Finisher"))), "FS1");
+  EXPECT_EQ(Shown((CFStringRef)CFDictionaryGetValue(options, CFSTR("Tray3"))), "False");
   CFRelease(options);
   EXPECT_EQ(PDECustomSetJobTicketPPDDictInstallOption(session), 0);
   EXPECT_EQ(DictValue("Finisher"), "FS1");
@@ -211,8 +214,8 @@ TEST_F(TicketTest, InstallableOptionsAndConstraintsFromThePPD) {
   ASSERT_NE(constraints, nullptr);
   ASSERT_EQ(CFArrayGetCount(constraints), 2);
   auto second = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(constraints, 1));
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, (CFStringRef)CFDictionaryGetValue(second, CFSTR("option1")))).utf8(), "TSDuplex");
-  EXPECT_EQ(CFStr(CFStringCreateCopy(nullptr, (CFStringRef)CFDictionaryGetValue(second, CFSTR("choice2")))).utf8(), "");
+  EXPECT_EQ(Shown((CFStringRef)CFDictionaryGetValue(second, CFSTR("option1"))), "TSDuplex");
+  EXPECT_EQ(Shown((CFStringRef)CFDictionaryGetValue(second, CFSTR("choice2"))), "");
   CFRelease(constraints);
 
   // The model's own PPD: its three installed options with their defaults.
@@ -389,10 +392,10 @@ TEST_F(TicketTest, PPDTextsAndTheLoginName) {
   ppd->lang_encoding = saved;
   EXPECT_EQ(GetCFStringEncodingFromPPD(nullptr, &e), 0);
   EXPECT_EQ(e, kCFStringEncodingMacRoman);
-  EXPECT_EQ(CFStr(CreateNickNameCFStringFromPPDArgument(session)).utf8(), "Test V380 PS");
-  CFStr login(CreateLoginName());
-  EXPECT_NE(login.ref, nullptr);
-  EXPECT_GT(CFStringGetLength(login), 0);
+  EXPECT_EQ(Shown(AdoptString(CreateNickNameCFStringFromPPDArgument(session))), "Test V380 PS");
+  auto login = AdoptString(CreateLoginName());
+  EXPECT_NE(login.get(), nullptr);
+  EXPECT_GT(CFStringGetLength(login.get()), 0);
 }
 
 }  // namespace
