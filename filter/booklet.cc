@@ -84,7 +84,7 @@ void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding,
       CellPlacementLines lines;
       lines.turned = !landscape;
       lines.turnX = 0.0f;
-      lines.turnY = h - 24;
+      lines.turnY = h - 2 * kSheetInset;
       lines.turnAngle = -90;
       lines.x = place.x;
       lines.y = place.y;
@@ -151,26 +151,15 @@ void WriteBooklet(PageInfo *cells, const SheetPages &pages, LayoutJob job, int b
   const PageIndex &index = *pages.index;
   TakePageTurn(&job, index);
   const int slotTotal = (pages.count + 1) / 2 * 2;
-  vWriteHeader((pages.count + 1) / 2 * job.sets, in, out, index);
-  if (job.filterType == kFilterTypeCgpdftops) {
-    vPutText(out, "userdict/ESPshowpage/showpage load put\n");
-    vPutText(out, "userdict/showpage{}put\n");
-  }
-  WriteLayoutDefinitions(out, job.filterType, 2, job.borderType);
-  vWriteProlog(in, out, index);
-  if (job.filterType == kFilterTypePictwpstops) {
-    for (const char *line : USER_DICT_ESPs) vPutText(out, line);
-  }
-  vWriteSetup(in, out, index);
-  WriteLayoutSetupEnd(out, job);
-  // Collated copies are whole booklets, each with its covers.
-  int ordinal = 0;
-  for (int set = 0; set < job.sets; ++set) {
-    vRearrange2upWithBookletEveryCirculation(job, binding, slotTotal, cells, pages, in, out,
-                                             &ordinal);
-  }
-  vPutText(out, "userdict/showpage/ESPshowpage load put\n");
-  vWriteTrailer(in, out, index);
+  WriteLayoutDocument(in, out, index, job, {2, (pages.count + 1) / 2 * job.sets, true}, [&] {
+    // Collated copies are whole booklets, each with its covers.
+    int ordinal = 0;
+    for (int set = 0; set < job.sets; ++set) {
+      vRearrange2upWithBookletEveryCirculation(job, binding, slotTotal, cells, pages, in, out,
+                                               &ordinal);
+    }
+    return ordinal;
+  });
 }
 
 }  // namespace

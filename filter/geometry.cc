@@ -38,21 +38,26 @@ bool TableGrid(int n, bool landscape, int *c, int *r) {
 // Column X from the left and row Y from the bottom, both from 1.
 void TableCell(int order, int c, int r, int i, int *x, int *y) {
   switch (order) {
-    case 3: *x = c - (i % c); *y = r - i / c; break;
-    case 5: *x = i / r + 1; *y = r - (i % r); break;
-    case 6: *x = c - i / r; *y = r - (i % r); break;
+    case kNupOrderRowsReversed: *x = c - (i % c); *y = r - i / c; break;
+    case kNupOrderColumns: *x = i / r + 1; *y = r - (i % r); break;
+    case kNupOrderColumnsReversed: *x = c - i / r; *y = r - (i % r); break;
     default: *x = i % c + 1; *y = r - i / c; break;
   }
 }
 
-int NormalOrder(int order) { return (order == 3 || order == 5 || order == 6) ? order : 1; }
+int NormalOrder(int order) {
+  return (order == kNupOrderRowsReversed || order == kNupOrderColumns ||
+          order == kNupOrderColumnsReversed)
+             ? order
+             : kNupOrderRows;
+}
 
 // Column and row counted from the top-left of the reading frame.
 void ReadingCell(int order, int c, int r, int i, int *col, int *row) {
   switch (order) {
-    case 3: *col = c - 1 - i % c; *row = i / c; break;
-    case 5: *col = i / r; *row = i % r; break;
-    case 6: *col = c - 1 - i / r; *row = i % r; break;
+    case kNupOrderRowsReversed: *col = c - 1 - i % c; *row = i / c; break;
+    case kNupOrderColumns: *col = i / r; *row = i % r; break;
+    case kNupOrderColumnsReversed: *col = c - 1 - i / r; *row = i % r; break;
     default: *col = i % c; *row = i / c; break;
   }
 }
@@ -177,7 +182,7 @@ CellPlacement TableNupCell(const SheetGeometry &sheet, const NupRequest &request
   if (i < 0) i = 0;
   if (request.booklet) {
     n = 2;
-    order = 5;
+    order = kNupOrderColumns;
     cell = i % 2;
     out.scale = BaseScale(2);
     s = out.scale;
@@ -229,8 +234,9 @@ bool GetFrame(const SheetGeometry &sheet, const NupRequest &request, Frame *fram
   if (frame->columns == 0 || sheet.w < 1 || sheet.h < 1) return false;
   const bool landscape = IsLandscape(request.orientation);
   const bool turned = NupSheetTurned(request.n, request.orientation, request.booklet);
-  frame->fw = turned ? sheet.h - 24.0f : sheet.w - 24.0f;
-  frame->fh = turned ? sheet.w - 24.0f : sheet.h - 24.0f;
+  const float inset = 2.0f * kSheetInset;
+  frame->fw = turned ? sheet.h - inset : sheet.w - inset;
+  frame->fh = turned ? sheet.w - inset : sheet.h - inset;
   frame->pw = static_cast<float>(landscape ? sheet.h : sheet.w);
   frame->ph = static_cast<float>(landscape ? sheet.w : sheet.h);
   return frame->fw > 0 && frame->fh > 0;

@@ -20,10 +20,21 @@ struct SheetGeometry {
   int my;
 };
 
+// The orders in which the cells of a side are filled (the layout direction).
+enum NupOrder {
+  kNupOrderRows = 1,          // left to right, top to bottom
+  kNupOrderRowsReversed = 3,  // right to left, top to bottom
+  kNupOrderColumns = 5,       // top to bottom, left to right
+  kNupOrderColumnsReversed = 6  // top to bottom, right to left
+};
+
+// Every cell and tile is placed within this inset from the sheet's edges.
+constexpr int kSheetInset = 12;
+
 // What decides the cell of a logical page.
 struct NupRequest {
   int n;            // cells per sheet side
-  int order;        // 1 Z, 3 reversed Z, 5 N, 6 reversed N
+  int order;        // NupOrder
   int orientation;  // 1 portrait, 2 landscape, 4 reverse landscape
   bool booklet;
   bool rotate180;

@@ -53,7 +53,7 @@ void WriteReducedCell(NupRun &run, int nLocal, int i, float w, float h, bool lan
   CellPlacementLines lines;
   lines.turned = NupSheetTurned(nLocal, run.job.nup.orientation, false);
   lines.turnX = 0.0f;
-  lines.turnY = h - 24;
+  lines.turnY = h - 2 * kSheetInset;
   lines.turnAngle = -90;
   lines.x = place.x;
   lines.y = place.y;
@@ -201,117 +201,6 @@ void WriteNupSet(NupRun &run, PageInfo *cells, int sideTotal, NupCounters &count
 
 }  // namespace
 
-int CoverPagesTaken(int coverKind) {
-  if (coverKind == kCoverPrintedSingle) return 1;
-  if (coverKind == kCoverPrintedDouble) return 2;
-  return 0;
-}
-
-int SupportedCellCount(int n) {
-  switch (n) {
-    case 2: case 4: case 6: case 9: case 16: return n;
-    default: return 1;
-  }
-}
-
-LayoutJob ReadLayoutJob(int numOptions, cups_option_t *options) {
-  LayoutJob job;
-  job.numOptions = numOptions;
-  job.options = options;
-  job.sheet = GetSheetGeometry(numOptions, options);
-  job.nup = GetNupRequest(numOptions, options);
-  job.nup.n = SupportedCellCount(job.nup.n);
-  job.frontKind = iGetFrontCoverPage(numOptions, options);
-  job.backKind = iGetBackCoverPage(numOptions, options);
-  job.interleaveKind = iGetTransparencyInterleave(numOptions, options);
-  job.duplex = iGetDuplex(numOptions, options);
-  job.declaredPages = iGetBeginPages(numOptions, options);
-  job.borderType = iGetPMBorderLine(numOptions, options);
-  job.filterType = gFilterType;
-  job.sets = iGetLayoutSets(numOptions, options);
-  job.pageTurn = kPageUpright;
-  return job;
-}
-
-void TakePageTurn(LayoutJob *job, const PageIndex &index) {
-  job->pageTurn = kPageUpright;
-  const bool portraitPages = index.boxWidth > 0 && index.boxHeight > index.boxWidth;
-  // The original platform's generators keep what their own rules say.
-  if (!portraitPages || job->filterType == kFilterTypeCgpdftops ||
-      job->filterType == kFilterTypePictwpstops) {
-    return;
-  }
-  if (index.landscapeComment) {
-    job->pageTurn = kPageTurnedLeft;
-  } else if (job->nup.orientation != kOrientPortrait &&
-             (job->filterType == kFilterTypePs2write || job->filterType == kFilterTypePoppler)) {
-    // pdftopdf fits a landscape page onto the portrait paper by turning it.
-    job->pageTurn = gPpdFileT != nullptr && gPpdFileT->landscape > 0 ? kPageTurnedLeft
-                                                                      : kPageTurnedRight;
-  }
-  if (job->pageTurn != kPageUpright) job->nup.orientation = kOrientLandscape;
-}
-
-void WritePageTurnBack(FILE *out, const LayoutJob &job) {
-  if (job.pageTurn == kPageTurnedLeft) {
-    vPutFormat(out, "0 %d translate -90 rotate\n", job.sheet.w);
-  } else if (job.pageTurn == kPageTurnedRight) {
-    vPutFormat(out, "%d 0 translate 90 rotate\n", job.sheet.h);
-  }
-}
-
-// The declared count only sizes the page index: a count below the stored
-// pages would drop pages, one above them would point past the document.
-int EffectivePageCount(const LayoutJob &, int storedPages) { return storedPages; }
-
-void CheckSheet(const SheetGeometry &sheet) {
-  if (sheet.w < 1 || sheet.h < 1) {
-    vDebugMessage("[Filter] - <WARNING> page width and height must be set\n");
-  } else if (sheet.w - 2 * sheet.mx <= 0 || sheet.h - 2 * sheet.my <= 0) {
-    vDebugMessage("[Filter] - <WARNING> paper margins are too large\n");
-  }
-}
-
-void WriteLayoutDefinitions(FILE *out, int filterType, int n, int borderType) {
-  if (filterType == kFilterTypeCgpdftops && n == 1 && borderType == 0) {
-    vPutText(out, "userdict/ESPshowpage/showpage load put\n");
-    vPutText(out, "userdict/showpage{}put\n");
-  }
-  // Before the prolog, so that procedures the prolog binds call the showpage
-  // that only ESPshowpage performs.
-  if (filterType == kFilterTypeCgpdftops) {
-    vPutText(out, "userdict/ESPshowpage known not{userdict/ESPshowpage/showpage load put}if\n");
-  } else if (filterType != kFilterTypePictwpstops) {
-    vPutText(out,
-             "userdict/ESPshowpage known not{userdict/ESPshowpage/showpage load put"
-             " userdict/showpage{}put}if\n");
-  }
-  vPutText(out,
-           "userdict/ESPrc known not{userdict/ESPrc/rectclip where{pop/rectclip load}\n"
-           "{{newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto\n"
-           "neg 0 rlineto closepath clip newpath}bind}ifelse put}if\n");
-  vPutText(out,
-           "userdict/ESPrs known not{userdict/ESPrs/rectstroke where{pop/rectstroke load}\n"
-           "{{gsave newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto\n"
-           "neg 0 rlineto closepath stroke grestore}bind}ifelse put}if\n");
-  vPutText(out, "userdict/ESPwl known not{userdict/ESPwl{}bind put}if\n");
-  // A page-size request inside a page would reset the page and wipe the cell
-  // placed for it (ps2write and pdftops ask at every page): once the setup
-  // has run, such requests lose their page size and, left empty, are dropped.
-  vPutText(out,
-           "userdict/ESPpd known not{userdict/ESPpd/setpagedevice load put}if\n"
-           "userdict/ESPpdlock false put\n"
-           "userdict/setpagedevice{ESPpdlock{dup length dict copy dup/PageSize undef\n"
-           "dup/ImagingBBox undef dup/Policies undef dup length 0 eq{pop}{ESPpd}ifelse}\n"
-           "{ESPpd}ifelse}bind put\n");
-}
-
-void WriteLayoutSetupEnd(FILE *out, const LayoutJob &job) {
-  // The document's setup asks for every copy; the sets already hold them.
-  if (job.sets > 1) WritePS_NumCopies_BottomHalf(out, job.numOptions, job.options, 1);
-  vPutText(out, "userdict/ESPpdlock true put\n");
-}
-
 namespace {
 
 bool SameBits(float a, float b) { return memcmp(&a, &b, sizeof a) == 0; }
@@ -324,7 +213,8 @@ bool SameLines(const CellPlacementLines &a, const CellPlacementLines &b) {
 }
 
 void FormatCellPlacement(FILE *out, const CellPlacementLines &lines) {
-  vPutFormat(out, "%.1f %.1f translate\n", 12.0, 12.0);
+  vPutFormat(out, "%.1f %.1f translate\n", static_cast<double>(kSheetInset),
+             static_cast<double>(kSheetInset));
   if (lines.turned) {
     vPutFormat(out, "%.1f %.1f translate %d rotate\n", lines.turnX, lines.turnY, lines.turnAngle);
   }
@@ -364,8 +254,6 @@ void WriteSideEnd(FILE *out, float tx, float ty, int angle, bool withFrame) {
   if (!withFrame) vPutText(out, "ESPshowpage\n");
 }
 
-void CopyWhole(FILE *in, FILE *out) { iCopyToEnd(0, in, out); }
-
 void vWriteFrame(FILE *out, int borderType, int orientation, float w, float h, int n) {
   if (borderType < 1 || borderType > 4) return;
   const BorderSizes sizes = BorderFor(n);
@@ -394,13 +282,7 @@ void vRearrangeNupWithoutBooklet(PageInfo *cells, FILE *in, FILE *out, int numOp
                                  cups_option_t *options) {
   LayoutJob job = ReadLayoutJob(numOptions, options);
   PageIndex index{};
-  if (!vSearchPositions(in, &index, job.declaredPages) || index.pageCount == 0) {
-    // Without pages there is nothing to lay out: the document prints as it is.
-    vFreePageIndex(&index);
-    CopyWhole(in, out);
-    return;
-  }
-  TakePageTurn(&job, index);
+  if (!ScanForLayout(in, out, &job, &index)) return;
   const int n = job.nup.n;
   const int pageCount = index.pageCount;
   const int sideTotal = (pageCount + n - 1) / n * n;
@@ -408,29 +290,20 @@ void vRearrangeNupWithoutBooklet(PageInfo *cells, FILE *in, FILE *out, int numOp
              EffectivePageCount(job, pageCount) - CoverPagesTaken(job.backKind),
              CoverPagesTaken(job.frontKind), {}};
   // The sides are counted as they are written.
-  vWriteHeader(kPagesAtEnd, in, out, index);
-  WriteLayoutDefinitions(out, job.filterType, n, job.borderType);
-  vWriteProlog(in, out, index);
-  if (job.filterType == kFilterTypePictwpstops) {
-    for (const char *line : USER_DICT_ESPs) vPutText(out, line);
-  }
-  vWriteSetup(in, out, index);
-  WriteLayoutSetupEnd(out, job);
-  int ordinal = 0;  // the "%%Page:" comments count on across the sets
-  for (int set = 0; set < job.sets; ++set) {
-    // Every set begins on a sheet of its own; a back cover already ends one.
-    if (set > 0 && job.backKind == kCoverNone &&
-        BodyEndsOnFrontSide(job, run.bodyEnd - run.frontPages)) {
-      vAddEmptySide(out, &ordinal);
+  WriteLayoutDocument(in, out, index, job, {n, kPagesAtEnd, false}, [&] {
+    int ordinal = 0;  // the "%%Page:" comments count on across the sets
+    for (int set = 0; set < job.sets; ++set) {
+      // Every set begins on a sheet of its own; a back cover already ends one.
+      if (set > 0 && job.backKind == kCoverNone &&
+          BodyEndsOnFrontSide(job, run.bodyEnd - run.frontPages)) {
+        vAddEmptySide(out, &ordinal);
+      }
+      NupCounters counters{0, ordinal, 0};
+      WriteNupSet(run, cells, sideTotal, counters);
+      ordinal = counters.ordinal;
     }
-    NupCounters counters{0, ordinal, 0};
-    WriteNupSet(run, cells, sideTotal, counters);
-    ordinal = counters.ordinal;
-  }
-  if (job.filterType == kFilterTypePictwpstops) {
-    vPutText(out, "userdict/showpage/ESPshowpage load put\n");
-  }
-  vWriteTrailerWithPages(in, out, index, ordinal);
+    return ordinal;
+  });
   vFreePageIndex(&index);
 }
 

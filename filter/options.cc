@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "geometry.h"
+
 #include "util/util.h"
 
 #include <limits.h>
@@ -134,8 +136,12 @@ bool bGetBorderLine(int n, cups_option_t *o) { return TrueOption("TSBorderLine",
 bool bGetWakeOnLan(int n, cups_option_t *o) { return TrueOption("WoLEnable", n, o); }
 
 int32_t iGetNupOrder(int n, cups_option_t *o) {
-  int32_t order = Number("com.apple.print.PrintSettings.PMLayoutDirection..n.", n, o, 1);
-  return (order == 1 || order == 3 || order == 5 || order == 6) ? order : 1;
+  int32_t order = Number("com.apple.print.PrintSettings.PMLayoutDirection..n.", n, o,
+                         kNupOrderRows);
+  return (order == kNupOrderRows || order == kNupOrderRowsReversed || order == kNupOrderColumns ||
+          order == kNupOrderColumnsReversed)
+             ? order
+             : kNupOrderRows;
 }
 
 int32_t iGetNupFaces(int n, cups_option_t *o) {

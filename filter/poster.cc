@@ -164,36 +164,20 @@ void vWriteFramePoster(FILE *out, int, float w, float h, float mx, float my) {
 void vConvertPosterDocument(FILE *in, FILE *out, int numOptions, cups_option_t *options) {
   LayoutJob job = ReadLayoutJob(numOptions, options);
   PageIndex index{};
-  if (!vSearchPositions(in, &index, job.declaredPages) || index.pageCount == 0) {
-    // Without pages there is nothing to lay out: the document prints as it is.
-    vFreePageIndex(&index);
-    CopyWhole(in, out);
-    return;
-  }
-  TakePageTurn(&job, index);
+  if (!ScanForLayout(in, out, &job, &index)) return;
   PosterRun run{job, GetPosterRequest(numOptions, options), index, in, out,
                 bGetBorderLine(numOptions, options), 0, {}};
-  const int n = job.nup.n;
   // The sides are counted as they are written.
-  vWriteHeader(kPagesAtEnd, in, out, index);
-  WriteLayoutDefinitions(out, job.filterType, n, job.borderType);
-  vWriteProlog(in, out, index);
-  if (job.filterType == kFilterTypePictwpstops) {
-    for (const char *line : USER_DICT_ESPs) vPutText(out, line);
-  }
-  vWriteSetup(in, out, index);
-  WriteLayoutSetupEnd(out, job);
-  for (int set = 0; set < job.sets; ++set) {
-    // Every set begins on a sheet of its own.
-    if (vConvertPosterEveryCirculation(run, EffectivePageCount(job, index.pageCount)) &&
-        set + 1 < job.sets) {
-      vAddEmptySide(out, &run.ordinal);
+  WriteLayoutDocument(in, out, index, job, {job.nup.n, kPagesAtEnd, false}, [&] {
+    for (int set = 0; set < job.sets; ++set) {
+      // Every set begins on a sheet of its own.
+      if (vConvertPosterEveryCirculation(run, EffectivePageCount(job, index.pageCount)) &&
+          set + 1 < job.sets) {
+        vAddEmptySide(out, &run.ordinal);
+      }
     }
-  }
-  if (job.filterType == kFilterTypePictwpstops) {
-    vPutText(out, "userdict/showpage/ESPshowpage load put\n");
-  }
-  vWriteTrailerWithPages(in, out, index, run.ordinal);
+    return run.ordinal;
+  });
   vFreePageIndex(&index);
 }
 

@@ -531,6 +531,8 @@ SInt32 NameServerDlg2M::mMakeControlType(int type, double *posY, const _Control 
       break;
   }
   if (value && node->count > 0) node->controls[0] = value;
+  for (int k = 0; k < node->count; ++k)
+    if (node->controls[k]) node->controls[k]->SetTag(kNameServerEntryTagBase + 100 * mNumOfControls + k);
   ++mNumOfControls;
   return 0;
 }

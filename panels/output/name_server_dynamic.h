@@ -55,6 +55,10 @@ struct UIResInfo {
   UIResDateTime dateTime;
 };
 
+// The tags of the entries' value controls, so a person's script finds them:
+// entry i (from 0), slot k: kNameServerEntryTagBase + 100 * i + k.
+enum { kNameServerEntryTagBase = 98000 };
+
 class NameServerDlg2M : public NameServerDlg {
  public:
   ~NameServerDlg2M() override;

@@ -11,6 +11,7 @@
 #include "output_job_dialogs.h"
 #include "account_track_dialog.h"
 #include "authentication_dialog.h"
+#include "admin_name_server_dialog.h"
 #include "name_server_dialog.h"
 #include "output_main.h"
 #include "output_overview.h"
@@ -217,6 +218,7 @@ void (*const kOutputClassFamilies[])() = {
     OutputRegisterAccountTrackClasses,
     OutputRegisterPopupClasses,
     NameServerRegisterClasses,
+    AdminNameServerRegisterClasses,
 };
 
 }  // namespace

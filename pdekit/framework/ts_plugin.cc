@@ -430,7 +430,11 @@ bool TSOutlineView::IsExpandable(OutlineView *, void *item) {
 
 std::string TSOutlineView::ObjectValue(OutlineView *, const TableColumn &column, void *item) {
   for (Group &g : groups_) {
-    if (item == &g) return column.identifier == "value" ? "" : Utf8(g.window->Kind());
+    // A dialog's row is named as its window is titled.
+    if (item == &g)
+      return column.identifier == "value" ? ""
+             : g.window->GetWindow() && !g.window->GetWindow()->Title().empty() ? g.window->GetWindow()->Title()
+                                                                               : Utf8(g.window->Kind());
     for (Line &l : g.lines)
       if (item == &l) return column.identifier == "value" ? l.value : l.label;
   }

@@ -37,6 +37,11 @@ def pane_options(root, pdehost, bundle, model, actions):
     text = p.stdout.decode("utf-8", "replace")
     if p.returncode != 0:
         raise AssertionError("pdehost failed (%d):\n%s" % (p.returncode, text))
+    return cups_options(text), text
+
+
+def cups_options(text):
+    """The "# cups options" section of pdehost's output as a dictionary."""
     options = {}
     section = None
     for line in text.splitlines():
@@ -45,7 +50,7 @@ def pane_options(root, pdehost, bundle, model, actions):
         elif section == "cups options" and "=" in line:
             k, v = line.split("=", 1)
             options[k] = v
-    return options, text
+    return options
 
 
 class Side:

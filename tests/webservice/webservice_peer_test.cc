@@ -22,21 +22,23 @@
 #include <vector>
 
 #include "core/pde_core.h"
+#include "device_peer.h"
 #include "device_information.h"
 #include "lapi_client.h"
 #include "middle_server_store.h"
 #include "store/store.h"
 #include "support/private_machine.h"
 
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kHttpPort = 80;
-constexpr int kHttpsPort = 8443;
+using ws_test::kHttpPort;
+using ws_test::kHttpsPort;
+using ws_test::Peer;
+using ws_test::Reply;
 
 std::string ReadFile(const std::string &p) {
   std::ifstream in(p, std::ios::binary);
@@ -59,13 +61,6 @@ std::string Description(const std::string &conf, const std::string &versions = "
                       : versions;
   return "<?xml version=\"1.0\"?>\n<DeviceDescription>\n  " + v + "\n  <LinkApiConfiguration>" + conf +
          "</LinkApiConfiguration>\n</DeviceDescription>\n";
-}
-
-std::string Reply(const std::string &root, const std::string &inner) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><SOAP-ENV:Envelope "
-         "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><m:" + root +
-         " xmlns:m=\"http://www.tessaro.example/service/LinkAPI-3-1\">" + inner + "</m:" + root +
-         "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
 const char *kSecretAuthKey = "AK-7f3c9e21";
@@ -93,38 +88,6 @@ std::string MiddleServerReply() {
 
 // The certificates of the peer, made once per program.
 std::string gCerts;
-
-class Peer {
- public:
-  Peer(const std::string &fixtures, const std::string &log, const std::string &cert) {
-    std::string ready = log + "/../ready";
-    fs::remove(ready);
-    std::vector<std::string> args = {TESSARO_WS_PEER, "--fixtures", fixtures, "--log", log, "--ready", ready,
-                                     "--http-port", std::to_string(kHttpPort)};
-    if (!cert.empty()) {
-      for (std::string a : {std::string("--https-port"), std::to_string(kHttpsPort), std::string("--cert"),
-                            gCerts + "/" + cert + ".pem", std::string("--key"), gCerts + "/" + cert + ".key"})
-        args.push_back(a);
-    }
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, TESSARO_WS_PEER, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    for (int i = 0; i < 200 && !fs::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ok_ = fs::exists(ready);
-  }
-  ~Peer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool ok() const { return ok_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ok_ = false;
-};
 
 class WebService : public ::testing::Test {
  protected:
@@ -202,22 +165,13 @@ class WebService : public ::testing::Test {
     Fixture("AppReqGetMiddleServerSetting.xml", MiddleServerReply());
   }
   void Start(const std::string &cert = "") {
-    peer = std::make_unique<Peer>(fixtures, log, cert);
+    peer = std::make_unique<Peer>(fixtures, log, gCerts, cert);
     ASSERT_TRUE(peer->ok());
   }
   // The logged requests in order: "DeviceDescription", "AppReqLogin", ...
-  std::vector<std::string> Requests() {
-    std::vector<std::string> names;
-    for (auto &e : fs::directory_iterator(log)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    for (auto &n : names) n = n.substr(4, n.size() - 8);
-    return names;
-  }
-  std::string Request(const std::string &action) {
-    for (auto &e : fs::directory_iterator(log))
-      if (e.path().filename().string().find(action + ".req") != std::string::npos) return ReadFile(e.path());
-    return std::string();
-  }
+  std::vector<std::string> Requests() { return ws_test::LoggedRequests(log); }
+  std::string Request(const std::string &action) { return ws_test::LoggedRequest(log, action); }
+
   std::string AllLogged() {
     std::string all;
     for (auto &e : fs::directory_iterator(log)) all += ReadFile(e.path());

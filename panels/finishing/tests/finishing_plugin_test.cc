@@ -329,21 +329,74 @@ TEST_F(FinishingBundle, DialogBoxesRunTheirDialogs) {
     const char *value;  // its decoded value, "" none
     int alerts;
   } cases[] = {
-      {"chapter OK", 1012, "Chapter", {"Chapter1M", 6002, "10-12,1,5", 6201, 6202}, true, "PageNumber",
-       "1,5,10,11,12", 0},
+      {"chapter OK",
+       1012,
+       "Chapter",
+       {"Chapter1M", 6002, "10-12,1,5", 6201, 6202},
+       true,
+       "PageNumber",
+       "1,5,10,11,12",
+       0},
       {"chapter Cancel", 1012, "Chapter", {"Chapter1M", 6002, "3", 6202, 6202}, false, "PageNumber", "", 0},
-      {"chapter overlapping pages", 1012, "Chapter", {"Chapter1M", 6002, "1-5,3", 6201, 6202}, false, "PageNumber",
-       "", 1},
-      {"divide output OK", 1211, "DivideOutput", {"DivideOutput1M", 7002, "25", 7201, 7202}, true, "PageSection",
-       "25", 0},
+      {"chapter overlapping pages",
+       1012,
+       "Chapter",
+       {"Chapter1M", 6002, "1-5,3", 6201, 6202},
+       false,
+       "PageNumber",
+       "",
+       1},
+      {"divide output OK",
+       1211,
+       "DivideOutput",
+       {"DivideOutput1M", 7002, "25", 7201, 7202},
+       true,
+       "PageSection",
+       "25",
+       0},
       // By the driver: the front shift of 12.3 mm down is stored in tenths.
-      {"image shift OK", 1011, "ImageShift", {"ImageShift1M", 5103, "12.3", 5201, 5202, 5002, 2}, true,
-       "FrontUDValue", "123", 0},
-      {"image shift beyond its range", 1011, "ImageShift", {"ImageShift1M", 5103, "99", 5201, 5202, 5002, 2}, false,
-       "FrontUDValue", "0", 1},
+      {"image shift OK",
+       1011,
+       "ImageShift",
+       {"ImageShift1M", 5103, "12.3", 5201, 5202, 5002, 2},
+       true,
+       "FrontUDValue",
+       "123",
+       0},
+      {"image shift beyond its range",
+       1011,
+       "ImageShift",
+       {"ImageShift1M", 5103, "99", 5201, 5202, 5002, 2},
+       false,
+       "FrontUDValue",
+       "0",
+       1},
       // The section keeps its default of 1, which the panel saves as always.
-      {"divide output below its range", 1211, "DivideOutput", {"DivideOutput1M", 7002, "0", 7201, 7202}, false,
-       "PageSection", "1", 1},
+      {"divide output below its range",
+       1211,
+       "DivideOutput",
+       {"DivideOutput1M", 7002, "0", 7201, 7202},
+       false,
+       "PageSection",
+       "1",
+       1},
+      // Junk after the number never gets into the field: its keys are refused.
+      {"divide output with junk typed after the number",
+       1211,
+       "DivideOutput",
+       {"DivideOutput1M", 7002, "25x", 7201, 7202},
+       true,
+       "PageSection",
+       "25",
+       0},
+      {"image shift with junk typed after the number",
+       1011,
+       "ImageShift",
+       {"ImageShift1M", 5103, "12.3mm", 5201, 5202, 5002, 2},
+       true,
+       "FrontUDValue",
+       "123",
+       0},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -926,7 +979,9 @@ TEST_F(FinishingBundle, SaveAndDoNotShowSwitchesHoldForTheNextPrintDialog) {
       ASSERT_EQ(second->Run(tick), 0);
       EXPECT_EQ(user.Pending(), 0u);
       EXPECT_EQ(user.WindowsSeen().size(), sw.shownAgain ? 1u : 0u);
-      if (sw.shownAgain) EXPECT_EQ(shownValue == g.typed, sw.valueKept) << shownValue;
+      if (sw.shownAgain) {
+        EXPECT_EQ(shownValue == g.typed, sw.valueKept) << shownValue;
+      }
       EXPECT_TRUE(Has(second->TicketEntries(), std::string(g.boxKey) + (sw.valueKept ? "=True" : "=False")));
       EXPECT_EQ(keyValue(*second).find(stored) != std::string::npos, sw.valueKept) << keyValue(*second);
     }
@@ -1071,6 +1126,86 @@ TEST_F(FinishingBundle, SubDialogSettingsReachThePrintersHeader) {
     std::string header = job.substr(0, job.find("%!PS"));
     for (const auto &line : c.header) EXPECT_NE(header.find(line + "\n"), std::string::npos) << line << "\n" << header;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Junk pasted after a number is refused as typed junk is: the field keeps
+// only what its rules allow, and OK takes that.
+TEST_F(FinishingBundle, PastedJunkNeverReachesTheTicket) {
+  auto dialog = Loaded(FINISHING_BUNDLE);
+  ASSERT_TRUE(dialog);
+  tessaro::carbon::ScriptedUser user;
+  std::string field;
+  user.AnswerWindow("DivideOutput1M", [&](tessaro::carbon::Window w) {
+    w.Signature(kFinishingCreator);
+    w.Retype(7002, "");
+    w.Paste(7002, "25x");
+    field = w.Text(7002);
+    w.Press(7201);
+  });
+  ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+    ChooseTab(d, 2);
+    tessaro::carbon::Window(d.window(), kFinishingCreator).SetChecked(1211, true);
+  }),
+            0);
+  EXPECT_EQ(user.Pending(), 0u);
+  EXPECT_EQ(field, "25");
+  EXPECT_TRUE(Has(dialog->TicketEntries(), "DivideOutput=True"));
+  EXPECT_TRUE(Has(dialog->TicketEntries(), "PageSection=" + Hex("25")));
+}
+
+}  // namespace
+
+namespace {
+
+// A PPD without some of the options the pane binds: the panel still starts,
+// the person cannot choose what the printer lacks, and neither the summary
+// nor the job names it.
+TEST_F(FinishingBundle, PpdWithoutBoundOptionsLeavesThemOut) {
+  std::ifstream in(std::string(FINISHING_MODEL_DIR) + "/TESSARO_veltra_V380.ppd");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> gone = {"Combination", "StapleOption", "Fold"};
+  for (const auto &option : gone) {
+    size_t open = text.find("*OpenUI *" + option + "/");
+    std::string end = "*CloseUI: *" + option + "\n";
+    ASSERT_NE(open, std::string::npos) << option;
+    text.erase(open, text.find(end, open) + end.size() - open);
+    // Constraints that name it go with it.
+    for (size_t at = text.find("*UIConstraints:"); at != std::string::npos;) {
+      size_t eol = text.find('\n', at);
+      std::string line = text.substr(at, eol - at);
+      const bool last = line.size() > option.size() &&
+                        line.compare(line.size() - option.size() - 1, std::string::npos, "*" + option) == 0;
+      if (line.find("*" + option + " ") != std::string::npos || last)
+        text.erase(at, eol + 1 - at);
+      else
+        at = eol + 1;
+      at = text.find("*UIConstraints:", at);
+    }
+  }
+  std::ofstream(ppd_, std::ios::trunc) << text;
+  auto dialog = Loaded(FINISHING_BUNDLE);
+  ASSERT_TRUE(dialog);
+  bool choosable = true;
+  ASSERT_EQ(dialog->Run([&](PrintDialog &d) {
+    ControlID cid = {kFinishingCreator, 1003};  // combination
+    ControlRef popup = nullptr;
+    ASSERT_EQ(GetControlByID(d.window(), &cid, &popup), 0);
+    // Hidden, greyed, or a pop-up without items.
+    choosable = IsControlVisible(popup) && IsControlEnabled(popup) && GetControl32BitMaximum(popup) > 0;
+  }),
+            0);
+  EXPECT_TRUE(Has(Matching(dialog->CallLog(), "Initialize"), "Initialize -> 0"));
+  EXPECT_FALSE(choosable);
+  for (const auto &[title, value] : dialog->summary()) {
+    EXPECT_NE(title, "Combination");
+    EXPECT_NE(title, "Fold");
+  }
+  for (const auto &[name, value] : dialog->CupsOptions())
+    EXPECT_EQ(std::find(gone.begin(), gone.end(), name), gone.end()) << name << "=" << value;
 }
 
 }  // namespace

@@ -88,7 +88,11 @@ TEST_F(Admin, OnlyWhoMayWriteTheListChangesIt) {
       EXPECT_EQ(w.Value(12004), 1) << "the list's policies are shown";
       for (int id : {12003, 12004, 12005}) EXPECT_EQ(w.Enabled(id), !readOnly) << id;
       EXPECT_EQ(dlg->oShowPopupLabelText->IsEnabled(), !readOnly);
-      if (!readOnly) w.SetChecked(12003, true);
+      if (!readOnly) {
+        w.SetChecked(12003, true);
+        w.Press(9204);
+        EXPECT_EQ(w.Value(12003), 1) << "Reset does nothing in the administrator dialogs";
+      }
       w.Press(9201);
     });
     EXPECT_NE(dlg->willShow(nullptr, NO), kTSWillShowCancelled) << "OK closes the dialog either way";

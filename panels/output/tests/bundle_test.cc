@@ -206,3 +206,55 @@ TEST(PdehostOutput, HostsTheBundleWithTheSameCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels that are not the window's background.
+size_t Ink(CGImageRef picture) {
+  std::vector<UInt32> pixels = appkit::ImagePixels(picture);
+  return static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), [](UInt32 p) { return p != 0xEEEEEEFFu; }));
+}
+
+TEST(PdehostOutput, EachDialogVariantOfThePaneIsDrawnWhereAPersonOpensIt) {
+  PrivateMachine machine{MachineOptions()};
+  CFStringRef three = CFSTR("3M");
+  const std::string detail = "--choose TSOp:1201=1 --in DetailSet --choose TSOp:3002=";
+  struct Case {
+    const char *window;
+    std::string args;
+    int width, height;
+  } cases[] = {
+      {"Box1M", "--choose TSOp:1002=3 --in Box1M", 420, 250},
+      {"Email1MP", "--check TSOp:1003=1 --in Email1MP", 420, 200},
+      {"DetailSet", "--choose TSOp:1201=1 --in DetailSet --choose TSOp:3205=1", 460, 340},
+      {"JobName1P", detail + "3 --choose TSOp:3003=1 --answer DetailSet=Cancel --in JobName1P", 420, 210},
+      {"Admin1M", detail + "8 --choose TSOp:3003=1 --answer DetailSet=Cancel --in Admin1M", 420, 180},
+      {"Admin3M", detail + "8 --choose TSOp:3003=1 --answer DetailSet=Cancel --in Admin3M", 420, 290},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.window);
+    if (std::string(c.window) == "Admin3M") {
+      // Only the administrator section changes: the sample's other entries stay.
+      CFDictionaryRef list = ReadList(machine.package() + "/Plist/PDECustomize.plist");
+      CFDictionaryRef section = static_cast<CFDictionaryRef>(
+          CFDictionaryGetValue(static_cast<CFDictionaryRef>(CFDictionaryGetValue(list, CFSTR("Output"))), CFSTR("Admin")));
+      CFMutableDictionaryRef merged = CFDictionaryCreateMutableCopy(nullptr, 0, section);
+      CFDictionarySetValue(merged, CFSTR("DialogType"), three);
+      SetOutputSection(machine, CFSTR("Admin"), merged);
+      CFRelease(merged);
+      CFRelease(list);
+    }
+    std::string png = machine.tmp() + "/" + c.window + ".png";
+    HostRun run = Pdehost(c.args + " --snapshot " + png + " --answer " + c.window + "=Cancel");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(std::string("dialog ") + c.window), std::string::npos) << run.out;
+    CGImageRef picture = TessaroCreateImageFromPath(png.c_str());
+    ASSERT_NE(picture, nullptr) << "--snapshot wrote the dialog\n" << run.out;
+    EXPECT_EQ(CGImageGetWidth(picture), static_cast<size_t>(c.width));
+    EXPECT_EQ(CGImageGetHeight(picture), static_cast<size_t>(c.height));
+    EXPECT_GT(Ink(picture), static_cast<size_t>(c.width * c.height / 50)) << "the dialog's controls are drawn";
+    CGImageRelease(picture);
+  }
+}
+
+}  // namespace

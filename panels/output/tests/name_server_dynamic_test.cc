@@ -74,10 +74,7 @@ class DynamicNameServer : public ::testing::Test {
   NameServerDlg2M *dialog = nullptr;
 
   void SetUp() override {
-    ChooseVariant(machine, "NameServer", "2M");
-    CFMutableDictionaryRef list = StringDict({{"NameServerEnable", "True"}});
-    WriteList(AdminListPath(machine), list);
-    CFRelease(list);
+    PrepareQueue(machine, "NameServer", "2M", {{"NameServerEnable", "True"}});
     s = std::make_unique<Session>();
     panel = std::make_unique<RunningPanel>(s->session);
     ASSERT_TRUE(panel->ok) << panel->error;

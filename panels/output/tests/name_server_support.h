@@ -65,6 +65,32 @@ inline void ChooseVariant(const PrivateMachine &m, const std::string &kind, cons
   CFRelease(section), CFRelease(output), CFRelease(root), CFRelease(k), CFRelease(v);
 }
 
+// The customization list's "LinkAPI" entry type: tests outside the private
+// network namespace switch the web-service client off.
+inline void SetLinkAPI(const PrivateMachine &m, const std::string &entryType) {
+  std::string path = m.package() + "/Plist/PDECustomize.plist";
+  CFDictionaryRef list = ReadList(path);
+  ASSERT_NE(list, nullptr);
+  CFMutableDictionaryRef root = CFDictionaryCreateMutableCopy(nullptr, 0, list);
+  CFRelease(list);
+  CFMutableDictionaryRef link = StringDict({{"EntryType", entryType}});
+  CFDictionarySetValue(root, CFSTR("LinkAPI"), link);
+  WriteList(path, root);
+  CFRelease(link), CFRelease(root);
+}
+
+// A queue with the kind's variant, the administrator's policies and the
+// web-service client off (no device outside the private network namespace).
+inline void PrepareQueue(const PrivateMachine &m, const std::string &kind, const std::string &variant,
+                         const std::map<std::string, std::string> &admin,
+                         const std::map<std::string, bool> &enables = {}) {
+  SetLinkAPI(m, "Disable");
+  ChooseVariant(m, kind, variant, enables);
+  CFMutableDictionaryRef list = StringDict(admin);
+  WriteList(AdminListPath(m), list);
+  CFRelease(list);
+}
+
 // The panel as the print dialog runs it, for one queue.
 struct RunningPanel {
   std::unique_ptr<OutputPlugin> plugin = std::make_unique<OutputPlugin>();

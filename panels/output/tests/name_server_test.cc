@@ -23,10 +23,7 @@ class NameServerLogin : public ::testing::Test {
 
   void Start(const std::string &variant, const std::map<std::string, std::string> &admin,
              const std::map<std::string, bool> &enables = {}) {
-    ChooseVariant(machine, "NameServer", variant, enables);
-    CFMutableDictionaryRef list = StringDict(admin);
-    WriteList(AdminListPath(machine), list);
-    CFRelease(list);
+    PrepareQueue(machine, "NameServer", variant, admin, enables);
     s = std::make_unique<Session>();
     panel = std::make_unique<RunningPanel>(s->session);
     ASSERT_TRUE(panel->ok) << panel->error;
@@ -309,6 +306,7 @@ TEST(NameServerVariants, EachSampleModelUsesItsVariant) {
   for (auto &[model, variant] : cases) {
     SCOPED_TRACE(model);
     PrivateMachine machine{MachineOptions()};
+    SetLinkAPI(machine, "Disable");
     Session s(model);
     RunningPanel panel(s.session);
     ASSERT_TRUE(panel.ok) << panel.error;

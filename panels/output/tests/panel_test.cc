@@ -291,7 +291,7 @@ TEST_F(ShowCycle, TheOverviewOutlineShowsEachDialogsSummaryAndOpensIt) {
   TSOutlineView overview;
   overview.initialize(&outline, &owner, windows, 1);
   EXPECT_EQ(outline.NumberOfRows(), 1);
-  EXPECT_EQ(outline.CellText(0, 0), "TestDialog");
+  EXPECT_EQ(outline.CellText(0, 0), "Test") << "a dialog's row is named by its window's title";
   overview.allExpandItem();
   ASSERT_EQ(outline.NumberOfRows(), 3);
   EXPECT_EQ(outline.CellText(1, 1), "Box C");
