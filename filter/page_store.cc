@@ -1,5 +1,8 @@
 #include "page_store.h"
 
+#include "block_reader.h"
+#include "layout_output.h"
+
 #include "filter_state.h"
 #include "line_dispatch.h"
 #include "psgets.h"
@@ -7,13 +10,9 @@
 #include <ctype.h>
 #include <errno.h>
 #include <limits.h>
-#include <math.h>
-#include <stdarg.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -42,6 +41,13 @@ const char *const USER_DICT_ESPs[15] = {
 };
 
 namespace {
+
+using block_reader::FileSize;
+using block_reader::GetLine;
+using block_reader::GetPiece;
+using block_reader::Rewind;
+using block_reader::Seek;
+using layout_output::AppendUnsigned;
 
 // A declared page count is only a hint: the array starts no larger than this
 // and grows with the pages really found.
@@ -94,489 +100,17 @@ bool AppendStart(PageIndex *index, int *room, long position) {
   return true;
 }
 
-// ---- The bound source ---------------------------------------------------------------
-// Windows are aligned blocks of the file. Four of them keep the two ends a
-// booklet reads from (and the page a poster repeats) without reading a block
-// twice; a long page simply streams through them.
-constexpr size_t kWindowSize = 1 << 17;
-constexpr int kWindowCount = 4;
-// A range at least this long goes from file to output inside the kernel.
-constexpr long kKernelCopyMin = 1 << 18;
-
-struct Window {
-  long start = -1;
-  size_t length = 0;
-  unsigned long used = 0;
-  const char *data = nullptr;  // the mapping, or the window's part of memory
-  bool mapped = false;
-};
-
-struct Source {
-  FILE *stream = nullptr;
-  int fd = -1;
-  long size = 0;
-  long pos = 0;
-  char *memory = nullptr;
-  Window windows[kWindowCount];
-  unsigned long clock = 0;
-  int last = 0;  // the window used last, asked first
-};
-
-Source gSource;
-
-Source *BoundSource(FILE *in) {
-  return (in != nullptr && gSource.stream == in) ? &gSource : nullptr;
-}
-
-void DropWindow(Window *w) {
-  if (w->mapped) munmap(const_cast<char *>(w->data), w->length);
-  *w = Window();
-}
-
-// Fills window `slot` with the block at `start`: mapped where the file is
-// (no copy out of the page cache), read into memory otherwise.
-void FillWindow(Source *s, int slot, long start) {
-  Window &w = s->windows[slot];
-  DropWindow(&w);
-  if (start < s->size) {
-    const size_t length = static_cast<size_t>(
-        s->size - start < static_cast<long>(kWindowSize) ? s->size - start : static_cast<long>(kWindowSize));
-    void *map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, s->fd, static_cast<off_t>(start));
-    if (map != MAP_FAILED) {
-      w.start = start;
-      w.length = length;
-      w.data = static_cast<const char *>(map);
-      w.mapped = true;
-      return;
-    }
-  }
-  char *base = s->memory + static_cast<size_t>(slot) * kWindowSize;
-  size_t got = 0;
-  while (got < kWindowSize) {
-    ssize_t n = pread(s->fd, base + got, kWindowSize - got, static_cast<off_t>(start) + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  if (got == 0) return;
-  w.start = start;
-  w.length = got;
-  w.data = base;
-}
-
-bool Holds(const Window &w, long at) {
-  return w.start >= 0 && at >= w.start && at < w.start + static_cast<long>(w.length);
-}
-
-// The window holding byte `at`, brought in when needed; NULL at or past the
-// end of the file or on a read error.
-const Window *WindowAt(Source *s, long at, const char **data) {
-  if (at < 0) return nullptr;
-  if (Holds(s->windows[s->last], at)) {
-    *data = s->windows[s->last].data;
-    return &s->windows[s->last];
-  }
-  int victim = 0;
-  for (int i = 0; i < kWindowCount; ++i) {
-    Window &w = s->windows[i];
-    if (Holds(w, at)) {
-      w.used = ++s->clock;
-      s->last = i;
-      *data = w.data;
-      return &w;
-    }
-    if (w.used < s->windows[victim].used) victim = i;
-  }
-  FillWindow(s, victim, at - at % static_cast<long>(kWindowSize));
-  Window &w = s->windows[victim];
-  if (!Holds(w, at)) return nullptr;
-  w.used = ++s->clock;
-  s->last = victim;
-  *data = w.data;
-  return &w;
-}
-
-// The byte at `at`, or EOF.
-int PeekByte(Source *s, long at) {
-  const char *data = nullptr;
-  const Window *w = WindowAt(s, at, &data);
-  if (w == nullptr) return EOF;
-  return static_cast<unsigned char>(data[at - w->start]);
-}
-
-// psgets on the bound source: the same pieces, byte for byte.
-char *SourceGets(Source *s, char *buffer, int *length) {
-  const int size = *length;
-  if (size <= 1) {
-    if (size == 1) buffer[0] = 0;
-    *length = 0;
-    return nullptr;
-  }
-  const int limit = size - 1;
-  int count = 0;
-  while (count < limit) {
-    const char *data = nullptr;
-    const Window *w = WindowAt(s, s->pos, &data);
-    if (w == nullptr) break;
-    const char *p = data + (s->pos - w->start);
-    size_t avail = w->length - static_cast<size_t>(s->pos - w->start);
-    if (avail > static_cast<size_t>(limit - count)) avail = static_cast<size_t>(limit - count);
-    const char *lf = static_cast<const char *>(memchr(p, '\n', avail));
-    const size_t beforeLf = lf != nullptr ? static_cast<size_t>(lf - p) : avail;
-    const char *cr = static_cast<const char *>(memchr(p, '\r', beforeLf));
-    size_t take;
-    bool ends = true;
-    if (cr != nullptr) {
-      take = static_cast<size_t>(cr - p) + 1;
-    } else if (lf != nullptr) {
-      take = beforeLf + 1;
-    } else {
-      take = avail;
-      ends = false;
-    }
-    memcpy(buffer + count, p, take);
-    count += static_cast<int>(take);
-    s->pos += static_cast<long>(take);
-    if (cr != nullptr) {
-      // CR LF is one line end, when the LF still fits.
-      if (count < limit && PeekByte(s, s->pos) == '\n') {
-        buffer[count++] = '\n';
-        ++s->pos;
-      }
-    }
-    if (ends) break;
-  }
-  buffer[count] = 0;
-  *length = count;
-  return count == 0 ? nullptr : buffer;
-}
-
-// The next piece as SourceGets would give it, without copying it when it
-// lies within one window: returns where its bytes are (the window or, when
-// copied, buffer), or NULL at the end of the file. The bytes are not
-// terminated.
-const char *SourcePiece(Source *s, char *buffer, int *length) {
-  const int limit = *length - 1;
-  const char *data = nullptr;
-  const Window *w = limit > 0 ? WindowAt(s, s->pos, &data) : nullptr;
-  if (w != nullptr) {
-    const size_t offset = static_cast<size_t>(s->pos - w->start);
-    const char *p = data + offset;
-    size_t avail = w->length - offset;
-    if (avail > static_cast<size_t>(limit)) avail = static_cast<size_t>(limit);
-    const char *lf = static_cast<const char *>(memchr(p, '\n', avail));
-    const size_t beforeLf = lf != nullptr ? static_cast<size_t>(lf - p) : avail;
-    const char *cr = static_cast<const char *>(memchr(p, '\r', beforeLf));
-    size_t take = 0;
-    if (cr != nullptr) {
-      take = static_cast<size_t>(cr - p) + 1;
-      // The LF of a CR LF belongs to the piece when it fits; it must be in
-      // this window to be looked at here.
-      if (offset + take < w->length) {
-        if (take < static_cast<size_t>(limit) && p[take] == '\n') ++take;
-      } else {
-        take = 0;
-      }
-    } else if (lf != nullptr) {
-      take = beforeLf + 1;
-    } else if (avail == static_cast<size_t>(limit)) {
-      take = avail;  // a full piece of a long line
-    }
-    if (take > 0) {
-      s->pos += static_cast<long>(take);
-      *length = static_cast<int>(take);
-      return p;
-    }
-  }
-  return SourceGets(s, buffer, length);
-}
-
-// After writing to out's descriptor directly, stdio's idea of its offset is
-// set from the kernel's.
-void ResyncOutput(FILE *out, bool seekable) {
-  if (!seekable) return;
-  off_t here = lseek(fileno(out), 0, SEEK_CUR);
-  if (here >= 0) fseeko(out, here, SEEK_SET);
-}
-
-// Copies [s->pos, end) (end < 0: to the end of the file) inside the kernel,
-// when out is a file or pipe that takes it, and moves s->pos by what was
-// copied. Stops at the first error: the caller copies the rest itself.
-void KernelCopy(Source *s, long end, FILE *out) {
-  const int fd = fileno(out);
-  if (fd < 0 || fflush(out) != 0) return;
-  bool seekable = true;
-  off_t kernel = lseek(fd, 0, SEEK_CUR);
-  if (kernel < 0) {
-    if (errno != ESPIPE) return;
-    seekable = false;
-  } else if (ftello(out) != kernel) {
-    return;  // stdio and the kernel disagree on where out is
-  }
-  bool copied = false;
-  for (;;) {
-    long want = end < 0 ? (1L << 30) : end - s->pos;
-    if (want <= 0) break;
-    off_t from = static_cast<off_t>(s->pos);
-    ssize_t n = sendfile(fd, s->fd, &from, static_cast<size_t>(want));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // an error, or the end of the file
-    s->pos += static_cast<long>(n);
-    copied = true;
-  }
-  if (copied) ResyncOutput(out, seekable);
-}
-
-// Copies [s->pos, end) through the windows. 1, or 0 when the file ends first
-// (end >= 0) or a write fails.
-int SourceCopy(Source *s, long end, FILE *out) {
-  // Whatever the kernel copy leaves (all of it when the output does not take
-  // it, the rest after an error) goes through stdio, which then sees and
-  // keeps any write error.
-  if (end < 0 || end - s->pos >= kKernelCopyMin) KernelCopy(s, end, out);
-  while (end < 0 || s->pos < end) {
-    const char *data = nullptr;
-    const Window *w = WindowAt(s, s->pos, &data);
-    if (w == nullptr) return end < 0 ? 1 : 0;
-    size_t offset = static_cast<size_t>(s->pos - w->start);
-    size_t n = w->length - offset;
-    if (end >= 0 && static_cast<long>(n) > end - s->pos) n = static_cast<size_t>(end - s->pos);
-    if (fwrite(data + offset, 1, n, out) != n) return 0;
-    s->pos += static_cast<long>(n);
-  }
-  return 1;
-}
-
-// ---- Reading through either path -------------------------------------------------------
-bool Seek(FILE *in, long at) {
-  if (Source *s = BoundSource(in)) {
-    s->pos = at;
-    return at >= 0;
-  }
-  return fseeko(in, at, SEEK_SET) == 0;
-}
-
-void Rewind(FILE *in) {
-  if (Source *s = BoundSource(in)) {
-    s->pos = 0;
-    return;
-  }
-  rewind(in);
-}
-
-char *GetLine(char *buffer, int *length, FILE *in) {
-  if (Source *s = BoundSource(in)) return SourceGets(s, buffer, length);
-  return psgets(buffer, length, in);
-}
-
-// GetLine for a reader that only looks at the bytes (their length given, no
-// terminating 0): from a bound source they are not copied.
-const char *GetPiece(char *buffer, int *length, FILE *in) {
-  if (Source *s = BoundSource(in)) return SourcePiece(s, buffer, length);
-  return psgets(buffer, length, in);
-}
-
-long FileSize(FILE *in) {
-  if (Source *s = BoundSource(in)) return s->size;
-  off_t here = ftello(in);
-  if (fseeko(in, 0, SEEK_END) != 0) return -1;
-  off_t size = ftello(in);
-  fseeko(in, here, SEEK_SET);
-  return static_cast<long>(size);
-}
-
-// ---- Formatting ---------------------------------------------------------------------------
-// printf's %f is slow, and the layouts write a handful of numbers for every
-// cell. These write exactly what printf writes, or give up (and printf runs).
-
-char *AppendUnsigned(char *p, uint64_t v) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) *p++ = digits[--n];
-  return p;
-}
-
-// %.<precision>f of v, when v times 10^precision is exact in a double: then
-// rounding it to an integer (ties to even, printf's rounding) gives printf's
-// digits. Needs 40 bytes at p.
-bool AppendFixed(char **at, double v, int precision) {
-  static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  static const uint64_t kPow10i[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-                                     1000000000};
-  if (precision < 0 || precision > 9 || !isfinite(v)) return false;
-  const double k = kPow10[precision];
-  const double product = v * k;
-  if (!(fabs(product) < 9.0e15)) return false;
-  // A float carries 24 significant bits and 5^9 needs 21: the product is
-  // exact. Anything else is checked.
-  if (static_cast<double>(static_cast<float>(v)) != v && fma(v, k, -product) != 0.0) return false;
-  const double rounded = nearbyint(product);
-  uint64_t digits = static_cast<uint64_t>(fabs(rounded));
-  char *p = *at;
-  if (signbit(v)) *p++ = '-';
-  p = AppendUnsigned(p, digits / kPow10i[precision]);
-  if (precision > 0) {
-    *p++ = '.';
-    uint64_t fraction = digits % kPow10i[precision];
-    for (int i = precision - 1; i >= 0; --i) {
-      p[i] = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
-    }
-    p += precision;
-  }
-  *at = p;
-  return true;
-}
-
-// Formats the conversions the layouts use (%d, %s, %%, %.Nf and %.0Nf) into
-// buffer; -1 when the format holds anything else, when a number cannot be
-// written exactly this way, or when the text would not fit.
-int QuickFormat(char *buffer, size_t size, const char *format, va_list args) {
-  char *p = buffer;
-  char *const limit = buffer + size - 48;  // room for one conversion
-  for (const char *f = format; *f != 0; ++f) {
-    if (p >= limit) return -1;
-    if (*f != '%') {
-      *p++ = *f;
-      continue;
-    }
-    ++f;
-    if (*f == '%') {
-      *p++ = '%';
-    } else if (*f == 'd') {
-      int v = va_arg(args, int);
-      if (v < 0) *p++ = '-';
-      p = AppendUnsigned(p, v < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(v))
-                                  : static_cast<uint64_t>(v));
-    } else if (*f == 's') {
-      const char *text = va_arg(args, const char *);
-      if (text == nullptr) return -1;
-      size_t n = strlen(text);
-      if (n >= static_cast<size_t>(limit - p)) return -1;
-      memcpy(p, text, n);
-      p += n;
-    } else if (*f == '.' && f[1] >= '0' && f[1] <= '9') {
-      ++f;
-      int precision = 0;
-      while (*f >= '0' && *f <= '9' && precision < 100) precision = precision * 10 + (*f++ - '0');
-      if (*f != 'f') return -1;
-      if (!AppendFixed(&p, va_arg(args, double), precision)) return -1;
-    } else {
-      return -1;
-    }
-  }
-  return static_cast<int>(p - buffer);
-}
-
 }  // namespace
-
-bool vBindPageSource(FILE *in) {
-  if (in == nullptr || gSource.stream != nullptr) return false;
-  const int fd = fileno(in);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const off_t here = ftello(in);
-  if (here < 0) return false;
-  char *memory = static_cast<char *>(malloc(kWindowSize * kWindowCount));
-  if (memory == nullptr) return false;
-  gSource = Source();
-  gSource.stream = in;
-  gSource.fd = fd;
-  gSource.size = static_cast<long>(st.st_size);
-  gSource.pos = static_cast<long>(here);
-  gSource.memory = memory;
-  return true;
-}
-
-void vUnbindPageSource(FILE *in) {
-  Source *s = BoundSource(in);
-  if (s == nullptr) return;
-  const long pos = s->pos;
-  for (Window &w : s->windows) DropWindow(&w);
-  free(s->memory);
-  gSource = Source();
-  fseeko(in, pos, SEEK_SET);
-}
-
-namespace {
-constexpr size_t kLayoutOutputBufferSize = 1 << 18;
-char gStdoutBuffer[kLayoutOutputBufferSize];
-bool gStdoutBufferSet = false;
-struct OutputBuffer {
-  FILE *stream;
-  char *buffer;
-};
-OutputBuffer gOutputBuffers[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
-}  // namespace
-
-void vUseLayoutOutputBuffer(FILE *out) {
-  if (out == nullptr) return;
-  if (out == stdout) {
-    if (!gStdoutBufferSet && setvbuf(stdout, gStdoutBuffer, _IOFBF, sizeof gStdoutBuffer) == 0) {
-      gStdoutBufferSet = true;
-    }
-    return;
-  }
-  for (OutputBuffer &b : gOutputBuffers) {
-    if (b.stream != nullptr) continue;
-    char *buffer = static_cast<char *>(malloc(kLayoutOutputBufferSize));
-    if (buffer == nullptr) return;
-    if (setvbuf(out, buffer, _IOFBF, kLayoutOutputBufferSize) != 0) {
-      free(buffer);
-      return;
-    }
-    b.stream = out;
-    b.buffer = buffer;
-    return;
-  }
-}
-
-int vCloseLayoutOutput(FILE *out) {
-  if (out == nullptr) return EOF;
-  char *buffer = nullptr;
-  for (OutputBuffer &b : gOutputBuffers) {
-    if (b.stream != out) continue;
-    buffer = b.buffer;
-    b.stream = nullptr;
-    b.buffer = nullptr;
-  }
-  int result = fclose(out);
-  free(buffer);
-  return result;
-}
 
 int iCopyToEnd(long from, FILE *in, FILE *out) {
   if (!Seek(in, from)) return 0;
-  if (Source *s = BoundSource(in)) return SourceCopy(s, -1, out);
+  if (block_reader::IsBound(in)) return block_reader::CopyBound(in, -1, out);
   static char buffer[1 << 16];
   size_t got;
   while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
     if (fwrite(buffer, 1, got, out) != got) return 0;
   }
   return 1;
-}
-
-void vPutText(FILE *out, const char *text) { fputs(text, out); }
-
-void vPutFormat(FILE *out, const char *format, ...) {
-  char buffer[kWorkBufferSize];
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int n = QuickFormat(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n >= 0) {
-    fwrite(buffer, 1, static_cast<size_t>(n), out);
-  } else {
-    vsnprintf(buffer, sizeof buffer, format, again);
-    fputs(buffer, out);
-  }
-  va_end(again);
 }
 
 bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
@@ -731,10 +265,7 @@ void vFreePageIndex(PageIndex *index) {
 int iCopyPartOfFile(long end, FILE *in, FILE *out) {
   // Section ends are line starts found by the scan, so a block copy ends on
   // a line boundary too.
-  if (Source *s = BoundSource(in)) {
-    if (s->pos < 0) return 0;
-    return SourceCopy(s, end, out);
-  }
+  if (block_reader::IsBound(in)) return block_reader::CopyBound(in, end, out);
   static char buffer[1 << 16];
   long here = static_cast<long>(ftello(in));
   if (here < 0) return 0;
@@ -947,10 +478,6 @@ void vFreePageInfoList(PageInfo *list) {
     free(list);
     list = next;
   }
-}
-
-size_t vWriteString(const char *bytes, size_t count, FILE *out) {
-  return fwrite(bytes, 1, count, out);
 }
 
 int iNextDiv(int lower, int n) {

@@ -7,6 +7,9 @@
 #ifndef TESSARO_FILTER_PAGE_STORE_H
 #define TESSARO_FILTER_PAGE_STORE_H
 
+#include "block_reader.h"
+#include "layout_output.h"
+
 #include <stddef.h>
 #include <stdio.h>
 
@@ -54,36 +57,7 @@ extern const char *const USER_DICT_ESPs[15];
 
 // ---- Reading a spooled file -------------------------------------------------------
 // Every reader below takes the input stream and works from its current
-// position. A stream bound with vBindPageSource is read differently: by
-// positioned block reads into a few windows of the page store (so pages can
-// be visited in any order without a seek or a read per page), with a
-// position the page store keeps for it; the stream's own position is set
-// only when it is unbound. A stream that is not bound (or not a regular
-// file) is read through stdio as usual. One stream is bound at a time.
-bool vBindPageSource(FILE *in);
-// Leaves the stream at the page store's position for it and frees the windows.
-void vUnbindPageSource(FILE *in);
-// Binds for the life of a layout.
-class PageSourceBinding {
- public:
-  explicit PageSourceBinding(FILE *in) : in_(in) { bound_ = vBindPageSource(in); }
-  ~PageSourceBinding() {
-    if (bound_) vUnbindPageSource(in_);
-  }
-  PageSourceBinding(const PageSourceBinding &) = delete;
-  PageSourceBinding &operator=(const PageSourceBinding &) = delete;
-
- private:
-  FILE *in_;
-  bool bound_;
-};
-
-// Gives an output stream of the re-layouts a large buffer (stdout: one of
-// static storage; any other stream: a heap buffer that vCloseLayoutOutput
-// frees after closing the stream). Call before the first write.
-void vUseLayoutOutputBuffer(FILE *out);
-// fclose for a stream given a buffer by vUseLayoutOutputBuffer.
-int vCloseLayoutOutput(FILE *out);
+// position, through the block reader when the stream is bound to it.
 
 // Copies from position `from` to the end of the file. 1, or 0 when a write
 // failed.
@@ -141,13 +115,7 @@ PageInfo *pstCreatePageInfo(void);
 PageInfo *pstCreateCellList(int count);
 void vFreePageInfoList(PageInfo *list);
 
-size_t vWriteString(const char *bytes, size_t count, FILE *out);
 // The smallest divisor of n greater than lower, or 0 when there is none.
 int iNextDiv(int lower, int n);
-
-// Writes a text (no formatting) to out.
-void vPutText(FILE *out, const char *text);
-// Formats into a fixed buffer and writes it; formats are our own constants.
-void vPutFormat(FILE *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 #endif

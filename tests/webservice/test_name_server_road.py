@@ -15,6 +15,7 @@ import os
 import plistlib
 import re
 import signal
+import struct
 import subprocess
 import sys
 import time
@@ -204,6 +205,68 @@ class NameServerRoad(print_road.CupsdRoad):
         options, text = self.print_time([("--check", "TSOp:9802=0")], answer="Cancel")
         self.assertIn("\nrefused\n", text)
         self.assertNotIn("NameServerType", options)
+
+
+def png_size(path):
+    """Width and height of a PNG file."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        raise AssertionError("%s is no PNG" % path)
+    return struct.unpack(">II", head[16:24])
+
+
+class Pictures(NameServerRoad):
+    """Each name-server and administrator variant as pdehost draws it."""
+
+    def use_variant(self, kind, variant):
+        path = os.path.join(self.root.sysroot, "Library", "Printers", "TESSARO", "V380", "Plist", "PDECustomize.plist")
+        with open(path, "rb") as f:
+            self.saved = f.read()
+        self.addCleanup(self.restore, path)
+        custom = plistlib.loads(self.saved)
+        custom["Output"][kind]["DialogType"] = variant
+        with open(path, "wb") as f:
+            plistlib.dump(custom, f)
+
+    def restore(self, path):
+        with open(path, "wb") as f:
+            f.write(self.saved)
+
+    def draw(self, model, args, window, size):
+        picture = os.path.join(self.root.path, window + ".png")
+        p = subprocess.run([PDEHOST, "--bundle", BUNDLE, "--ppd", harness.ppd_path(model), "--queue", QUEUE,
+                            "--device-uri", "lpd://127.0.0.1/queue"] + args +
+                           ["--in", window, "--snapshot", picture, "--answer", window + "=Cancel"],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=self.root.env(), timeout=120)
+        text = p.stdout.decode("utf-8", "replace")
+        self.assertIn("dialog " + window, text)
+        self.assertEqual(png_size(picture), size, text)
+        self.assertGreater(os.path.getsize(picture), 4000, "a picture with something drawn")
+
+    def test_each_variant_is_drawn(self):
+        self.start_peer()
+        for model, tag in (("TESSARO veltra V380", "V380"), ("TESSARO veltra V320", "V320"),
+                           ("TESSARO veltra V320s", "V320s")):
+            path = os.path.join(self.root.sysroot, "Library", "Preferences", "jp.tessaro.printers.%s.%s.plist"
+                                % (tag, QUEUE))
+            with open(path, "wb") as f:
+                plistlib.dump({"NameServerEnable": "True"}, f)
+        self.draw("TESSARO veltra V380", ["--print"], "NameServer2M", (450, 400))
+        self.draw("TESSARO veltra V320", ["--print"], "NameServer3M", (440, 380))
+        self.draw("TESSARO veltra V320s", ["--print"], "NameServer1M", (440, 344))
+        # The administrator dialogs open from the detail settings (their row is the eighth).
+        detail = ["--check", "TSOp:1201=1", "--in", "DetailSet", "--choose", "TSOp:3002=8",
+                  "--check", "TSOp:3003=1", "--answer", "DetailSet=OK"]
+        for variant, size in (("2M", (440, 416)), ("4M", (440, 394))):
+            self.use_variant("Admin", variant)
+            self.draw(MODEL, detail, "Admin" + variant, size)
+            self.doCleanups()
+
+    test_typed_entries_reach_the_printers_name_server_lines = None
+    test_an_unchanged_screen_is_not_fetched_again = None
+    test_a_device_that_does_not_answer_leaves_the_stored_screen = None
+    test_cancel_refuses_the_job_and_leaves_no_name_server_lines = None
 
 
 if __name__ == "__main__":

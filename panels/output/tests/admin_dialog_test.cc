@@ -61,6 +61,7 @@ class Admin : public OutputDialogs {
 };
 
 TEST_F(Admin, OnlyWhoMayWriteTheListChangesIt) {
+  ChooseVariant(machine, "Admin", "1M");
   SetPolicies({{"PopupAuthentication", "False"}, {"PopupAccountTrack", "True"}});
   const std::string list = AdminListPath(machine);
   const std::string folder = std::filesystem::path(list).parent_path();

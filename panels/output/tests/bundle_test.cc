@@ -233,13 +233,13 @@ TEST(PdehostOutput, EachDialogVariantOfThePaneIsDrawnWhereAPersonOpensIt) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.window);
-    if (std::string(c.window) == "Admin3M") {
-      // Only the administrator section changes: the sample's other entries stay.
+    if (std::string(c.window).rfind("Admin", 0) == 0) {
+      // The variant drawn, whatever the sample ships; the section's other entries stay.
       CFDictionaryRef list = ReadList(machine.package() + "/Plist/PDECustomize.plist");
       CFDictionaryRef section = static_cast<CFDictionaryRef>(
           CFDictionaryGetValue(static_cast<CFDictionaryRef>(CFDictionaryGetValue(list, CFSTR("Output"))), CFSTR("Admin")));
       CFMutableDictionaryRef merged = CFDictionaryCreateMutableCopy(nullptr, 0, section);
-      CFDictionarySetValue(merged, CFSTR("DialogType"), three);
+      CFDictionarySetValue(merged, CFSTR("DialogType"), std::string(c.window) == "Admin3M" ? three : CFSTR("1M"));
       SetOutputSection(machine, CFSTR("Admin"), merged);
       CFRelease(merged);
       CFRelease(list);

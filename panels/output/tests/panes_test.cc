@@ -22,6 +22,11 @@ namespace {
 
 class Panes : public OutputDialogs {
  protected:
+  // Whatever the sample ships, these tests meet the administrator dialog 1M.
+  void SetUp() override {
+    OutputDialogs::SetUp();
+    ChooseVariant(machine, "Admin", "1M");
+  }
   OutputMain1MP *Pane() { return dynamic_cast<OutputMain1MP *>(plugin->MainPane()); }
   Window *PaneWindow() { return Pane()->GetWindow(); }
   template <typename T>

@@ -158,6 +158,19 @@ class JobDialogRoads(print_road.CupsdRoad):
         self.assertIn('@PJL SET TSSECUREID = "4321"', lines)
         self.assert_password_line(lines, out, "SecureKey", "TSSECUREPASS", "86420")
 
+    def test_the_password_only_variant_with_its_hide_switch(self):
+        """V320s: the password pair of 1P, typed into the masked field with
+        the hide switch on, reaches the job's options enciphered."""
+        out, text = self.dialog(
+            "--choose", SIG + ":1002=2",
+            "--in", "SecurePrint1P", "--check", SIG + ":5003=1", "--type", SIG + ":5006=97531",
+            "--answer", "SecurePrint1P=OK", model="TESSARO veltra V320s")
+        options = self.options_of(out)
+        self.assertEqual(options.get("OutputMethod"), "Secure", text)
+        self.assertEqual(options.get("SecureHidePass"), "True", text)
+        self.assertRegex(options.get("SecureKey", ""), "^[0-9A-F]{32,}$")
+        self.assert_secret_hidden(out, text, "97531")
+
     def test_user_authentication_reaches_the_pjl(self):
         out, text = self.dialog(
             "--check", SIG + ":1004=1",
