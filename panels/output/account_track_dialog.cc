@@ -59,9 +59,10 @@ void AccountTrackDlg1M::CMMakeCTLtable() {
       {0, nullptr, 0, nullptr},
   };
   mCTLtableRef = SpInitControls(table, 10201, 10202);
-  void *words[8] = {oSaveConfigCheckBox, OutputKeyWord(CFSTR("SectionSaveConfig")), oDoNotShowDialogCheckBox,
-                    OutputKeyWord(CFSTR("SectionDoNotShowDialog")), oSectionNameEditText, OutputKeyWord(CFSTR("SectionName")),
-                    oSectionKeyEditText, OutputKeyWord(CFSTR("SectionKey"))};
+  void *words[8] = {oSaveConfigCheckBox,      OutputKeyWord(CFSTR("SectionSaveConfig")),
+                    oDoNotShowDialogCheckBox, OutputKeyWord(CFSTR("SectionDoNotShowDialog")),
+                    oSectionNameEditText,     OutputKeyWord(CFSTR("SectionName")),
+                    oSectionKeyEditText,      OutputKeyWord(CFSTR("SectionKey"))};
   UtilOutput_SubWindowTypePW(&mSubWindowData, words);
   DrawOutputIconArgument(Session(), oDialogIcon, 7);
 }
@@ -102,7 +103,8 @@ void AccountTrackDlg1M::mEventOK_Cancel(BOOL ok) {
       OutputFocus(this, oSectionNameEditText);
       return;
     }
-    if (!OutputValidatePassword(this, 10004, CFSTR("Account1M_SectionKey"), IsPopupAccountTrackEnableArgument(mTSSession))) {
+    if (!OutputValidatePassword(this, 10004, CFSTR("Account1M_SectionKey"),
+                                IsPopupAccountTrackEnableArgument(mTSSession))) {
       OutputFocus(this, oSectionKeyEditText);
       return;
     }
@@ -159,9 +161,14 @@ void AccountTrackDlg1P::CMMakeCTLtable() {
       {0, nullptr, 0, nullptr},
   };
   mCTLtableRef = SpInitControls(table, 11201, 11202);
-  void *words[8] = {oSaveConfigCheckBox, OutputKeyWord(CFSTR("SectionSaveConfig")), oDoNotShowDialogCheckBox,
-                    OutputKeyWord(CFSTR("SectionDoNotShowDialog")), oSectionCodeEditText, OutputKeyWord(CFSTR("SectionNumber")),
-                    nullptr, nullptr};
+  void *words[8] = {oSaveConfigCheckBox,
+                    OutputKeyWord(CFSTR("SectionSaveConfig")),
+                    oDoNotShowDialogCheckBox,
+                    OutputKeyWord(CFSTR("SectionDoNotShowDialog")),
+                    oSectionCodeEditText,
+                    OutputKeyWord(CFSTR("SectionNumber")),
+                    nullptr,
+                    nullptr};
   UtilOutput_SubWindowTypePW(&mSubWindowData, words);
   DrawOutputIconArgument(Session(), oDialogIcon, 7);
 }

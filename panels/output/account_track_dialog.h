@@ -20,8 +20,7 @@ class AccountTrackDlg1M : public AccountTrackDlg {
   void mEventOK_Cancel(BOOL ok) override;
   BOOL mIsPopup() override;
   const _SummaryKeyTable *CMSummaryTable() override;
-  void CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef labels, CFMutableArrayRef values,
-                 BOOL indent) override;
+  void CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef labels, CFMutableArrayRef values, BOOL indent) override;
   const void *CMCstTableSOLID() override;
 
   appkit::TextField *oSectionNameLabelText = nullptr, *oSectionNameEditText = nullptr;

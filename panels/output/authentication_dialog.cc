@@ -83,9 +83,10 @@ void Authentication1M::CMMakeCTLtable() {
   };
   mCTLtableRef = SpInitControls(table, 9201, 9202);
   OutputFillRadioFromPPD(this, 9001);
-  void *words[8] = {oSaveConfigCheckBox, OutputKeyWord(CFSTR("UserSaveConfig")), oDoNotShowDialogCheckBox,
-                    OutputKeyWord(CFSTR("UserDoNotShowDialog")), oUserNameEditText, OutputKeyWord(CFSTR("UserName")),
-                    oUserKeyEditText, OutputKeyWord(CFSTR("UserKey"))};
+  void *words[8] = {oSaveConfigCheckBox,      OutputKeyWord(CFSTR("UserSaveConfig")),
+                    oDoNotShowDialogCheckBox, OutputKeyWord(CFSTR("UserDoNotShowDialog")),
+                    oUserNameEditText,        OutputKeyWord(CFSTR("UserName")),
+                    oUserKeyEditText,         OutputKeyWord(CFSTR("UserKey"))};
   UtilOutput_SubWindowTypePW(&mSubWindowData, words);
   DrawOutputIconArgument(Session(), oDialogIcon, 6);
 }
@@ -154,7 +155,8 @@ void Authentication1M::mEventOK_Cancel(BOOL ok) {
       OutputFocus(this, oUserNameEditText);
       return;
     }
-    if (!OutputValidatePassword(this, 9005, CFSTR("Authentic1M_UserKey"), IsPopupAuthenticationEnableArgument(mTSSession))) {
+    if (!OutputValidatePassword(this, 9005, CFSTR("Authentic1M_UserKey"),
+                                IsPopupAuthenticationEnableArgument(mTSSession))) {
       OutputFocus(this, oUserKeyEditText);
       return;
     }
@@ -174,17 +176,17 @@ void Authentication1M::CMSummary(const _SummaryKeyTable *, CFMutableArrayRef lab
   if (IsNameServerEnableArgument(mTSSession)) return;
   const int indent = indentOn ? 4 : 0;
   const bool isPublic = CoreJobTicketValueCompareArgument(CFSTR("UserType"), CFSTR("Public"), mTSSession);
-  OutputAppendSummaryLine(this, labels, values, CFSTR("Authentic1M_UserType"),
-                          SpLocalizedString(isPublic ? CFSTR("Authentic1M_PublicUser") : CFSTR("Authentic1M_PrivateUser")),
-                          indent);
+  OutputAppendSummaryLine(
+      this, labels, values, CFSTR("Authentic1M_UserType"),
+      SpLocalizedString(isPublic ? CFSTR("Authentic1M_PublicUser") : CFSTR("Authentic1M_PrivateUser")), indent);
   if (!isPublic) {
     std::string name = oUserNameEditText ? oUserNameEditText->StringValue() : std::string();
     CFStringRef nameText = CFStringCreateWithCString(kCFAllocatorDefault, name.c_str(), kCFStringEncodingUTF8);
     OutputAppendSummaryLine(this, labels, values, CFSTR("Authentic1M_UserName"), nameText, indent);
     if (nameText) CFRelease(nameText);
     if (IsPopupAuthenticationEnableArgument(mTSSession)) {
-      OutputAppendSummaryLine(this, labels, values, CFSTR("Authentic1M_UserKey"),
-                              SpLocalizedString(CFSTR("NoSetting")), indent);
+      OutputAppendSummaryLine(this, labels, values, CFSTR("Authentic1M_UserKey"), SpLocalizedString(CFSTR("NoSetting")),
+                              indent);
     } else {
       SecureString secret;
       OutputHoldFieldText(oUserKeyEditText, &secret);
@@ -247,14 +249,9 @@ void ServerSetDlg1M::CMActEvent(Control *, int controlID, char *) {
       if (mOutputInfo) mOutputInfo->onOKFlag = controlID == 9201 ? 1 : 0;
       SpCloseWindow(controlID == 9201 ? YES : NO);
       break;
-    case 9204:
-      SpSetDefault();
-      break;
-    case 14002:
-      mActionServerTypeList();
-      break;
-    default:
-      break;
+    case 9204: SpSetDefault(); break;
+    case 14002: mActionServerTypeList(); break;
+    default: break;
   }
 }
 

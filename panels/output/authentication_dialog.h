@@ -27,8 +27,7 @@ class Authentication1M : public Authentication {
   void mEventOK_Cancel(BOOL ok) override;
   BOOL mIsPopup() override;
   const _SummaryKeyTable *CMSummaryTable() override;
-  void CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef labels, CFMutableArrayRef values,
-                 BOOL indent) override;
+  void CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef labels, CFMutableArrayRef values, BOOL indent) override;
   const void *CMCstTableSOLID() override;
 
   appkit::Matrix *oUserTypeList = nullptr;
@@ -64,8 +63,7 @@ class ServerSetDlg1M : public ServerSetDlg {
   int CMSaveValues(TSDictionaryRef container, int containerType) override;
   int CMLoadValues(TSDictionaryRef container, int containerType, BOOL couldBePreset) override;
   const _SummaryKeyTable *CMSummaryTable() override;
-  void CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef labels, CFMutableArrayRef values,
-                 BOOL indent) override;
+  void CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef labels, CFMutableArrayRef values, BOOL indent) override;
   void mActionServerTypeList();
 
   appkit::TextField *oServerTypeLabel = nullptr, *oServerNumLabel = nullptr;

@@ -28,8 +28,10 @@ void OutputHoldFieldText(TextField *field, SecureString *held) {
 
 void OutputPutFieldText(TextField *field, const SecureString &held) {
   if (!field) return;
-  if (auto *secure = dynamic_cast<SecureTextField *>(field)) secure->SetSecret(held);
-  else field->SetStringValue(held.Reveal());
+  if (auto *secure = dynamic_cast<SecureTextField *>(field))
+    secure->SetSecret(held);
+  else
+    field->SetStringValue(held.Reveal());
 }
 
 void OutputClearField(TextField *field) {

@@ -58,7 +58,9 @@ class GreyOutRules {
     return Add(saveKey, "UnChecked", 0, dontShowKey, "UnChecked", 0, IDENT_EVENT);
   }
   // The public user greys a field.
-  GreyOutRules &PublicUserGreys(const char *fieldKey) { return Add("UserType", "Public", 1, fieldKey, "", 0, IDENT_NONE); }
+  GreyOutRules &PublicUserGreys(const char *fieldKey) {
+    return Add("UserType", "Public", 1, fieldKey, "", 0, IDENT_NONE);
+  }
   const void *Table();
 
  private:

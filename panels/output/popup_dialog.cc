@@ -164,7 +164,8 @@ void PopupDlg1M::CMWillShow() {
     TSDictionaryRemoveValue(ticket, CFSTR("UserKey"));
     OutputClearField(oUserKeyEditText);
   } else if (!authTicked) {
-    for (CFStringRef key : {CFSTR("UserType"), CFSTR("UserName"), CFSTR("UserKey")}) TSDictionaryRemoveValue(ticket, key);
+    for (CFStringRef key : {CFSTR("UserType"), CFSTR("UserName"), CFSTR("UserKey")})
+      TSDictionaryRemoveValue(ticket, key);
     if (oUserTypeList) oUserTypeList->SelectCellAtRow(0);
     OutputClearField(oUserNameEditText);
     OutputClearField(oUserKeyEditText);
@@ -182,8 +183,10 @@ void PopupDlg1M::CMWillShow() {
   DrawOutputIconArgument(mTSSession, oAccountTrackIcon, trackTicked ? 7 : 9);
   ReadControls();
   ApplyRules();
-  if (authOn && oUserTypeList && oUserTypeList->SelectedRow() == 1) OutputFocus(this, oUserKeyEditText);
-  else if (trackOn) OutputFocus(this, oSectionKeyEditText);
+  if (authOn && oUserTypeList && oUserTypeList->SelectedRow() == 1)
+    OutputFocus(this, oUserKeyEditText);
+  else if (trackOn)
+    OutputFocus(this, oSectionKeyEditText);
 }
 
 void PopupDlg1M::CMPostUIUpdate() {

@@ -104,9 +104,10 @@ void SecurePrintDlg1M::CMMakeCTLtable() {
       {0, nullptr, 0, nullptr},
   };
   mCTLtableRef = SpInitControls(table, 4201, 4202);
-  void *words[8] = {oSaveConfigCheckBox, OutputKeyWord(CFSTR("SecureSaveConfig")), oDoNotShowDialogCheckBox,
-                    OutputKeyWord(CFSTR("SecureDoNotShowDialog")), oSecureIdEditText, OutputKeyWord(CFSTR("SecureName")),
-                    oSecureKeyEditText, OutputKeyWord(CFSTR("SecureKey"))};
+  void *words[8] = {oSaveConfigCheckBox,      OutputKeyWord(CFSTR("SecureSaveConfig")),
+                    oDoNotShowDialogCheckBox, OutputKeyWord(CFSTR("SecureDoNotShowDialog")),
+                    oSecureIdEditText,        OutputKeyWord(CFSTR("SecureName")),
+                    oSecureKeyEditText,       OutputKeyWord(CFSTR("SecureKey"))};
   UtilOutput_SubWindowTypePW(&mSubWindowData, words);
   DrawOutputIconArgument(Session(), oDialogIcon, 1);
 }
@@ -173,9 +174,10 @@ void SecurePrintDlg1P::CMMakeCTLtable() {
       {0, nullptr, 0, nullptr},
   };
   mCTLtableRef = SpInitControls(table, 5201, 5202);
-  void *words[8] = {oSaveConfigCheckBox, OutputKeyWord(CFSTR("SecureSaveConfig")), oDoNotShowDialogCheckBox,
-                    OutputKeyWord(CFSTR("SecureDoNotShowDialog")), oNormalPassEditText, OutputKeyWord(CFSTR("SecureKey")),
-                    oMaskedPassEditText, OutputKeyWord(CFSTR("SecureKey"))};
+  void *words[8] = {oSaveConfigCheckBox,      OutputKeyWord(CFSTR("SecureSaveConfig")),
+                    oDoNotShowDialogCheckBox, OutputKeyWord(CFSTR("SecureDoNotShowDialog")),
+                    oNormalPassEditText,      OutputKeyWord(CFSTR("SecureKey")),
+                    oMaskedPassEditText,      OutputKeyWord(CFSTR("SecureKey"))};
   UtilOutput_SubWindowTypePW(&mSubWindowData, words);
   DrawOutputIconArgument(Session(), oDialogIcon, 1);
 }
@@ -205,8 +207,8 @@ void SecurePrintDlg1P::mModifyPasswordMinLength() {
 void SecurePrintDlg1P::CMUIUpdate(unsigned char) {
   if (!oMaskedPassEditText || !oNormalPassEditText) return;
   TextField *visible = Hiding() ? static_cast<TextField *>(oMaskedPassEditText) : oNormalPassEditText;
-  TextField *hidden = visible == oMaskedPassEditText ? static_cast<TextField *>(oNormalPassEditText)
-                                                     : oMaskedPassEditText;
+  TextField *hidden =
+      visible == oMaskedPassEditText ? static_cast<TextField *>(oNormalPassEditText) : oMaskedPassEditText;
   // Typing goes on in the field that becomes visible, with the same text.
   const bool wasEditing = hidden->IsBeingEdited();
   if (wasEditing && GetWindow()) {
@@ -224,10 +226,14 @@ void SecurePrintDlg1P::mPassEditTextCopy(int controlID) {
   TextField *plain = oNormalPassEditText, *masked = oMaskedPassEditText;
   if (!plain || !masked) return;
   TextField *from, *to;
-  if (controlID == 5002) from = plain, to = masked;
-  else if (controlID == 5006) from = masked, to = plain;
-  else if (controlID == 5003) Hiding() ? (from = plain, to = masked) : (from = masked, to = plain);
-  else Hiding() ? (from = masked, to = plain) : (from = plain, to = masked);
+  if (controlID == 5002)
+    from = plain, to = masked;
+  else if (controlID == 5006)
+    from = masked, to = plain;
+  else if (controlID == 5003)
+    Hiding() ? (from = plain, to = masked) : (from = masked, to = plain);
+  else
+    Hiding() ? (from = masked, to = plain) : (from = plain, to = masked);
   SecureString text;
   OutputHoldFieldText(from, &text);
   OutputPutFieldText(to, text);
@@ -262,8 +268,8 @@ void SecurePrintDlg1P::CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef,
   if (length == 0) {
     OutputReplaceLastValue(values, SpLocalizedString(CFSTR("NoSetting")));
   } else if (TSDictionaryContainsKey(PDECoreGetPrintSettingTSDictionary(mTSSession), CFSTR("SecureHidePass"))) {
-    CFStringRef stars = CFStringCreateWithCString(kCFAllocatorDefault, std::string(length, '*').c_str(),
-                                                  kCFStringEncodingUTF8);
+    CFStringRef stars =
+        CFStringCreateWithCString(kCFAllocatorDefault, std::string(length, '*').c_str(), kCFStringEncodingUTF8);
     OutputReplaceLastValue(values, stars);
     if (stars) CFRelease(stars);
   }
@@ -300,9 +306,10 @@ void SecurePrintDlg2M::CMMakeCTLtable() {
       {0, nullptr, 0, nullptr},
   };
   mCTLtableRef = SpInitControls(table, 16201, 16202);
-  void *words[8] = {oSaveConfigCheckBox, OutputKeyWord(CFSTR("SecureSaveConfig")), oDoNotShowDialogCheckBox,
-                    OutputKeyWord(CFSTR("SecureDoNotShowDialog")), oSecureIdEditText, OutputKeyWord(CFSTR("SecureName")),
-                    oSecureKeyEditText, OutputKeyWord(CFSTR("SecureKey"))};
+  void *words[8] = {oSaveConfigCheckBox,      OutputKeyWord(CFSTR("SecureSaveConfig")),
+                    oDoNotShowDialogCheckBox, OutputKeyWord(CFSTR("SecureDoNotShowDialog")),
+                    oSecureIdEditText,        OutputKeyWord(CFSTR("SecureName")),
+                    oSecureKeyEditText,       OutputKeyWord(CFSTR("SecureKey"))};
   UtilOutput_SubWindowTypePW(&mSubWindowData, words);
   DrawOutputIconArgument(Session(), oDialogIcon, 1);
 }
@@ -403,8 +410,8 @@ void SecurePrintDlg2M::mEventOK_Cancel(BOOL ok) {
       return;
     }
     const int mode = UtilOutput_IsSecurePrintMode(mTSSession);
-    const bool checkPassword = mode == -1 ? (mDialogMode == 1 || mDialogMode == 3 || mDialogMode == 4)
-                                          : mDialogMode != 2;
+    const bool checkPassword =
+        mode == -1 ? (mDialogMode == 1 || mDialogMode == 3 || mDialogMode == 4) : mDialogMode != 2;
     if (checkPassword && !SpValidateEdit(16004, CFSTR("Secure2M_SecurePrintKey"), nullptr)) {
       OutputFocus(this, oSecureKeyEditText);
       return;

@@ -31,8 +31,7 @@ class SecurePrintDlg1M : public SecurePrintDlg {
   void DeclareOutlets(appkit::OutletBinder &binder) override;
   void CMMakeCTLtable() override;
   const _SummaryKeyTable *CMSummaryTable() override;
-  void CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef labels, CFMutableArrayRef values,
-                 BOOL indent) override;
+  void CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef labels, CFMutableArrayRef values, BOOL indent) override;
   const void *CMCstTableSOLID() override;
   BOOL isDialogPopupable() override;
 
@@ -66,8 +65,7 @@ class SecurePrintDlg1P : public SecurePrintDlg1M {
   void CMActEvent(appkit::Control *control, int controlID, char *outDoUpdate) override;
   void mEventOK_Cancel(BOOL ok) override;
   const _SummaryKeyTable *CMSummaryTable() override;
-  void CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef labels, CFMutableArrayRef values,
-                 BOOL indent) override;
+  void CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef labels, CFMutableArrayRef values, BOOL indent) override;
   const void *CMCstTableSOLID() override;
   void mModifyPasswordMinLength() override;
   // Copies the text of one password field into the other.
@@ -103,8 +101,7 @@ class SecurePrintDlg2M : public SecurePrintDlg1M {
   int CMLoadValues(TSDictionaryRef container, int containerType, BOOL couldBePreset) override;
   void mEventOK_Cancel(BOOL ok) override;
   const _SummaryKeyTable *CMSummaryTable() override;
-  void CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef labels, CFMutableArrayRef values,
-                 BOOL indent) override;
+  void CMSummary(const _SummaryKeyTable *row, CFMutableArrayRef labels, CFMutableArrayRef values, BOOL indent) override;
   const void *CMCstTableSOLID() override;
   BOOL isDialogPopupable() override;
   BOOL mIsPopup() override;

@@ -2,21 +2,23 @@
 #include <unicode/uchar.h>
 #include <unicode/uset.h>
 
+#include "lazy_libraries.h"
+
 #include "cf_private.h"
 
 using namespace cfimpl;
 
 struct __CFCharacterSet : cfimpl::Object {
   explicit __CFCharacterSet(bool isMutable) : Object(kTypeCharacterSet), mutable_(isMutable) {
-    set = uset_openEmpty();
+    set = ICU(uset_openEmpty)();
   }
-  ~__CFCharacterSet() override { uset_close(set); }
+  ~__CFCharacterSet() override { ICU(uset_close)(set); }
   USet *set;
   bool mutable_;
   bool Equal(const Object &other) const override {
-    return uset_equals(set, static_cast<const __CFCharacterSet &>(other).set);
+    return ICU(uset_equals)(set, static_cast<const __CFCharacterSet &>(other).set);
   }
-  CFHashCode Hash() const override { return uset_size(set); }
+  CFHashCode Hash() const override { return ICU(uset_size)(set); }
 };
 
 namespace {
@@ -54,7 +56,7 @@ void AddString(USet *set, CFStringRef s) {
     UChar32 cp = c[i];
     if (U16_IS_LEAD(cp) && i + 1 < c.size() && U16_IS_TRAIL(c[i + 1]))
       cp = U16_GET_SUPPLEMENTARY(cp, c[++i]);
-    uset_add(set, cp);
+    ICU(uset_add)(set, cp);
   }
 }
 
@@ -72,8 +74,8 @@ CFCharacterSetRef CFCharacterSetGetPredefined(CFCharacterSetPredefinedSet which)
     auto *s = new __CFCharacterSet(false);
     std::u16string p = FromUTF8(pattern);
     UErrorCode err = U_ZERO_ERROR;
-    uset_applyPattern(s->set, reinterpret_cast<const UChar *>(p.data()), p.size(), 0, &err);
-    uset_freeze(s->set);
+    ICU(uset_applyPattern)(s->set, reinterpret_cast<const UChar *>(p.data()), p.size(), 0, &err);
+    ICU(uset_freeze)(s->set);
     s->MakeImmortal();
     sets[which] = s;
   }
@@ -89,7 +91,7 @@ CFCharacterSetRef CFCharacterSetCreateWithCharactersInString(CFAllocatorRef, CFS
 CFCharacterSetRef CFCharacterSetCreateWithCharactersInRange(CFAllocatorRef, CFRange theRange) {
   auto *s = new __CFCharacterSet(false);
   if (theRange.location >= 0 && theRange.length > 0 && theRange.location <= 0x10FFFF)
-    uset_addRange(s->set, theRange.location,
+    ICU(uset_addRange)(s->set, theRange.location,
                   std::min<CFIndex>(theRange.location + theRange.length - 1, 0x10FFFF));
   return s;
 }
@@ -107,7 +109,7 @@ CFMutableCharacterSetRef CFCharacterSetCreateMutable(CFAllocatorRef) {
 
 CFMutableCharacterSetRef CFCharacterSetCreateMutableCopy(CFAllocatorRef, CFCharacterSetRef theSet) {
   auto *s = new __CFCharacterSet(true);
-  if (__CFCharacterSet *o = Set(theSet)) uset_addAll(s->set, o->set);
+  if (__CFCharacterSet *o = Set(theSet)) ICU(uset_addAll)(s->set, o->set);
   return s;
 }
 
@@ -118,43 +120,43 @@ void CFCharacterSetAddCharactersInString(CFMutableCharacterSetRef theSet, CFStri
 void CFCharacterSetAddCharactersInRange(CFMutableCharacterSetRef theSet, CFRange theRange) {
   __CFCharacterSet *s = MutableSet(theSet);
   if (s && theRange.location >= 0 && theRange.length > 0 && theRange.location <= 0x10FFFF)
-    uset_addRange(s->set, theRange.location,
+    ICU(uset_addRange)(s->set, theRange.location,
                   std::min<CFIndex>(theRange.location + theRange.length - 1, 0x10FFFF));
 }
 
 void CFCharacterSetRemoveCharactersInString(CFMutableCharacterSetRef theSet, CFStringRef theString) {
   __CFCharacterSet *s = MutableSet(theSet);
   if (!s) return;
-  USet *tmp = uset_openEmpty();
+  USet *tmp = ICU(uset_openEmpty)();
   AddString(tmp, theString);
-  uset_removeAll(s->set, tmp);
-  uset_close(tmp);
+  ICU(uset_removeAll)(s->set, tmp);
+  ICU(uset_close)(tmp);
 }
 
 void CFCharacterSetRemoveCharactersInRange(CFMutableCharacterSetRef theSet, CFRange theRange) {
   __CFCharacterSet *s = MutableSet(theSet);
   if (s && theRange.location >= 0 && theRange.length > 0 && theRange.location <= 0x10FFFF)
-    uset_removeRange(s->set, theRange.location,
+    ICU(uset_removeRange)(s->set, theRange.location,
                      std::min<CFIndex>(theRange.location + theRange.length - 1, 0x10FFFF));
 }
 
 void CFCharacterSetUnion(CFMutableCharacterSetRef theSet, CFCharacterSetRef theOtherSet) {
   __CFCharacterSet *s = MutableSet(theSet), *o = Set(theOtherSet);
-  if (s && o) uset_addAll(s->set, o->set);
+  if (s && o) ICU(uset_addAll)(s->set, o->set);
 }
 
 void CFCharacterSetInvert(CFMutableCharacterSetRef theSet) {
-  if (__CFCharacterSet *s = MutableSet(theSet)) uset_complement(s->set);
+  if (__CFCharacterSet *s = MutableSet(theSet)) ICU(uset_complement)(s->set);
 }
 
 Boolean CFCharacterSetIsCharacterMember(CFCharacterSetRef theSet, UniChar theChar) {
   __CFCharacterSet *s = Set(theSet);
-  return s && uset_contains(s->set, theChar);
+  return s && ICU(uset_contains)(s->set, theChar);
 }
 
 Boolean CFCharacterSetIsLongCharacterMember(CFCharacterSetRef theSet, UTF32Char theChar) {
   __CFCharacterSet *s = Set(theSet);
-  return s && uset_contains(s->set, theChar);
+  return s && ICU(uset_contains)(s->set, theChar);
 }
 
 Boolean CFStringFindCharacterFromSet(CFStringRef theString, CFCharacterSetRef theSet,
@@ -173,10 +175,10 @@ Boolean CFStringFindCharacterFromSet(CFStringRef theString, CFCharacterSetRef th
   auto test = [&](CFIndex i) -> CFIndex {  // length of the match at i, or 0
     UChar32 cp = c[i];
     if (U16_IS_LEAD(cp) && i + 1 < to && U16_IS_TRAIL(c[i + 1])) {
-      if (uset_contains(set->set, U16_GET_SUPPLEMENTARY(cp, c[i + 1]))) return 2;
+      if (ICU(uset_contains)(set->set, U16_GET_SUPPLEMENTARY(cp, c[i + 1]))) return 2;
       return 0;
     }
-    return uset_contains(set->set, cp) ? 1 : 0;
+    return ICU(uset_contains)(set->set, cp) ? 1 : 0;
   };
   for (CFIndex k = 0; k < to - from; ++k) {
     CFIndex i = back ? to - 1 - k : from + k;

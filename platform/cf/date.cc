@@ -3,6 +3,8 @@
 #include <unicode/ucal.h>
 #include <unicode/uloc.h>
 
+#include "lazy_libraries.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -72,13 +74,13 @@ std::string SystemZoneName() {
   if (const char *tz = std::getenv("TZ"); tz && *tz) return *tz == ':' ? tz + 1 : tz;
   UErrorCode err = U_ZERO_ERROR;
   UChar buf[128];
-  int32_t n = ucal_getDefaultTimeZone(buf, 128, &err);
+  int32_t n = ICU(ucal_getDefaultTimeZone)(buf, 128, &err);
   if (U_FAILURE(err) || n <= 0) return "GMT";
   return ToUTF8(std::u16string(reinterpret_cast<char16_t *>(buf), n));
 }
 
 struct CalCloser {
-  void operator()(UCalendar *c) const { ucal_close(c); }
+  void operator()(UCalendar *c) const { ICU(ucal_close)(c); }
 };
 
 // Offset of zone `name` from GMT at `at`, in seconds.
@@ -86,11 +88,11 @@ double ZoneOffset(const std::string &name, CFAbsoluteTime at) {
   std::u16string z = FromUTF8(name);
   UErrorCode err = U_ZERO_ERROR;
   std::unique_ptr<UCalendar, CalCloser> cal(
-      ucal_open(reinterpret_cast<const UChar *>(z.data()), z.size(), "en_US", UCAL_GREGORIAN, &err));
+      ICU(ucal_open)(reinterpret_cast<const UChar *>(z.data()), z.size(), "en_US", UCAL_GREGORIAN, &err));
   if (U_FAILURE(err)) return 0;
-  ucal_setMillis(cal.get(), (at + kCFAbsoluteTimeIntervalSince1970) * 1000.0, &err);
-  int32_t zone = ucal_get(cal.get(), UCAL_ZONE_OFFSET, &err);
-  int32_t dst = ucal_get(cal.get(), UCAL_DST_OFFSET, &err);
+  ICU(ucal_setMillis)(cal.get(), (at + kCFAbsoluteTimeIntervalSince1970) * 1000.0, &err);
+  int32_t zone = ICU(ucal_get)(cal.get(), UCAL_ZONE_OFFSET, &err);
+  int32_t dst = ICU(ucal_get)(cal.get(), UCAL_DST_OFFSET, &err);
   if (U_FAILURE(err)) return 0;
   return (zone + dst) / 1000.0;
 }
@@ -117,7 +119,7 @@ CFTimeZoneRef CFTimeZoneCreateWithName(CFAllocatorRef, CFStringRef name, Boolean
   UErrorCode err = U_ZERO_ERROR;
   UChar canon[128];
   UBool isSystem = false;
-  ucal_getCanonicalTimeZoneID(reinterpret_cast<const UChar *>(z.data()), z.size(), canon, 128,
+  ICU(ucal_getCanonicalTimeZoneID)(reinterpret_cast<const UChar *>(z.data()), z.size(), canon, 128,
                               &isSystem, &err);
   if (U_FAILURE(err)) return nullptr;
   return MakeNamedZone(n);
@@ -362,7 +364,7 @@ namespace {
 std::atomic<bool> gFormatterUnavailable{false};
 
 struct DateFormatCloser {
-  void operator()(UDateFormat *f) const { udat_close(f); }
+  void operator()(UDateFormat *f) const { ICU(udat_close)(f); }
 };
 }  // namespace
 
@@ -390,7 +392,7 @@ struct __CFDateFormatter : cfimpl::Object {
   void RefreshPattern() {
     UChar buf[256];
     UErrorCode err = U_ZERO_ERROR;
-    int32_t n = udat_toPattern(fmt.get(), false, buf, 256, &err);
+    int32_t n = ICU(udat_toPattern)(fmt.get(), false, buf, 256, &err);
     if (format) CFRelease(format);
     format = MakeString16(U_SUCCESS(err) ? std::u16string(reinterpret_cast<char16_t *>(buf), n)
                                          : std::u16string());
@@ -427,14 +429,14 @@ CFDateFormatterRef CFDateFormatterCreate(CFAllocatorRef, CFLocaleRef locale,
   UDateFormat *f;
   if (ds == UDAT_NONE && ts == UDAT_NONE) {
     // Both styles "none" is an empty pattern until one is set.
-    f = udat_open(UDAT_PATTERN, UDAT_PATTERN, id.c_str(),
+    f = ICU(udat_open)(UDAT_PATTERN, UDAT_PATTERN, id.c_str(),
                   reinterpret_cast<const UChar *>(z.data()), z.size(), u"", 0, &err);
   } else {
-    f = udat_open(ts, ds, id.c_str(), reinterpret_cast<const UChar *>(z.data()), z.size(),
+    f = ICU(udat_open)(ts, ds, id.c_str(), reinterpret_cast<const UChar *>(z.data()), z.size(),
                   nullptr, 0, &err);
   }
   if (U_FAILURE(err) || !f) {
-    if (f) udat_close(f);
+    if (f) ICU(udat_close)(f);
     CFRelease(zone);
     return nullptr;
   }
@@ -475,7 +477,7 @@ void CFDateFormatterSetFormat(CFDateFormatterRef formatter, CFStringRef formatSt
   if (!f || !formatString) return;
   std::lock_guard<std::mutex> lock(f->mu);
   const std::u16string &p = Chars(formatString);
-  udat_applyPattern(f->fmt.get(), false, reinterpret_cast<const UChar *>(p.data()), p.size());
+  ICU(udat_applyPattern)(f->fmt.get(), false, reinterpret_cast<const UChar *>(p.data()), p.size());
   f->RefreshPattern();
 }
 
@@ -493,10 +495,10 @@ void CFDateFormatterSetProperty(CFDateFormatterRef formatter, CFStringRef key, C
                   std::abs(secs) / 60 % 60);
     name = FromUTF8(buf);
   }
-  std::unique_ptr<UCalendar, CalCloser> cal(ucal_open(reinterpret_cast<const UChar *>(name.data()),
+  std::unique_ptr<UCalendar, CalCloser> cal(ICU(ucal_open)(reinterpret_cast<const UChar *>(name.data()),
                                                       name.size(), nullptr, UCAL_GREGORIAN, &err));
   if (U_FAILURE(err)) return;
-  udat_setCalendar(f->fmt.get(), cal.get());
+  ICU(udat_setCalendar)(f->fmt.get(), cal.get());
   CFRetain(value);
   if (f->zone) CFRelease(f->zone);
   f->zone = static_cast<CFTimeZoneRef>(value);
@@ -510,7 +512,7 @@ CFStringRef CFDateFormatterCreateStringWithAbsoluteTime(CFAllocatorRef,
   std::lock_guard<std::mutex> lock(f->mu);
   UErrorCode err = U_ZERO_ERROR;
   UChar buf[512];
-  int32_t n = udat_format(f->fmt.get(), (at + kCFAbsoluteTimeIntervalSince1970) * 1000.0, buf,
+  int32_t n = ICU(udat_format)(f->fmt.get(), (at + kCFAbsoluteTimeIntervalSince1970) * 1000.0, buf,
                           512, nullptr, &err);
   if (U_FAILURE(err)) return nullptr;
   return MakeString16(std::u16string(reinterpret_cast<char16_t *>(buf), n));

@@ -3,6 +3,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
+#include "lazy_libraries.h"
+
 #include <cstring>
 #include <memory>
 
@@ -12,7 +14,7 @@ namespace cfimpl {
 namespace {
 
 struct ConverterCloser {
-  void operator()(UConverter *c) const { ucnv_close(c); }
+  void operator()(UConverter *c) const { ICU(ucnv_close)(c); }
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
@@ -53,12 +55,12 @@ Converter Open(CFStringEncoding enc) {
   const char *name = IcuName(enc);
   if (!name) return nullptr;
   UErrorCode err = U_ZERO_ERROR;
-  Converter c(ucnv_open(name, &err));
+  Converter c(ICU(ucnv_open)(name, &err));
   if (U_FAILURE(err)) return nullptr;
   err = U_ZERO_ERROR;
-  ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  ICU(ucnv_setFromUCallBack)(c.get(), ICU(UCNV_FROM_U_CALLBACK_STOP), nullptr, nullptr, nullptr, &err);
   err = U_ZERO_ERROR;
-  ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  ICU(ucnv_setToUCallBack)(c.get(), ICU(UCNV_TO_U_CALLBACK_STOP), nullptr, nullptr, nullptr, &err);
   return c;
 }
 
@@ -186,12 +188,12 @@ bool EncodeUnicode(UChar32 cp, bool lone, CFStringEncoding enc, std::string *byt
 }
 
 bool ConvertRun(UConverter *c, const UInt8 *bytes, CFIndex n, std::u16string *out) {
-  ucnv_resetToUnicode(c);
+  ICU(ucnv_resetToUnicode)(c);
   const char *src = reinterpret_cast<const char *>(bytes);
   std::u16string buf(size_t(n) * 2 + 16, u'\0');
   UChar *target = reinterpret_cast<UChar *>(buf.data());
   UErrorCode err = U_ZERO_ERROR;
-  ucnv_toUnicode(c, &target, target + buf.size(), &src, src + n, nullptr, true, &err);
+  ICU(ucnv_toUnicode)(c, &target, target + buf.size(), &src, src + n, nullptr, true, &err);
   if (U_FAILURE(err)) return false;
   out->append(buf.data(), target - reinterpret_cast<UChar *>(buf.data()));
   return true;
@@ -315,13 +317,13 @@ CFIndex Encode(const std::u16string &chars, CFIndex from, CFIndex to, CFStringEn
         const UChar *src = reinterpret_cast<const UChar *>(chars.data() + i);
         char *target = tmp;
         UErrorCode err = U_ZERO_ERROR;
-        ucnv_fromUnicode(conv.get(), &target, tmp + sizeof tmp, &src, src + units, nullptr,
+        ICU(ucnv_fromUnicode)(conv.get(), &target, tmp + sizeof tmp, &src, src + units, nullptr,
                          false, &err);
         if (U_SUCCESS(err)) {
           ok = true;
           piece.assign(tmp, target - tmp);
         } else {
-          ucnv_resetFromUnicode(conv.get());
+          ICU(ucnv_resetFromUnicode)(conv.get());
         }
       }
     }
@@ -338,7 +340,7 @@ CFIndex Encode(const std::u16string &chars, CFIndex from, CFIndex to, CFStringEn
     char *target = tmp;
     const UChar *src = nullptr;
     UErrorCode err = U_ZERO_ERROR;
-    ucnv_fromUnicode(conv.get(), &target, tmp + sizeof tmp, &src, src, nullptr, true, &err);
+    ICU(ucnv_fromUnicode)(conv.get(), &target, tmp + sizeof tmp, &src, src, nullptr, true, &err);
     if (U_SUCCESS(err) && CFIndex(out->size()) + (target - tmp) <= maxBytes)
       out->append(tmp, target - tmp);
   }

@@ -7,6 +7,8 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
+#include "lazy_libraries.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <climits>
@@ -97,19 +99,19 @@ std::u16string Normalized(const std::u16string &s, CFStringNormalizationForm for
   UErrorCode err = U_ZERO_ERROR;
   const UNormalizer2 *n = nullptr;
   switch (form) {
-    case kCFStringNormalizationFormD: n = unorm2_getNFDInstance(&err); break;
-    case kCFStringNormalizationFormKD: n = unorm2_getNFKDInstance(&err); break;
-    case kCFStringNormalizationFormC: n = unorm2_getNFCInstance(&err); break;
-    case kCFStringNormalizationFormKC: n = unorm2_getNFKCInstance(&err); break;
+    case kCFStringNormalizationFormD: n = ICU(unorm2_getNFDInstance)(&err); break;
+    case kCFStringNormalizationFormKD: n = ICU(unorm2_getNFKDInstance)(&err); break;
+    case kCFStringNormalizationFormC: n = ICU(unorm2_getNFCInstance)(&err); break;
+    case kCFStringNormalizationFormKC: n = ICU(unorm2_getNFKCInstance)(&err); break;
   }
   if (!n || U_FAILURE(err)) return s;
   std::u16string out(s.size() * 3 + 8, u'\0');
-  int32_t len = unorm2_normalize(n, reinterpret_cast<const UChar *>(s.data()), s.size(),
+  int32_t len = ICU(unorm2_normalize)(n, reinterpret_cast<const UChar *>(s.data()), s.size(),
                                  reinterpret_cast<UChar *>(out.data()), out.size(), &err);
   if (err == U_BUFFER_OVERFLOW_ERROR) {
     err = U_ZERO_ERROR;
     out.assign(len, u'\0');
-    len = unorm2_normalize(n, reinterpret_cast<const UChar *>(s.data()), s.size(),
+    len = ICU(unorm2_normalize)(n, reinterpret_cast<const UChar *>(s.data()), s.size(),
                            reinterpret_cast<UChar *>(out.data()), out.size(), &err);
   }
   if (U_FAILURE(err)) return s;
@@ -120,7 +122,7 @@ std::u16string Normalized(const std::u16string &s, CFStringNormalizationForm for
 std::u16string FullFold(const std::u16string &s) {
   UErrorCode err = U_ZERO_ERROR;
   std::u16string out(s.size() * 3 + 8, u'\0');
-  int32_t len = u_strFoldCase(reinterpret_cast<UChar *>(out.data()), out.size(),
+  int32_t len = ICU(u_strFoldCase)(reinterpret_cast<UChar *>(out.data()), out.size(),
                               reinterpret_cast<const UChar *>(s.data()), s.size(),
                               U_FOLD_CASE_DEFAULT, &err);
   if (U_FAILURE(err)) return s;
@@ -136,7 +138,7 @@ std::u16string Prepare(const std::u16string &s, CFStringCompareFlags flags) {
   if (flags & kCFCompareDiacriticInsensitive) {
     std::u16string u;
     for (char16_t c : t)
-      if (u_charType(c) != U_NON_SPACING_MARK) u.push_back(c);
+      if (ICU(u_charType)(c) != U_NON_SPACING_MARK) u.push_back(c);
     t = u;
   }
   if (flags & kCFCompareCaseInsensitive) t = FullFold(t);
@@ -174,20 +176,20 @@ CFComparisonResult CompareUnits(const std::u16string &a, const std::u16string &b
 }
 
 struct CollatorCloser {
-  void operator()(UCollator *c) const { ucol_close(c); }
+  void operator()(UCollator *c) const { ICU(ucol_close)(c); }
 };
 
 CFComparisonResult CompareLocalized(const std::u16string &a, const std::u16string &b,
                                     CFStringCompareFlags flags, const std::string &locale) {
   UErrorCode err = U_ZERO_ERROR;
-  std::unique_ptr<UCollator, CollatorCloser> coll(ucol_open(locale.c_str(), &err));
+  std::unique_ptr<UCollator, CollatorCloser> coll(ICU(ucol_open)(locale.c_str(), &err));
   if (U_FAILURE(err)) return CompareUnits(a, b, flags & kCFCompareNumerically);
-  if (flags & kCFCompareCaseInsensitive) ucol_setStrength(coll.get(), UCOL_SECONDARY);
-  if (flags & kCFCompareDiacriticInsensitive) ucol_setStrength(coll.get(), UCOL_PRIMARY);
+  if (flags & kCFCompareCaseInsensitive) ICU(ucol_setStrength)(coll.get(), UCOL_SECONDARY);
+  if (flags & kCFCompareDiacriticInsensitive) ICU(ucol_setStrength)(coll.get(), UCOL_PRIMARY);
   if (flags & kCFCompareNumerically)
-    ucol_setAttribute(coll.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &err);
+    ICU(ucol_setAttribute)(coll.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &err);
   UCollationResult r =
-      ucol_strcoll(coll.get(), reinterpret_cast<const UChar *>(a.data()), a.size(),
+      ICU(ucol_strcoll)(coll.get(), reinterpret_cast<const UChar *>(a.data()), a.size(),
                    reinterpret_cast<const UChar *>(b.data()), b.size());
   return r == UCOL_LESS ? kCFCompareLessThan
                         : r == UCOL_GREATER ? kCFCompareGreaterThan : kCFCompareEqualTo;
@@ -196,7 +198,7 @@ CFComparisonResult CompareLocalized(const std::u16string &a, const std::u16strin
 // Search with 1:1 simple case folding so indexes map back to the original.
 char16_t SimpleFold(char16_t c, bool fold) {
   if (!fold) return c;
-  UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+  UChar32 f = ICU(u_foldCase)(c, U_FOLD_CASE_DEFAULT);
   return f <= 0xFFFF ? static_cast<char16_t>(f) : c;
 }
 
@@ -245,18 +247,18 @@ std::u16string CaseMap(const std::u16string &s, int which, const std::string &lo
   const UChar *src = reinterpret_cast<const UChar *>(s.data());
   int32_t len;
   if (which == 0)
-    len = u_strToLower(dst, out.size(), src, s.size(), locale.c_str(), &err);
+    len = ICU(u_strToLower)(dst, out.size(), src, s.size(), locale.c_str(), &err);
   else if (which == 1)
-    len = u_strToUpper(dst, out.size(), src, s.size(), locale.c_str(), &err);
+    len = ICU(u_strToUpper)(dst, out.size(), src, s.size(), locale.c_str(), &err);
   else
-    len = u_strToTitle(dst, out.size(), src, s.size(), nullptr, locale.c_str(), &err);
+    len = ICU(u_strToTitle)(dst, out.size(), src, s.size(), nullptr, locale.c_str(), &err);
   if (U_FAILURE(err)) return s;
   out.resize(len);
   return out;
 }
 
 bool IsWhitespaceOrNewline(char16_t c) {
-  return u_isUWhiteSpace(c) || c == u'\n' || c == u'\r';
+  return ICU(u_isUWhiteSpace)(c) || c == u'\n' || c == u'\r';
 }
 
 }  // namespace
@@ -588,12 +590,12 @@ CFRange CFStringGetRangeOfComposedCharactersAtIndex(CFStringRef theString, CFInd
   const std::u16string &s = CharsArg(theString, __func__);
   if (!IndexArg(theIndex, s.size(), __func__)) return CFRangeMake(kCFNotFound, 0);
   UErrorCode err = U_ZERO_ERROR;
-  UBreakIterator *bi = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar *>(s.data()),
+  UBreakIterator *bi = ICU(ubrk_open)(UBRK_CHARACTER, "", reinterpret_cast<const UChar *>(s.data()),
                                  s.size(), &err);
   if (U_FAILURE(err)) return CFRangeMake(theIndex, 1);
-  int32_t end = ubrk_following(bi, theIndex);
-  int32_t start = ubrk_preceding(bi, end == UBRK_DONE ? s.size() : end);
-  ubrk_close(bi);
+  int32_t end = ICU(ubrk_following)(bi, theIndex);
+  int32_t start = ICU(ubrk_preceding)(bi, end == UBRK_DONE ? s.size() : end);
+  ICU(ubrk_close)(bi);
   if (end == UBRK_DONE) end = s.size();
   if (start == UBRK_DONE || start > theIndex) start = theIndex;
   return CFRangeMake(start, end - start);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cf_private.h"
+#include "lazy_libraries.h"
 #include "strict.h"
 
 using namespace cfimpl;
@@ -57,10 +58,10 @@ namespace {
 
 // The libxml2 handles of this file.
 struct DocFree {
-  void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
+  void operator()(xmlDoc *d) const { LIBXML(xmlFreeDoc)(d); }
 };
 struct CtxtFree {
-  void operator()(xmlParserCtxt *c) const { xmlFreeParserCtxt(c); }
+  void operator()(xmlParserCtxt *c) const { LIBXML(xmlFreeParserCtxt)(c); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 using CtxtPtr = std::unique_ptr<xmlParserCtxt, CtxtFree>;
@@ -129,7 +130,7 @@ void Convert(const xmlNode *first, __CFTree *into, bool skipWhitespace) {
 void RefuseDocumentType(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
   auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
   ctxt->_private = reinterpret_cast<void *>(1);
-  xmlStopParser(ctxt);
+  LIBXML(xmlStopParser)(ctxt);
 }
 
 }  // namespace
@@ -201,13 +202,13 @@ CFXMLTreeRef CFXMLTreeCreateFromData(CFAllocatorRef, CFDataRef xmlData, CFURLRef
     return nullptr;
   }
   if (data->Length() == 0 || data->Length() > INT_MAX) return nullptr;
-  CtxtPtr ctxt(xmlNewParserCtxt());
+  CtxtPtr ctxt(LIBXML(xmlNewParserCtxt)());
   if (!ctxt) return nullptr;
   ctxt->sax->internalSubset = RefuseDocumentType;
   ctxt->_private = nullptr;
   // No network, no entity substitution, no DTD loading, nothing printed.
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  DocPtr doc(xmlCtxtReadMemory(ctxt.get(), reinterpret_cast<const char *>(data->Ptr()),
+  DocPtr doc(LIBXML(xmlCtxtReadMemory)(ctxt.get(), reinterpret_cast<const char *>(data->Ptr()),
                                static_cast<int>(data->Length()), nullptr, nullptr, options));
   if (!doc || ctxt->_private || !ctxt->wellFormed || doc->intSubset || doc->extSubset) return nullptr;
   __CFTree *root = NewTree(kCFXMLNodeTypeDocument, "");

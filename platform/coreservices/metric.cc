@@ -2,6 +2,8 @@
 // locale named by LC_ALL, LC_MEASUREMENT or LANG (ICU's locale data).
 #include <unicode/ulocdata.h>
 
+#include "lazy_libraries.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -31,7 +33,7 @@ Boolean IsMetric(void) {
   if (cut != std::string::npos) id.resize(cut);
   if (id.empty() || id == "C" || id == "POSIX") return true;
   UErrorCode status = U_ZERO_ERROR;
-  UMeasurementSystem ms = ulocdata_getMeasurementSystem(id.c_str(), &status);
+  UMeasurementSystem ms = ICU(ulocdata_getMeasurementSystem)(id.c_str(), &status);
   if (U_FAILURE(status)) return true;
   return ms != UMS_US;
 }

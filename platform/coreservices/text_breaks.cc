@@ -4,6 +4,8 @@
 #include <unicode/ubrk.h>
 #include <unicode/utypes.h>
 
+#include "lazy_libraries.h"
+
 #include <new>
 
 #include "coreservices.h"
@@ -52,15 +54,15 @@ OSStatus UCFindTextBreak(TextBreakLocatorRef locator, UCTextBreakType breakType,
     return 0;
   }
   UErrorCode status = U_ZERO_ERROR;
-  UBreakIterator *it = ubrk_open(IcuType(breakType), "", reinterpret_cast<const UChar *>(text),
+  UBreakIterator *it = ICU(ubrk_open)(IcuType(breakType), "", reinterpret_cast<const UChar *>(text),
                                  static_cast<int32_t>(textLength), &status);
   if (U_FAILURE(status) || !it) {
-    if (it) ubrk_close(it);
+    if (it) ICU(ubrk_close)(it);
     return -50;
   }
-  int32_t pos = backwards ? ubrk_preceding(it, static_cast<int32_t>(startOffset))
-                          : ubrk_following(it, static_cast<int32_t>(startOffset));
-  ubrk_close(it);
+  int32_t pos = backwards ? ICU(ubrk_preceding)(it, static_cast<int32_t>(startOffset))
+                          : ICU(ubrk_following)(it, static_cast<int32_t>(startOffset));
+  ICU(ubrk_close)(it);
   if (pos == UBRK_DONE) pos = backwards ? 0 : static_cast<int32_t>(textLength);
   *breakOffset = static_cast<UniCharArrayOffset>(pos);
   return 0;

@@ -229,4 +229,25 @@ TEST_F(AdminAgainstThePeer, ALoginScreenThatCannotBeReadKeepsTheDialogOpenAndDro
   CFRelease(list);
 }
 
+TEST_F(AdminAgainstThePeer, ADeviceThatBreaksOffLeavesTheDialogWithoutItsDeviceFeatures) {
+  Fault("DeviceDescription", "cut-header");
+  ScriptedUser user;
+  user.AnswerWindow("Admin2M", [&](WindowActor w) {
+    EXPECT_EQ(dialog->LinkAPIConnected(), 0);
+    EXPECT_FALSE(w.Enabled(12030));
+    w.Choose(12017, 1);
+    EXPECT_TRUE(w.Visible(12019)) << "the caution of a middle server without its device";
+    ClearLog();
+    w.Press(9201);
+  });
+  EXPECT_EQ(dialog->willShow(nullptr, NO), kTSWillShowOK);
+  EXPECT_TRUE(Requests().empty()) << "OK asks nothing of a device that did not answer";
+  EXPECT_TRUE(user.AlertsSeen().empty());
+  CFDictionaryRef list = AdminList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Utf8(CFDictionaryGetValue(list, CFSTR("NameServerEnable"))), "True");
+  EXPECT_EQ(CFDictionaryGetValue(list, CFSTR("IntermediateData")), nullptr);
+  CFRelease(list);
+}
+
 }  // namespace

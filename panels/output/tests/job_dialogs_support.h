@@ -21,14 +21,16 @@ namespace output_test {
 // Sets a string (or removes it, for NULL) in a list file.
 inline void SetListValues(const std::string &path, std::initializer_list<std::pair<const char *, CFTypeRef>> values) {
   CFDictionaryRef old = ReadList(path);
-  CFMutableDictionaryRef d = old ? CFDictionaryCreateMutableCopy(nullptr, 0, old)
-                                 : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                             &kCFTypeDictionaryValueCallBacks);
+  CFMutableDictionaryRef d =
+      old ? CFDictionaryCreateMutableCopy(nullptr, 0, old)
+          : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   if (old) CFRelease(old);
   for (auto &[key, value] : values) {
     CFStringRef k = Str(key);
-    if (value) CFDictionarySetValue(d, k, value);
-    else CFDictionaryRemoveValue(d, k);
+    if (value)
+      CFDictionarySetValue(d, k, value);
+    else
+      CFDictionaryRemoveValue(d, k);
     CFRelease(k);
   }
   WriteList(path, d);
@@ -56,9 +58,9 @@ inline void ChooseVariant(const PrivateMachine &m, const char *kind, const char 
   EditOutputSection(m, [&](CFMutableDictionaryRef output) {
     CFStringRef k = Str(kind), v = Str(variant);
     CFDictionaryRef old = static_cast<CFDictionaryRef>(CFDictionaryGetValue(output, k));
-    CFMutableDictionaryRef section = old ? CFDictionaryCreateMutableCopy(nullptr, 0, old)
-                                         : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                                     &kCFTypeDictionaryValueCallBacks);
+    CFMutableDictionaryRef section =
+        old ? CFDictionaryCreateMutableCopy(nullptr, 0, old)
+            : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     CFDictionarySetValue(section, CFSTR("DialogType"), v);
     CFDictionarySetValue(output, k, section);
     CFRelease(section), CFRelease(k), CFRelease(v);

@@ -15,6 +15,7 @@
 #include "core/pde_core.h"
 #include "framework/ts_functions.h"
 #include "output_plugin.h"
+#include "job_dialogs_support.h"
 #include "output_test_support.h"
 #include "store/store.h"
 
@@ -32,37 +33,29 @@ inline CFMutableDictionaryRef StringDict(const std::map<std::string, std::string
   return d;
 }
 
-// The model package's customization list with Output/<kind>/DialogType set
-// to the variant (and any further entries of that kind's dictionary).
+// Output/<kind>/DialogType := variant, and the Enable switches of entries
+// of the kind's dictionary.
 inline void ChooseVariant(const PrivateMachine &m, const std::string &kind, const std::string &variant,
-                          const std::map<std::string, bool> &enables = {}) {
-  std::string path = m.package() + "/Plist/PDECustomize.plist";
-  CFDictionaryRef list = ReadList(path);
-  ASSERT_NE(list, nullptr);
-  CFMutableDictionaryRef root = CFDictionaryCreateMutableCopy(nullptr, 0, list);
-  CFRelease(list);
-  CFMutableDictionaryRef output = CFDictionaryCreateMutableCopy(
-      nullptr, 0, static_cast<CFDictionaryRef>(CFDictionaryGetValue(root, CFSTR("Output"))));
-  CFStringRef k = Str(kind), v = Str(variant);
-  CFTypeRef old = CFDictionaryGetValue(output, k);
-  CFMutableDictionaryRef section =
-      old ? CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(old))
-          : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-  CFDictionarySetValue(section, CFSTR("DialogType"), v);
-  for (auto &[key, on] : enables) {
-    CFStringRef ek = Str(key);
-    CFTypeRef entry = CFDictionaryGetValue(section, ek);
-    CFMutableDictionaryRef e =
-        entry ? CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(entry))
-              : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    CFDictionarySetValue(e, CFSTR("Enable"), on ? kCFBooleanTrue : kCFBooleanFalse);
-    CFDictionarySetValue(section, ek, e);
-    CFRelease(e), CFRelease(ek);
-  }
-  CFDictionarySetValue(output, k, section);
-  CFDictionarySetValue(root, CFSTR("Output"), output);
-  WriteList(path, root);
-  CFRelease(section), CFRelease(output), CFRelease(root), CFRelease(k), CFRelease(v);
+                          const std::map<std::string, bool> &enables) {
+  ChooseVariant(m, kind.c_str(), variant.c_str());
+  if (enables.empty()) return;
+  EditOutputSection(m, [&](CFMutableDictionaryRef output) {
+    CFStringRef k = Str(kind);
+    CFMutableDictionaryRef section =
+        CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(CFDictionaryGetValue(output, k)));
+    for (auto &[key, on] : enables) {
+      CFStringRef ek = Str(key);
+      CFTypeRef entry = CFDictionaryGetValue(section, ek);
+      CFMutableDictionaryRef e = entry ? CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(entry))
+                                       : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                                   &kCFTypeDictionaryValueCallBacks);
+      CFDictionarySetValue(e, CFSTR("Enable"), on ? kCFBooleanTrue : kCFBooleanFalse);
+      CFDictionarySetValue(section, ek, e);
+      CFRelease(e), CFRelease(ek);
+    }
+    CFDictionarySetValue(output, k, section);
+    CFRelease(section), CFRelease(k);
+  });
 }
 
 // The customization list's "LinkAPI" entry type: tests outside the private

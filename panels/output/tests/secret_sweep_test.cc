@@ -5,8 +5,8 @@
 // log line, drawn control text, description, file of the private machine
 // (preference lists, debug copies) or ticket entry; the ticket holds it only
 // enciphered.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -96,8 +96,10 @@ class SecretSweep : public OutputDialogs {
         return true;
       }
       if (!first) {
-        if (Button *cancel = w->ButtonWithKeyEquivalent("\x1b")) cancel->PerformClick();
-        else Application::Shared().StopModalWithCode(2);
+        if (Button *cancel = w->ButtonWithKeyEquivalent("\x1b"))
+          cancel->PerformClick();
+        else
+          Application::Shared().StopModalWithCode(2);
         return true;
       }
       opened.insert(w->NibName());
@@ -148,7 +150,8 @@ class SecretSweep : public OutputDialogs {
     std::vector<const void *> keys(n), values(n);
     CFDictionaryGetKeysAndValues(Ticket(), keys.data(), values.data());
     for (CFIndex i = 0; i < n; ++i)
-      seen.emplace_back("ticket", Utf8(static_cast<CFTypeRef>(keys[i])) + "=" + Utf8(static_cast<CFTypeRef>(values[i])));
+      seen.emplace_back("ticket",
+                        Utf8(static_cast<CFTypeRef>(keys[i])) + "=" + Utf8(static_cast<CFTypeRef>(values[i])));
     for (const std::string &folder : {machine.root(), std::filesystem::current_path().string() + "/_tssoap"}) {
       std::error_code error;
       for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
@@ -185,9 +188,8 @@ TEST_F(SecretSweep, ASentinelPasswordTypedEverywhereShowsNowhere) {
     alerts.clear(), opened.clear(), secretFields.clear();
     // The administrator dialog with the custom passphrase.
     ChooseVariant(machine, "Admin", "3M");
-    SetListValues(AdminListPath(machine, model), {{"PopupAuthentication", nullptr},
-                                                  {"PopupAccountTrack", nullptr},
-                                                  {"PopupSecurePrint", nullptr}});
+    SetListValues(AdminListPath(machine, model),
+                  {{"PopupAuthentication", nullptr}, {"PopupAccountTrack", nullptr}, {"PopupSecurePrint", nullptr}});
     const std::string logPath = machine.root() + "/captured.log";
     std::string log;
     {
@@ -220,8 +222,8 @@ TEST_F(SecretSweep, ASentinelPasswordTypedEverywhereShowsNowhere) {
       log = capture.Restore();
     }
     // Every dialog with a secret field had the sentinel typed into it.
-    for (const char *must : {"Popup1M:13007", "Popup1M:13016", "Authentication1M:9005", "AccountTrack1M:10004",
-                             "Admin3M:12013"})
+    for (const char *must :
+         {"Popup1M:13007", "Popup1M:13016", "Authentication1M:9005", "AccountTrack1M:10004", "Admin3M:12013"})
       EXPECT_TRUE(secretFields.count(must)) << must;
     EXPECT_TRUE(secretFields.count("SecurePrint2M:16004") || secretFields.count("SecurePrint1M:4004") ||
                 secretFields.count("SecurePrint1P:5006") || secretFields.count("SecurePrint1P:5002"));
@@ -232,7 +234,8 @@ TEST_F(SecretSweep, ASentinelPasswordTypedEverywhereShowsNowhere) {
     // The name-server logins' passwords too (the dynamic 2M lays its entries
     // out from a stored description only, and V380 uses it).
     EXPECT_GE(secretFields.size(), model_ == "V380" ? 6u : 8u) << typed;
-    for (auto &[where, text] : Seen(log)) EXPECT_FALSE(Leaks(text)) << "after printing, in the " << where << ":\n" << text;
+    for (auto &[where, text] : Seen(log))
+      EXPECT_FALSE(Leaks(text)) << "after printing, in the " << where << ":\n" << text;
     // Only where the printer needs it: enciphered in the ticket.
     for (CFStringRef key : {CFSTR("SecureKey"), CFSTR("UserKey"), CFSTR("SectionKey")})
       EXPECT_EQ(Deciphered(key), kSentinel) << Utf8(key);

@@ -8,9 +8,9 @@
 #include "secure_print_dialog.h"
 
 using namespace output_test;
+using appkit::TextField;
 using appkit_user::ScriptedUser;
 using appkit_user::WindowActor;
-using appkit::TextField;
 
 namespace {
 
@@ -44,8 +44,8 @@ TEST_F(SecurePrint, ThePrintTimeModeDecidesWhatOKRequires) {
     const char *mode, *id, *password;
     bool accepted;
   } cases[] = {
-      {"ID", "", "", false},     {"ID", "1234", "", true},   {"IDPW", "1234", "", false},
-      {"IDPW", "1234", "9876", true}, {nullptr, "", "", true}, {"Other", "", "", true},
+      {"ID", "", "", false},          {"ID", "1234", "", true}, {"IDPW", "1234", "", false},
+      {"IDPW", "1234", "9876", true}, {nullptr, "", "", true},  {"Other", "", "", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.mode ? c.mode : "(none)") + " id=" + c.id + " pw=" + c.password);
@@ -76,7 +76,7 @@ TEST_F(SecurePrint, EachVariantDecidesWhetherItPopsUpAtPrintTime) {
       {"V320", "Secure", "ID", nullptr, false, "", false},
       {"V320", "Off", "IDPW", "True", false, "", false},
       {"V320s", "Secure", "IDPW", nullptr, false, "", true},
-      {"V380", "Off", "IDPW", "True", true, "1234", true},   // the policy asks for every job
+      {"V380", "Off", "IDPW", "True", true, "1234", true},     // the policy asks for every job
       {"V380", "Secure", "ID", nullptr, false, "1234", true},  // values not kept: asked for secure jobs
       {"V380", "Off", "ID", nullptr, false, "", false},
       {"V380", "Secure", "IDPW", nullptr, true, "1234", false},
@@ -95,9 +95,9 @@ TEST_F(SecurePrint, EachVariantDecidesWhetherItPopsUpAtPrintTime) {
     SetTicket("PopupSecureMode", c.mode);
     auto *dlg = Dialog<SecurePrintDlg1M>("SecurePrint");
     ASSERT_NE(dlg, nullptr);
-    TextField *password = c.model == std::string("V320s") ? static_cast<TextField *>(
-                                                                 static_cast<SecurePrintDlg1P *>(dlg)->oNormalPassEditText)
-                                                           : dlg->oSecureKeyEditText;
+    TextField *password = c.model == std::string("V320s")
+                              ? static_cast<TextField *>(static_cast<SecurePrintDlg1P *>(dlg)->oNormalPassEditText)
+                              : dlg->oSecureKeyEditText;
     password->SetStringValue(c.password);
     EXPECT_EQ(dlg->isDialogPopupable(), c.popsUp ? YES : NO);
     plugin->Stop();
@@ -111,9 +111,9 @@ TEST_F(SecurePrint, TheModesOf2MAdaptTheDialog) {
     int mode;
     bool passwordEnabled, saveShown, hintShown, passwordEmptied;
   } cases[] = {
-      {true, false, true, 0, true, true, false, false},  {false, false, false, 1, true, true, false, false},
-      {false, true, true, 2, false, true, false, true},   {true, false, false, 3, true, true, true, false},
-      {true, true, false, 4, true, false, true, true},    {true, true, true, 5, true, false, true, true},
+      {true, false, true, 0, true, true, false, false}, {false, false, false, 1, true, true, false, false},
+      {false, true, true, 2, false, true, false, true}, {true, false, false, 3, true, true, true, false},
+      {true, true, false, 4, true, false, true, true},  {true, true, true, 5, true, false, true, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode));
