@@ -5,7 +5,8 @@
 // - a value that decodes is enciphered again to a value that decodes to the
 //   same text;
 // - the rest taken as text, enciphered and decoded, gives the text back (DES
-//   keeps 64 of at most 72 bytes and ends its text at "+").
+//   keeps 64 of at most 72 bytes, takes a last byte of 1 to 8 for padding
+//   and ends its text at "+").
 #include <string>
 
 #include "cf_ref.h"
@@ -101,7 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (char c : value) FUZZ_CHECK((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
     auto valueRef = CFRef<CFStringRef>::Adopt(fuzzsupport::NewString(value));
     std::string expected = rest;
-    if (useDes) expected = rest.substr(0, std::min(rest.find('+'), size_t{kTSDesTextBytes}));
+    if (useDes) {
+      // 64 bytes are kept; a last one of 1 to 8 counts as padding (mode 1).
+      expected = rest.substr(0, kTSDesTextBytes);
+      const unsigned char last = expected.size() == kTSDesTextBytes ? expected.back() : 0;
+      if (last >= 1 && last <= 8) expected.resize(expected.size() - last);
+      expected = expected.substr(0, expected.find('+'));
+    }
     FUZZ_CHECK(Decode(s, valueRef.get(), word) == expected);
   }
   return 0;

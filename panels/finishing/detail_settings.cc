@@ -65,14 +65,9 @@ Record *RecordOf(ControlRef browser) {
 OSStatus BindBrowser(ControlRef browser, void *record, std::initializer_list<DataBrowserPropertyID> columns,
                      DataBrowserItemDataProcPtr itemData, DataBrowserItemNotificationProcPtr notification) {
   SetControlProperty(browser, kSignature, kRecordTag, sizeof record, &record);
-  UInt32 count = 0;
-  if (GetDataBrowserTableViewColumnCount(browser, &count) == 0 && count == 0)
-    for (DataBrowserPropertyID property : columns) {
-      DataBrowserListViewColumnDesc desc = {};
-      desc.propertyDesc = {property, kDataBrowserTextType, kDataBrowserDefaultPropertyFlags};
-      desc.headerBtnDesc.version = kDataBrowserListViewLatestHeaderDesc;
-      AddDataBrowserListViewColumn(browser, &desc, kDataBrowserListViewAppendColumn);
-    }
+  std::vector<DataBrowserPropertyID> ids(columns);
+  std::vector<DataBrowserPropertyType> types(ids.size(), kDataBrowserTextType);
+  AddDataBrowserColumnsIfNone(browser, ids.data(), types.data(), static_cast<UInt32>(ids.size()));
   DataBrowserCallbacks callbacks = {};
   callbacks.version = kDataBrowserLatestCallbacks;
   InitDataBrowserCallbacks(&callbacks);

@@ -275,6 +275,18 @@ ControlID MakeControlID(OSType signature, SInt32 id) {
   return controlID;
 }
 
+void AddDataBrowserColumnsIfNone(ControlRef browser, const DataBrowserPropertyID ids[],
+                                 const DataBrowserPropertyType types[], UInt32 count) {
+  UInt32 columns = 0;
+  if (!browser || GetDataBrowserTableViewColumnCount(browser, &columns) != 0 || columns != 0) return;
+  for (UInt32 i = 0; i < count; ++i) {
+    DataBrowserListViewColumnDesc desc = {};
+    desc.propertyDesc = {ids[i], types[i], kDataBrowserDefaultPropertyFlags};
+    desc.headerBtnDesc.version = kDataBrowserListViewLatestHeaderDesc;
+    AddDataBrowserListViewColumn(browser, &desc, kDataBrowserListViewAppendColumn);
+  }
+}
+
 OSStatus SetControlThemeFont(ControlRef control, SInt16 font) {
   if (!control) return paramErr;
   ControlFontStyleRec style = {};

@@ -103,6 +103,12 @@ OSStatus OmitStaticTextWithinBounds(ControlRef control);
 // kControlFontSmallSystemFont, ...): a font style with only the font flag.
 OSStatus SetControlThemeFont(ControlRef control, SInt16 font);
 
+// ---- Data browser columns -----------------------------------------------------------------
+// Adds the columns (property id and type, in order) to a list the nib gave
+// none; a list with columns is left as it is.
+void AddDataBrowserColumnsIfNone(ControlRef browser, const DataBrowserPropertyID ids[],
+                                 const DataBrowserPropertyType types[], UInt32 count);
+
 // ---- Selected text of an edit field ------------------------------------------------------
 // The selected text (empty for an empty selection).
 OSStatus GetEditTextCurSelText(ControlRef control, Str255 out);

@@ -5,6 +5,7 @@
 
 #include <cups/ppd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "controls/control_utils.h"
@@ -241,6 +242,55 @@ OSStatus DeviceViewEmbedControls(DeviceView *view) {
   return 0;
 }
 
+}  // extern "C"
+
+namespace {
+
+constexpr OSType kViewTag = TESSARO_FOURCC('D', 'v', 'V', 'w');
+
+// The list's item-data callback: the view's own answers, the warning icon
+// registered from its file.
+OSStatus OptionListItemData(ControlRef browser, DataBrowserItemID item, DataBrowserPropertyID property,
+                            DataBrowserItemDataRef itemData, Boolean setValue) {
+  DeviceView *view = nullptr;
+  if (GetControlProperty(browser, kPDECoreControlSignature, kViewTag, sizeof view, nullptr, &view) != 0 || !view)
+    return errDataBrowserItemNotFound;
+  CFStringRef text = nullptr, icon = nullptr;
+  OSStatus status = DeviceViewBrowserSetGetItemData(view, static_cast<SInt32>(item), property, setValue, &text, &icon);
+  if (status == 0 && !setValue) {
+    if (text) SetDataBrowserItemDataText(itemData, text);
+    if (icon) {
+      CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, icon, kCFURLPOSIXPathStyle, false);
+      IconRef ref = nullptr;
+      if (url && MyRegisterIconRefFromURL(kPDECoreControlSignature, kViewTag, url, &ref) == 0 && ref) {
+        SetDataBrowserItemDataIcon(itemData, ref);
+        ReleaseIconRef(ref);
+      }
+      if (url) CFRelease(url);
+    }
+  }
+  for (CFStringRef str : {text, icon})
+    if (str) CFRelease(str);
+  return status == paramErr ? errDataBrowserItemNotFound : status;
+}
+
+// The list's columns (when the nib gave none) and its callback, once per window.
+void BindOptionList(DeviceView *view, ControlRef list) {
+  SetControlProperty(list, kPDECoreControlSignature, kViewTag, sizeof view, &view);
+  const DataBrowserPropertyID ids[] = {TESSARO_FOURCC('c', 'a', 't', 'e'), TESSARO_FOURCC('o', 'p', 'v', 'a')};
+  const DataBrowserPropertyType types[] = {kDataBrowserIconAndTextType, kDataBrowserTextType};
+  AddDataBrowserColumnsIfNone(list, ids, types, 2);
+  DataBrowserCallbacks callbacks = {};
+  callbacks.version = kDataBrowserLatestCallbacks;
+  InitDataBrowserCallbacks(&callbacks);
+  callbacks.u.v1.itemDataCallback = OptionListItemData;
+  SetDataBrowserCallbacks(list, &callbacks);
+}
+
+}  // namespace
+
+extern "C" {
+
 OSStatus DeviceViewBrowserSetGetItemData(DeviceView *view, SInt32 row, OSType property, Boolean setValue,
                                          CFStringRef *text, CFStringRef *icon) {
   if (text) *text = nullptr;
@@ -290,33 +340,23 @@ OSStatus DeviceViewBrowserSetGetItemData(DeviceView *view, SInt32 row, OSType pr
 
 OSStatus DeviceViewBrowserAddItem(DeviceView *view) {
   if (!view) return paramErr;
-  if (!view->rows)
-    view->rows = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+  ControlRef list = Ctl(view, kDeviceCtlList);
+  if (!list) return 0;
+  BindOptionList(view, list);
+  RemoveDataBrowserItems(list, kDataBrowserNoItem, 0, nullptr, kDataBrowserItemNoProperty);
   ppd_file_t *ppd = nullptr;
   SInt32 count = 0;
-  if (GetPPDReference(view->session, &ppd) != 0 || !DeviceViewGetPpdOptionGroup(ppd, &count) || count == 0 ||
-      !pOptData)
-    return 0;
-  // Display: the data browser would remove its items and add 1..n here; the
-  // rows below are what its item-data callback answers for each.
-  CFArrayRemoveAllValues(view->rows);
-  for (SInt32 row = 1; row <= count && row <= iNumOfInstallableOptionKeys; ++row) {
-    CFStringRef name = nullptr, icon = nullptr, value = nullptr;
-    DeviceViewBrowserSetGetItemData(view, row, TESSARO_FOURCC('c', 'a', 't', 'e'), false, &name, &icon);
-    DeviceViewBrowserSetGetItemData(view, row, TESSARO_FOURCC('o', 'p', 'v', 'a'), false, &value, nullptr);
-    CFMutableDictionaryRef entry = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                             &kCFTypeDictionaryValueCallBacks);
-    CFDictionarySetValue(entry, CFSTR("cate"), name ? name : CFSTR(""));
-    CFDictionarySetValue(entry, CFSTR("opva"), value ? value : CFSTR(""));
-    CFDictionarySetValue(entry, CFSTR("warn"), pOptData[row - 1].mismatch ? kCFBooleanTrue : kCFBooleanFalse);
-    if (icon) CFDictionarySetValue(entry, CFSTR("icon"), icon);
-    CFArrayAppendValue(view->rows, entry);
-    CFRelease(entry);
-    for (CFStringRef s : {name, icon, value})
-      if (s) CFRelease(s);
+  if (GetPPDReference(view->session, &ppd) == 0 && DeviceViewGetPpdOptionGroup(ppd, &count) && count > 0 && pOptData) {
+    // Rows 1..n, one per installable option the records have. The records
+    // take their keyword and queue value as the rows are first asked for,
+    // here, whether or not a row is ever drawn: the read goes by them.
+    ItemCount rows = static_cast<ItemCount>(std::min(count, iNumOfInstallableOptionKeys));
+    for (ItemCount row = 1; row <= rows; ++row)
+      for (OSType property : {TESSARO_FOURCC('c', 'a', 't', 'e'), TESSARO_FOURCC('o', 'p', 'v', 'a')})
+        DeviceViewBrowserSetGetItemData(view, static_cast<SInt32>(row), property, false, nullptr, nullptr);
+    if (rows > 0) AddDataBrowserItems(list, kDataBrowserNoItem, rows, nullptr, kDataBrowserItemNoProperty);
   }
-  // Display: the browser's redraw.
-  if (ControlRef list = Ctl(view, kDeviceCtlList)) Draw1Control(list);
+  Draw1Control(list);
   return 0;
 }
 
@@ -582,7 +622,7 @@ OSStatus DeviceViewCloseWindow(DeviceView *view) {
   view->windowUPP = nullptr;
   view->pictureUPP = nullptr;
   for (CFTypeRef *slot : {(CFTypeRef *)&view->pictureList, (CFTypeRef *)&view->info, (CFTypeRef *)&view->infoCopy,
-                          (CFTypeRef *)&view->pictureFolder, (CFTypeRef *)&view->rows, (CFTypeRef *)&view->message}) {
+                          (CFTypeRef *)&view->pictureFolder, (CFTypeRef *)&view->message}) {
     if (*slot) CFRelease(*slot);
     *slot = nullptr;
   }

@@ -5,8 +5,8 @@
 // dialog. A read that succeeds marks the options whose printer value differs
 // from the queue's and is kept as "InstallableOptions" in the user list.
 //
-// The toolbox has no data browser: the list's rows live in view->rows
-// (dictionaries "cate", "opva", "warn", "icon"), as the list would show them.
+// The option list (5003) is the toolbox's data browser with one row per
+// option; its item-data callback answers from the option records.
 //
 // Include as "device/device_window.h" (include dir pdekit/).
 #ifndef PDEKIT_DEVICE_DEVICE_WINDOW_H

@@ -143,9 +143,6 @@ struct DeviceView {
   Boolean acquireEnabled;            // "Main"/"AcquireDeviceInfo"/"Enable"
   CFDictionaryRef info;              // "PrinterInfo", owned
   CFDictionaryRef main;              // its "Main", borrowed
-  // The option list's rows as the list shows them: dictionaries with
-  // "cate" (name), "opva" (value) and "warn" (Boolean).
-  CFMutableArrayRef rows;
   CFStringRef message;               // owned copy of what control 5021 shows
 
   // The version, advanced-settings and Wake-on-LAN windows

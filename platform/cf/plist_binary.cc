@@ -119,6 +119,8 @@ class BinaryReader {
         uint64_t u = BigEndian(p_ + at, 8);
         double d;
         std::memcpy(&d, &u, 8);
+        // No writer can write such a date back: every save of the list would fail.
+        if (!std::isfinite(d)) return Fail("the binary property list holds a date that is not finite");
         return CFDateCreate(nullptr, d);
       }
       case 0x4: {

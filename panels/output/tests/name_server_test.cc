@@ -302,18 +302,26 @@ TEST_F(NameServerLogin, The3MSummaryStartsWithTheServerTypeAlsoForThePublicUser)
 }
 
 TEST(NameServerVariants, EachSampleModelUsesItsVariant) {
-  const std::pair<const char *, const char *> cases[] = {{"V380", "2M"}, {"V320", "3M"}, {"V320s", "1M"}};
-  for (auto &[model, variant] : cases) {
-    SCOPED_TRACE(model);
+  struct Case {
+    const char *model, *kind, *variant, *className;
+  };
+  // The V380's dynamic login goes with the administrator dialog that fetches its screen.
+  const Case cases[] = {{"V380", "NameServer", "2M", "NameServerDlg2M"}, {"V320", "NameServer", "3M", "NameServerDlg3M"},
+                        {"V320s", "NameServer", "1M", "NameServerDlg1M"}, {"V380", "Admin", "2M", "AdminDlg2M"},
+                        {"V320", "Admin", "4M", "AdminDlg4M"},           {"V320s", "Admin", "3M", "AdminDlg3M"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.kind);
     PrivateMachine machine{MachineOptions()};
     SetLinkAPI(machine, "Disable");
-    Session s(model);
+    Session s(c.model);
     RunningPanel panel(s.session);
     ASSERT_TRUE(panel.ok) << panel.error;
-    TSView *dialog = panel.plugin->ViewOfKind(CFSTR("NameServer"));
+    CFStringRef kind = Str(c.kind);
+    TSView *dialog = panel.plugin->ViewOfKind(kind);
+    CFRelease(kind);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(Utf8(dialog->Variant()), variant);
-    EXPECT_EQ(dialog->ClassName(), std::string("NameServerDlg") + variant + "42AA7ECF_19A7_4231_84F7_95B9868AB038");
+    EXPECT_EQ(Utf8(dialog->Variant()), c.variant);
+    EXPECT_EQ(dialog->ClassName(), std::string(c.className) + "42AA7ECF_19A7_4231_84F7_95B9868AB038");
   }
 }
 

@@ -84,19 +84,22 @@ class DeviceWindow : public WakeMachine {
     WriteCustomization("<key>PrinterInfo</key><dict>" + info + "</dict>", "", "Sleep1");
   }
 
-  // "name|value[!]" per row, "!" for a row with the warning icon.
-  std::string Rows() const {
+  // "name|value[!]" per row of the window's list, "!" for a row with the
+  // warning icon.
+  std::string Rows() {
     std::string s;
-    for (CFIndex i = 0; view.rows && i < CFArrayGetCount(view.rows); ++i) {
-      auto row = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(view.rows, i));
-      bool warn = CFDictionaryGetValue(row, CFSTR("warn")) == kCFBooleanTrue;
-      CFTypeRef icon = CFDictionaryGetValue(row, CFSTR("icon"));
-      EXPECT_EQ(warn, icon != nullptr);
+    if (!view.window) return s;
+    Window list(view.window, kPDECoreControlSignature);
+    for (DataBrowserItemID row : list.Rows(5003)) {
+      CFStringRef name = nullptr, icon = nullptr;
+      EXPECT_EQ(DeviceViewBrowserSetGetItemData(&view, SInt32(row), 'cate', false, &name, &icon), 0);
+      if (name) CFRelease(name);
       if (icon) {
         EXPECT_NE(Text(icon).find("/Warning.icns"), std::string::npos);
+        CFRelease(icon);
       }
-      s += (s.empty() ? "" : " ") + Text(CFDictionaryGetValue(row, CFSTR("cate"))) + "|" +
-           Text(CFDictionaryGetValue(row, CFSTR("opva"))) + (warn ? "!" : "");
+      s += (s.empty() ? "" : " ") + list.CellText(5003, row, 'cate') + "|" + list.CellText(5003, row, 'opva') +
+           (icon ? "!" : "");
     }
     return s;
   }
