@@ -70,7 +70,7 @@ void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding,
   PlacementCache placements;
   for (int b = 0; b < slotTotal; b += 2) {
     if (cover && ((Forward(binding) && b == 0) || (!Forward(binding) && b + 2 >= slotTotal - 2))) {
-      WriteMediaForRole(out, job.numOptions, job.options, coverRole);
+      WriteJobMedia(out, job, coverRole);
     }
     for (const PageInfo *cell = cells; cell != nullptr; cell = cell->next) {
       const int q = b + cell->offset;
@@ -114,7 +114,7 @@ void vRearrange2upWithBookletEveryCirculation(const LayoutJob &job, int binding,
       }
     }
     if (cover && Forward(binding) && b == 2) {
-      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+      WriteJobMedia(out, job, kMediaRoleBody);
     }
   }
 }

@@ -4,6 +4,8 @@
 #include "insert_media.h"
 #include "options.h"
 
+#include <stdlib.h>
+
 int CoverPagesTaken(int coverKind) {
   if (coverKind == kCoverPrintedSingle) return 1;
   if (coverKind == kCoverPrintedDouble) return 2;
@@ -16,6 +18,37 @@ int SupportedCellCount(int n) {
     default: return 1;
   }
 }
+
+namespace {
+
+// What a writer writes, as text; false when it cannot be held.
+bool Captured(const std::function<void(FILE *)> &write, std::string *text) {
+  char *bytes = nullptr;
+  size_t size = 0;
+  FILE *memory = open_memstream(&bytes, &size);
+  if (memory == nullptr) return false;
+  write(memory);
+  const bool ok = fclose(memory) == 0 && bytes != nullptr;
+  if (ok) text->assign(bytes, size);
+  free(bytes);
+  return ok;
+}
+
+// The requests around inserted sheets depend on the job alone: they are
+// looked up in the options and the PPD once, not at every sheet.
+bool KeepRequests(LayoutJob *job) {
+  for (int role = 0; role < 5; ++role) {
+    if (!Captured([&](FILE *f) { WriteMediaForRole(f, job->numOptions, job->options, role); },
+                  &job->media[role])) {
+      return false;
+    }
+  }
+  return Captured(
+      [&](FILE *f) { WritePS_RestoreDuplex_BottomHalf(f, job->numOptions, job->options); },
+      &job->restoreDuplex);
+}
+
+}  // namespace
 
 LayoutJob ReadLayoutJob(int numOptions, cups_option_t *options) {
   LayoutJob job;
@@ -33,7 +66,24 @@ LayoutJob ReadLayoutJob(int numOptions, cups_option_t *options) {
   job.filterType = gFilterType;
   job.sets = iGetLayoutSets(numOptions, options);
   job.pageTurn = kPageUpright;
+  job.kept = KeepRequests(&job);
   return job;
+}
+
+void WriteJobMedia(FILE *out, const LayoutJob &job, int role) {
+  if (job.kept && role >= 0 && role < 5) {
+    fwrite(job.media[role].data(), 1, job.media[role].size(), out);
+  } else {
+    WriteMediaForRole(out, job.numOptions, job.options, role);
+  }
+}
+
+void WriteJobDuplexRestore(FILE *out, const LayoutJob &job) {
+  if (job.kept) {
+    fwrite(job.restoreDuplex.data(), 1, job.restoreDuplex.size(), out);
+  } else {
+    WritePS_RestoreDuplex_BottomHalf(out, job.numOptions, job.options);
+  }
 }
 
 void TakePageTurn(LayoutJob *job, const PageIndex &index) {

@@ -12,6 +12,7 @@
 #include <stdio.h>
 
 #include <functional>
+#include <string>
 
 // Job values shared by the re-layouts, read once per layout.
 struct LayoutJob {
@@ -28,6 +29,12 @@ struct LayoutJob {
   int filterType;          // gFilterType
   int sets;                // complete sets to write (collated copies), at least 1
   int pageTurn;            // PageTurn of the document's pages (TakePageTurn)
+  // The page-device requests around inserted sheets, made once a job: the
+  // paper source and media type of each MediaRole, and the duplex restored
+  // after a cover (empty with kept false: written from the options each time).
+  bool kept;
+  std::string media[5];
+  std::string restoreDuplex;
 };
 
 // Landscape pages that reach the filter turned onto portrait pages: by the
@@ -61,6 +68,10 @@ void WriteLayoutDefinitions(FILE *out, int filterType, int n, int borderType);
 // no longer reset the page (see WriteLayoutDefinitions). When the layout
 // writes the copies as sets, the printer is told to make one copy.
 void WriteLayoutSetupEnd(FILE *out, const LayoutJob &job);
+// Both media requests for a role (WriteMediaForRole), and the job's own
+// duplex after a cover (WritePS_RestoreDuplex_BottomHalf), from the job.
+void WriteJobMedia(FILE *out, const LayoutJob &job, int role);
+void WriteJobDuplexRestore(FILE *out, const LayoutJob &job);
 // Copies the spool file unchanged (when the layout cannot be made).
 void CopyWhole(FILE *in, FILE *out);
 

@@ -147,24 +147,24 @@ void WriteNupSet(NupRun &run, PageInfo *cells, int sideTotal, NupCounters &count
   const int declared = EffectivePageCount(job, run.index.pageCount);
 
   if (job.frontKind == kCoverBlank) {
-    WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleFrontCover);
+    WriteJobMedia(out, job, kMediaRoleFrontCover);
     WriteBlankSides(out, duplex ? 2 : 1, &counters.ordinal);
-    WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+    WriteJobMedia(out, job, kMediaRoleBody);
   }
   for (int b = 0; b < sideTotal; b += n) {
     if ((job.frontKind == kCoverPrintedSingle || job.frontKind == kCoverPrintedDouble) &&
         counters.bodies == 0) {
-      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleFrontCover);
+      WriteJobMedia(out, job, kMediaRoleFrontCover);
       WritePS_ModifyToCoverPageDuplex_BottomHalf(out, job.numOptions, job.options, job.frontKind);
       WriteCoverPages(run, cells, b, run.frontPages, &counters);
       b += run.frontPages;
-      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
-      WritePS_RestoreDuplex_BottomHalf(out, job.numOptions, job.options);
+      WriteJobMedia(out, job, kMediaRoleBody);
+      WriteJobDuplexRestore(out, job);
     }
     NupCounters remembered = counters;
     WriteSideCells(run, cells, b, &counters);
     if (counters.lastPosition < run.index.pageCount && job.interleaveKind != kInterleaveNone) {
-      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleInterleave);
+      WriteJobMedia(out, job, kMediaRoleInterleave);
       if (job.interleaveKind == kInterleaveBlank) {
         vAddEmptySide(out, &counters.ordinal);
       } else {
@@ -173,7 +173,7 @@ void WriteNupSet(NupRun &run, PageInfo *cells, int sideTotal, NupCounters &count
         WriteSideCells(run, cells, b, &again);
         counters.ordinal = again.ordinal;
       }
-      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+      WriteJobMedia(out, job, kMediaRoleBody);
     }
   }
   if (job.backKind == kCoverNone) return;
@@ -181,7 +181,7 @@ void WriteNupSet(NupRun &run, PageInfo *cells, int sideTotal, NupCounters &count
   if (BodyEndsOnFrontSide(job, declared - run.frontPages - backPages)) {
     vAddEmptySide(out, &counters.ordinal);
   }
-  WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBackCover);
+  WriteJobMedia(out, job, kMediaRoleBackCover);
   if (job.backKind == kCoverBlank) {
     WriteBlankSides(out, duplex ? 2 : 1, &counters.ordinal);
   } else {
@@ -193,9 +193,9 @@ void WriteNupSet(NupRun &run, PageInfo *cells, int sideTotal, NupCounters &count
       vPrintLogicalPage(run, cells, q < run.frontPages ? -1 : q, 1, 1, &counters);
     }
   }
-  WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+  WriteJobMedia(out, job, kMediaRoleBody);
   if (job.backKind != kCoverBlank) {
-    WritePS_RestoreDuplex_BottomHalf(out, job.numOptions, job.options);
+    WriteJobDuplexRestore(out, job);
   }
 }
 

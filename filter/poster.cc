@@ -107,15 +107,15 @@ bool vConvertPosterEveryCirculation(PosterRun &run, int pages) {
   // Printed covers take the first and last pages of the document at their
   // own size; the pages between them are tiled.
   if (job.frontKind == kCoverBlank) {
-    WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleFrontCover);
+    WriteJobMedia(out, job, kMediaRoleFrontCover);
     WriteBlankSides(out, duplex ? 2 : 1, &run.ordinal);
-    WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+    WriteJobMedia(out, job, kMediaRoleBody);
   } else if (frontPages > 0) {
-    WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleFrontCover);
+    WriteJobMedia(out, job, kMediaRoleFrontCover);
     WritePS_ModifyToCoverPageDuplex_BottomHalf(out, job.numOptions, job.options, job.frontKind);
     for (int j = 0; j < frontPages; ++j) WriteFullPage(run, j);
-    WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
-    WritePS_RestoreDuplex_BottomHalf(out, job.numOptions, job.options);
+    WriteJobMedia(out, job, kMediaRoleBody);
+    WriteJobDuplexRestore(out, job);
   }
   const int bodyEnd = pages - backPages;
   int bodySides = 0;
@@ -124,18 +124,18 @@ bool vConvertPosterEveryCirculation(PosterRun &run, int pages) {
       vPrintPosterPage(run, q, t, &run.ordinal);
       ++bodySides;
       if (job.interleaveKind == kInterleaveNone) continue;
-      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleInterleave);
+      WriteJobMedia(out, job, kMediaRoleInterleave);
       if (job.interleaveKind == kInterleaveBlank) {
         vAddEmptySide(out, &run.ordinal);
       } else {
         vPrintPosterPage(run, q, t, &run.ordinal);  // the same part once more
       }
-      WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+      WriteJobMedia(out, job, kMediaRoleBody);
     }
   }
   if (job.backKind == kCoverNone) return duplex && bodySides % 2 == 1;
   if (duplex && bodySides % 2 == 1) vAddEmptySide(out, &run.ordinal);
-  WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBackCover);
+  WriteJobMedia(out, job, kMediaRoleBackCover);
   if (job.backKind == kCoverBlank) {
     WriteBlankSides(out, duplex ? 2 : 1, &run.ordinal);
   } else {
@@ -145,9 +145,9 @@ bool vConvertPosterEveryCirculation(PosterRun &run, int pages) {
       if (q >= frontPages) WriteFullPage(run, q);  // a page is never both covers
     }
   }
-  WriteMediaForRole(out, job.numOptions, job.options, kMediaRoleBody);
+  WriteJobMedia(out, job, kMediaRoleBody);
   if (job.backKind != kCoverBlank) {
-    WritePS_RestoreDuplex_BottomHalf(out, job.numOptions, job.options);
+    WriteJobDuplexRestore(out, job);
   }
   return false;
 }
