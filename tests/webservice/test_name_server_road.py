@@ -115,14 +115,14 @@ class NameServerRoad(print_road.CupsdRoad):
     def requests(self):
         return [re.sub(r"^\d+-|\.req$", "", n) for n in sorted(os.listdir(self.log))]
 
-    def print_time(self, actions, answer="OK"):
-        """pdehost prints with the Output bundle; the name-server dialog 2M
-        takes the actions and the answer. Returns (CUPS options, output)."""
-        args = [PDEHOST, "--bundle", BUNDLE, "--ppd", harness.ppd_path(MODEL), "--queue", QUEUE,
-                "--device-uri", "lpd://127.0.0.1/queue", "--print", "--in", "NameServer2M"]
+    def print_time(self, actions, answer="OK", window="NameServer2M", model=MODEL):
+        """pdehost prints with the Output bundle; the print-time name-server
+        dialog takes the actions and the answer. Returns (CUPS options, output)."""
+        args = [PDEHOST, "--bundle", BUNDLE, "--ppd", harness.ppd_path(model), "--queue", QUEUE,
+                "--device-uri", "lpd://127.0.0.1/queue", "--print", "--in", window]
         for flag, value in actions:
             args += [flag, value]
-        args += ["--answer", "NameServer2M=" + answer]
+        args += ["--answer", window + "=" + answer]
         env = self.root.env()
         env["TESSARO_STRICT"] = "1"
         started = time.monotonic()
@@ -206,6 +206,24 @@ class NameServerRoad(print_road.CupsdRoad):
         self.assertIn("\nrefused\n", text)
         self.assertNotIn("NameServerType", options)
 
+    def test_a_fixed_login_travels_enciphered_and_never_in_clear(self):
+        # The V320s queue uses the fixed login dialog 1M.
+        path = os.path.join(self.root.sysroot, "Library", "Preferences", "jp.tessaro.printers.V320s.%s.plist" % QUEUE)
+        with open(path, "wb") as f:
+            plistlib.dump({"NameServerEnable": "True"}, f)
+        secret = "S3cret-pw"
+        options, text = self.print_time([("--check", "TSOp:9702=0"), ("--type", "TSOp:9704=alice"),
+                                         ("--type", "TSOp:9706=" + secret)],
+                                        window="NameServer1M", model="TESSARO veltra V320s")
+        self.assertIn("\nprinted\n", text)
+        self.assertEqual(options.get("NameServerPublic"), "False", text)
+        for key in ("NameServerUserName", "NameServerPassword"):
+            self.assertTrue(options.get(key), key + "\n" + text)
+        self.assertNotIn(secret, text, "the password is in no summary, ticket line or option in clear")
+        self.assertNotIn("alice", options.get("NameServerUserName", ""))
+        stream = self.print_with(print_road.job_options(options), 2)
+        self.assertNotIn(secret.encode(), stream.data)
+
 
 def png_size(path):
     """Width and height of a PNG file."""
@@ -267,6 +285,7 @@ class Pictures(NameServerRoad):
     test_an_unchanged_screen_is_not_fetched_again = None
     test_a_device_that_does_not_answer_leaves_the_stored_screen = None
     test_cancel_refuses_the_job_and_leaves_no_name_server_lines = None
+    test_a_fixed_login_travels_enciphered_and_never_in_clear = None
 
 
 if __name__ == "__main__":
