@@ -70,7 +70,19 @@ inline void ChooseVariant(const PrivateMachine &m, const char *kind, const char 
 // A print dialog with the Output panel for one queue.
 class OutputDialogs : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(BuiltBundle()); }
+  void SetUp() override {
+    ASSERT_TRUE(BuiltBundle());
+    // No device request from these tests: they run outside the private
+    // network namespace.
+    std::string path = machine.package() + "/Plist/PDECustomize.plist";
+    CFDictionaryRef list = ReadList(path);
+    ASSERT_NE(list, nullptr);
+    CFMutableDictionaryRef root = CFDictionaryCreateMutableCopy(nullptr, 0, list);
+    CFDictionaryRef off = OneEntry(CFSTR("EntryType"), CFSTR("Disable"));
+    CFDictionarySetValue(root, CFSTR("LinkAPI"), off);
+    WriteList(path, root);
+    CFRelease(off), CFRelease(root), CFRelease(list);
+  }
   void TearDown() override {
     if (plugin) plugin->Stop();
     plugin.reset();
