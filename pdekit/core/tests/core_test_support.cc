@@ -105,28 +105,15 @@ bool CopyTree(const std::string &from, const std::string &to) {
 }
 
 void Machine::SetUp() {
-  const char *base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/pdekit-core-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-  root_ = buffer.data();
-  home_ = root_ + "/home";
-  sysroot_ = root_ + "/sysroot";
-  tmp_ = root_ + "/tmp";
-  ASSERT_TRUE(MakeDirs(home_ + "/Library/Preferences"));
-  ASSERT_TRUE(MakeDirs(sysroot_ + "/Library/Preferences"));
-  ASSERT_TRUE(MakeDirs(sysroot_ + "/etc/cups/ppd"));
-  ASSERT_TRUE(MakeDirs(tmp_));
+  machine_.emplace(tessaro::testsupport::PrivateMachineOptions{
+      .name = "pdekit-core", .sysrootFolders = {"Library/Preferences", "etc/cups/ppd"}});
+  ASSERT_TRUE(machine_->ok());
+  root_ = machine_->root();
+  home_ = machine_->home();
+  sysroot_ = machine_->sysroot();
+  tmp_ = machine_->tmp();
   ASSERT_TRUE(MakeDirs(PlistFolder()));
   ASSERT_TRUE(MakeDirs(IconFolder()));
-  for (const char *name : {"HOME", "TESSARO_SYSROOT", "TMPDIR"}) {
-    const char *old = std::getenv(name);
-    saved_env_.emplace_back(name, old ? old : std::string("\x01"));
-  }
-  setenv("HOME", home_.c_str(), 1);
-  setenv("TESSARO_SYSROOT", sysroot_.c_str(), 1);
-  setenv("TMPDIR", tmp_.c_str(), 1);
   ppdPath_ = sysroot_ + "/etc/cups/ppd/" + queue_ + ".ppd";
   ASSERT_TRUE(CopyTree(SourceDataDir() + "/fixture.ppd", ppdPath_));
   WriteCustomization(
@@ -134,15 +121,7 @@ void Machine::SetUp() {
       "<key>EncryptTargetKeys</key><array><string>JobName</string></array>");
 }
 
-void Machine::TearDown() {
-  for (const auto &[name, value] : saved_env_) {
-    if (value == "\x01")
-      unsetenv(name.c_str());
-    else
-      setenv(name.c_str(), value.c_str(), 1);
-  }
-  if (!root_.empty()) RemoveTree(root_);
-}
+void Machine::TearDown() { machine_.reset(); }
 
 std::string Machine::PlistFolder() const {
   return sysroot_ + "/Library/Printers/TESSARO/V380/Plist";

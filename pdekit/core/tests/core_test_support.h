@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cf.h"
+#include "support/private_machine.h"
 
 namespace coretest {
 
@@ -40,7 +42,8 @@ class Machine : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  std::string root_;
+  std::optional<tessaro::testsupport::PrivateMachine> machine_;
+  std::string root_;  // the machine's folders
   std::string home_;
   std::string sysroot_;
   std::string tmp_;
@@ -55,9 +58,6 @@ class Machine : public ::testing::Test {
   // A PPD like the fixture with other Manufacturer / ModelName lines.
   std::string WritePPD(const std::string &name, const std::string &manufacturer,
                        const std::string &model);
-
- private:
-  std::vector<std::pair<std::string, std::string>> saved_env_;
 };
 
 }  // namespace coretest

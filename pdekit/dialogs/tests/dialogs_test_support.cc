@@ -86,21 +86,14 @@ CFStringRef Str(const std::string &utf8) {
 }
 
 void Machine::SetUp() {
-  root_ = MakeTempDir("pdekit-dialogs");
-  ASSERT_FALSE(root_.empty());
-  home_ = root_ + "/home";
-  sysroot_ = root_ + "/sysroot";
-  tmp_ = root_ + "/tmp";
-  for (const std::string &d : {home_ + "/Library/Preferences", sysroot_ + "/Library/Preferences",
-                               sysroot_ + "/Library/Printers/TESSARO/V380/Plist", tmp_})
-    fs::create_directories(d);
-  for (const char *name : {"HOME", "TESSARO_SYSROOT", "TMPDIR"}) {
-    const char *old = std::getenv(name);
-    savedEnv_.emplace_back(name, old ? old : std::string("\x01"));
-  }
-  setenv("HOME", home_.c_str(), 1);
-  setenv("TESSARO_SYSROOT", sysroot_.c_str(), 1);
-  setenv("TMPDIR", tmp_.c_str(), 1);
+  machine_.emplace(tessaro::testsupport::PrivateMachineOptions{
+      .name = "pdekit-dialogs",
+      .sysrootFolders = {"Library/Preferences", "Library/Printers/TESSARO/V380/Plist"}});
+  ASSERT_TRUE(machine_->ok());
+  root_ = machine_->root();
+  home_ = machine_->home();
+  sysroot_ = machine_->sysroot();
+  tmp_ = machine_->tmp();
   WriteCustomization("<key>Fixture</key><dict><key>Enable</key><true/></dict>");
 
   baseWindows_ = TessaroGetWindowCount();
@@ -136,14 +129,7 @@ void Machine::TearDown() {
   extraSessions_.clear();
   if (printDialog_) DisposeWindow(printDialog_);
   EXPECT_EQ(TessaroGetWindowCount(), baseWindows_) << "a window was left behind";
-  for (const auto &[name, value] : savedEnv_) {
-    if (value == "\x01")
-      unsetenv(name.c_str());
-    else
-      setenv(name.c_str(), value.c_str(), 1);
-  }
-  std::error_code ec;
-  if (!root_.empty()) fs::remove_all(root_, ec);
+  machine_.reset();
 }
 
 void Machine::WriteCustomization(const std::string &rootDictBody) {

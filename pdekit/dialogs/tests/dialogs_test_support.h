@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/pde_core.h"
 #include "scripted_user.h"
+#include "support/private_machine.h"
 
 namespace dialogstest {
 
@@ -37,14 +39,14 @@ class Machine : public ::testing::Test {
   // A second context for another panel of the same print dialog.
   PDECoreContext *AddContext(PMPrintSession session);
 
-  std::string root_, home_, sysroot_, tmp_;
+  std::optional<tessaro::testsupport::PrivateMachine> machine_;
+  std::string root_, home_, sysroot_, tmp_;  // the machine's folders
   PMPrintSession session_ = nullptr;
   PDECoreContext *context_ = nullptr;
   WindowRef printDialog_ = nullptr;
   ItemCount baseWindows_ = 0;
 
  private:
-  std::vector<std::pair<std::string, std::string>> savedEnv_;
   std::vector<PDECoreContext *> extra_;
   std::vector<PMPrintSession> extraSessions_;
 };

@@ -6,36 +6,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "support/private_machine.h"
+
 namespace panelkittest {
 
 namespace {
 
 // Nothing here reads settings, but no test may see the machine's own.
-class PrivateFolders : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pdekit-panelkit-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char *dir = mkdtemp(buffer.data());
-    ASSERT_NE(dir, nullptr);
-    root_ = dir;
-    for (const char *sub : {"home", "tmp", "sysroot"}) std::filesystem::create_directories(root_ + "/" + sub);
-    setenv("HOME", (root_ + "/home").c_str(), 1);
-    setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
-    setenv("TESSARO_SYSROOT", (root_ + "/sysroot").c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-
- private:
-  std::string root_;
-};
-
-::testing::Environment *const kEnvironment = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+::testing::Environment *const kEnvironment = tessaro::testsupport::RegisterPrivateMachine({.name = "pdekit-panelkit"});
 
 }  // namespace
 

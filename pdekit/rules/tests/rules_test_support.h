@@ -13,8 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "support/private_machine.h"
 
 namespace rulestest {
 
@@ -109,28 +112,18 @@ class RulesMachine : public ::testing::Test {
   std::string base, plistFolder;
   PMPrintSession session = nullptr;
   PDECoreContext *context = nullptr;  // the core's context, which owns the tables
+  std::optional<tessaro::testsupport::PrivateMachine> machine_;
 
   void SetUp() override {
-    static const std::string outer = [] {
-      const char *t = std::getenv("TMPDIR");
-      return std::string(t && *t ? t : "/tmp");
-    }();
-    std::string templ = outer + "/rules-test-XXXXXX";
-    char *made = mkdtemp(templ.data());
-    ASSERT_NE(made, nullptr);
-    base = made;
-    std::filesystem::create_directories(base + "/home");
-    std::filesystem::create_directories(base + "/tmp");
-    setenv("HOME", (base + "/home").c_str(), 1);
-    setenv("TESSARO_SYSROOT", (base + "/root").c_str(), 1);
-    setenv("TMPDIR", (base + "/tmp").c_str(), 1);
-    plistFolder = base + "/root/Library/Printers/TESSARO/V380/Plist";
+    machine_.emplace(tessaro::testsupport::PrivateMachineOptions{.name = "rules-test"});
+    ASSERT_TRUE(machine_->ok());
+    base = machine_->root();
+    plistFolder = machine_->package() + "/Plist";
   }
 
   void TearDown() override {
     CloseSession();
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
+    machine_.reset();
   }
 
   // A session with a core context for the panel.

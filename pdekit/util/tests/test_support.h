@@ -1,5 +1,6 @@
-// Helpers of the pdekit_util tests: a private folder that HOME,
-// TESSARO_SYSROOT and TMPDIR point into, and CF string conversion.
+// Helpers of the pdekit_util tests: a private machine (HOME, TESSARO_SYSROOT
+// and TMPDIR in a private folder) whose read-only folders are still removed,
+// and CF string conversion.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,45 +13,33 @@
 
 #include "cf.h"
 #include "cf_ref.h"
+#include "support/private_machine.h"
 
 class PrivateFolders {
  public:
-  PrivateFolders() {
-    char tmpl[] = "/tmp/pdekit-util-test-XXXXXX";
-    const char *made = mkdtemp(tmpl);
-    EXPECT_NE(made, nullptr);
-    root_ = made ? made : "";
-    home_ = root_ + "/home";
-    sysroot_ = root_ + "/sysroot";
-    tmp_ = root_ + "/tmp";
-    for (const auto &d : {home_, sysroot_, tmp_}) std::filesystem::create_directories(d);
-    setenv("HOME", home_.c_str(), 1);
-    setenv("TESSARO_SYSROOT", sysroot_.c_str(), 1);
-    setenv("TMPDIR", tmp_.c_str(), 1);
-  }
+  PrivateFolders() { EXPECT_TRUE(machine_.ok()); }
   ~PrivateFolders() {
     std::error_code ec;
     // Folders a test made read-only must be writable again to be removed.
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(root(), ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
       if (it->is_directory()) chmod(it->path().c_str(), 0755);
-    chmod(root_.c_str(), 0755);
-    std::filesystem::remove_all(root_, ec);
+    chmod(root().c_str(), 0755);
   }
-  const std::string &root() const { return root_; }
-  const std::string &home() const { return home_; }
-  const std::string &sysroot() const { return sysroot_; }
-  const std::string &tmp() const { return tmp_; }
+  const std::string &root() const { return machine_.root(); }
+  std::string home() const { return machine_.home(); }
+  std::string sysroot() const { return machine_.sysroot(); }
+  std::string tmp() const { return machine_.tmp(); }
 
   std::string Write(const std::string &name, const std::string &content) const {
-    std::string path = root_ + "/" + name;
+    std::string path = root() + "/" + name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
 
  private:
-  std::string root_, home_, sysroot_, tmp_;
+  tessaro::testsupport::PrivateMachine machine_{{.name = "pdekit-util-test"}};
 };
 
 inline std::string ToStd(CFStringRef s) {

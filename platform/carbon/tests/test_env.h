@@ -1,36 +1,19 @@
-// Private HOME, TMPDIR and system root for one test process.
+// The private machine of a toolbox test program: HOME, TMPDIR and the system
+// root in a fresh folder (tests/support/private_machine.h); Root() is that
+// folder, where the tests put their files.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "support/private_machine.h"
 
 namespace carbon_test {
 
-class PrivateFolders : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char tmpl[] = "/tmp/carbon-test-XXXXXX";
-    const char *dir = mkdtemp(tmpl);
-    ASSERT_NE(dir, nullptr);
-    root_ = dir;
-    setenv("HOME", root_.c_str(), 1);
-    setenv("TMPDIR", root_.c_str(), 1);
-    setenv("TESSARO_SYSROOT", root_.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  static const std::string &Root() { return root_; }
-
- private:
-  static inline std::string root_;
-};
-
 inline ::testing::Environment *const kPrivateFolders =
-    ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+    tessaro::testsupport::RegisterPrivateMachine({.name = "carbon-test"});
+
+struct PrivateFolders {
+  static std::string Root() { return tessaro::testsupport::PrivateMachineEnvironment::Current()->root(); }
+};
 
 }  // namespace carbon_test

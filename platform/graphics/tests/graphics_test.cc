@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "graphics.h"
+#include "support/private_machine.h"
 
 namespace {
 
@@ -20,16 +22,11 @@ namespace fs = std::filesystem;
 class Folder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/graphics-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    setenv("TMPDIR", dir_.c_str(), 1);
-    setenv("HOME", dir_.c_str(), 1);
+    machine_.emplace(tessaro::testsupport::PrivateMachineOptions{.name = "graphics-test"});
+    ASSERT_TRUE(machine_->ok());
+    dir_ = machine_->root();
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void TearDown() override { machine_.reset(); }
   // A 4 x 2 picture: top-left pixel red, top-right green, the rest blue.
   std::string WritePng(const std::string &name) {
     cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 2);
@@ -82,7 +79,8 @@ class Folder : public ::testing::Test {
     return CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8 *>(path.c_str()),
                                                    CFIndex(path.size()), false);
   }
-  std::string dir_;
+  std::optional<tessaro::testsupport::PrivateMachine> machine_;
+  std::string dir_;  // the machine's folder, where the pictures go
 };
 
 TEST_F(Folder, PicturesLoadUprightFromEachFormat) {

@@ -11,14 +11,11 @@
 #include <map>
 #include <string>
 
+#include "support/cf_text.h"
+
 namespace {
 
-struct CFStr {
-  CFStringRef ref;
-  explicit CFStr(const char *s) : ref(CFStringCreateWithCString(nullptr, s, kCFStringEncodingUTF8)) {}
-  ~CFStr() { CFRelease(ref); }
-  operator CFStringRef() const { return ref; }
-};
+using tessaro::testsupport::OwnedString;
 
 enum Kind { kInt, kBool, kDouble, kString, kRect, kDict };
 
@@ -66,12 +63,12 @@ TEST(PrintingTicket, TypedItemsReportMissingWrongTypeAndNoTicket) {
   };
   for (int item = 0; item < 6; ++item)
     for (int kind = 0; kind < 6; ++kind) {
-      CFStr key(names[item]);
-      EXPECT_EQ(Read(t, key, static_cast<Kind>(kind)), expect[item][kind]) << names[item] << " as " << kind;
+      auto key = OwnedString(names[item]);
+      EXPECT_EQ(Read(t, key.get(), static_cast<Kind>(kind)), expect[item][kind]) << names[item] << " as " << kind;
       EXPECT_EQ(Read(t, CFSTR("missing"), static_cast<Kind>(kind)), kPMKeyNotFound);
-      EXPECT_EQ(Read(nullptr, key, static_cast<Kind>(kind)), kPMNoTicket);
+      EXPECT_EQ(Read(nullptr, key.get(), static_cast<Kind>(kind)), kPMNoTicket);
       // A NULL output is a bad argument, whatever the item holds.
-      EXPECT_EQ(Read(t, key, static_cast<Kind>(kind), true), kPMParamErr) << names[item] << " as " << kind;
+      EXPECT_EQ(Read(t, key.get(), static_cast<Kind>(kind), true), kPMParamErr) << names[item] << " as " << kind;
       EXPECT_EQ(Read(t, CFSTR("missing"), static_cast<Kind>(kind), true), kPMParamErr);
     }
   CFDictionaryRef got = nullptr;
@@ -138,9 +135,11 @@ TEST(PrintingTicket, SubTicketsAndThePPDDictionaryInPlace) {
 }
 
 TEST(PrintingSession, SessionForAQueueCarriesTicketsPrinterAndPPD) {
-  CFStr queue("Office"), ppd(TESSARO_MODEL_DIR "/TESSARO_veltra_V380.ppd"), uri("lpd://192.0.2.1/lp");
+  auto queue = OwnedString("Office");
+  auto ppd = OwnedString(TESSARO_MODEL_DIR "/TESSARO_veltra_V380.ppd");
+  auto uri = OwnedString("lpd://192.0.2.1/lp");
   PMPrintSession session = nullptr;
-  ASSERT_EQ(PMSessionCreateForQueue(queue, ppd, uri, &session), 0);
+  ASSERT_EQ(PMSessionCreateForQueue(queue.get(), ppd.get(), uri.get(), &session), 0);
   for (CFStringRef name : {kPMPrintSettingsTicketKey, kPMPageFormatTicketKey}) {
     CFTypeRef data = nullptr;
     ASSERT_EQ(PMSessionGetDataFromSession(session, name, &data), 0);
@@ -172,8 +171,8 @@ TEST(PrintingSession, SessionForAQueueCarriesTicketsPrinterAndPPD) {
   PMRelease(session);
 
   PMPrintSession bad = reinterpret_cast<PMPrintSession>(1);
-  CFStr missing("/nonexistent/none.ppd");
-  EXPECT_EQ(PMSessionCreateForQueue(queue, missing, uri, &bad), kPMNoPPD);
+  auto missing = OwnedString("/nonexistent/none.ppd");
+  EXPECT_EQ(PMSessionCreateForQueue(queue.get(), missing.get(), uri.get(), &bad), kPMNoPPD);
   EXPECT_EQ(bad, nullptr);
   PMPrintSession empty = nullptr;
   ASSERT_EQ(PMCreateSession(&empty), 0);
@@ -199,9 +198,10 @@ PMTicketRef SessionTicket(PMPrintSession session, CFStringRef name) {
 }
 
 TEST(PrintingCupsOptions, TicketBecomesTheJobsOptions) {
-  CFStr queue("Office"), ppd(TESSARO_MODEL_DIR "/TESSARO_veltra_V380.ppd");
+  auto queue = OwnedString("Office");
+  auto ppd = OwnedString(TESSARO_MODEL_DIR "/TESSARO_veltra_V380.ppd");
   PMPrintSession session = nullptr;
-  ASSERT_EQ(PMSessionCreateForQueue(queue, ppd, nullptr, &session), 0);
+  ASSERT_EQ(PMSessionCreateForQueue(queue.get(), ppd.get(), nullptr, &session), 0);
   PMTicketRef settings = SessionTicket(session, kPMPrintSettingsTicketKey);
   PMTicketRef format = SessionTicket(session, kPMPageFormatTicketKey);
   CFMutableDictionaryRef dict = nullptr;
