@@ -223,9 +223,11 @@ int iCreatePjlDetail(const PsPjlTables *tables, int32_t entryCount, const char *
       if (element.item[0] == 0) continue;
       const char *value = cupsGetOption(element.item, numOptions, options);
       if (value == nullptr || !bEntryValueFits(element.value, value)) continue;
+      // An alternative whose values the job lacks writes nothing; the next
+      // fitting one (a shorter form) may still say what the job asks for.
       result = iCreateComplexPjlGeneral(tables, &element, numOptions, options, out,
                                         element.argumentCount);
-      break;
+      if (result == 0) break;
     }
   }
   return result;

@@ -486,6 +486,12 @@ PJL_ITEMS = {
                  '@PJL SET TSOUTPUT = SECURE\\n@PJL SET TSSECUREID = "%1"\\n'
                  '@PJL SET TSSECUREPASS = "%2"\\n',
                  ["SecureName", "SecureKey"]),
+                # A model whose dialog asks for the password alone.
+                ("SecureHidePass", T,
+                 '@PJL SET TSOUTPUT = SECURE\\n@PJL SET TSSECUREPASS = "%1"\\n'
+                 '@PJL SET TSSECUREHIDE = ON\\n', ["SecureKey"]),
+                ("OutputMethod", "Secure",
+                 '@PJL SET TSOUTPUT = SECURE\\n@PJL SET TSSECUREPASS = "%1"\\n', ["SecureKey"]),
             ]),
             ("Store", '@PJL SET TSOUTPUT = STORE\\n@PJL SET TSBOXNAME = "%1"\\n'
                       '@PJL SET TSBOXNUMBER = "%2"\\n', ["BoxName", "BoxNumber"]),

@@ -62,6 +62,13 @@ HEADER_CASES = [
         '@PJL SET TSACCOUNTNAME = "Sales"',
         '@PJL SET TSACCOUNTPASS = "C0FFEE00"',
     ], []),
+    ("a secure job with a password and no ID is still held", {
+        "OutputMethod": "Secure", "SecureHidePass": "True", "SecureKey": "41424344",
+    }, [
+        "@PJL SET TSOUTPUT = SECURE",
+        '@PJL SET TSSECUREPASS = "41424344"',
+        "@PJL SET TSSECUREHIDE = ON",
+    ], ["TSSECUREID", "TSOUTPUT = PRINT"]),
     ("complex fallbacks, empty entries, page lists and stamps", {
         "OutputMethod": "Secure", "SecureName": hexed("Sec2"), "SecureKey": "5A5A",
         "TSAuthentication": "True", "UserType": "Public",
