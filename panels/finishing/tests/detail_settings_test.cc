@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "store/store_context.h"
 #include "cf_ref.h"
 #include "support/core_panel.h"
+#include "support/private_machine.h"
 
 namespace fs = std::filesystem;
 using tessaro::carbon::ScriptedUser;
@@ -128,16 +130,9 @@ const DialogCallbackTable kFakeTable = {CreateData, DeleteData, Open,     nullpt
 class Detail : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char *name : {"HOME", "TESSARO_SYSROOT", "TMPDIR"}) {
-      const char *old = std::getenv(name);
-      savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    root_ = MakeTempDir("detail-settings");
-    ASSERT_FALSE(root_.empty());
-    for (const char *sub : {"/home/Library/Preferences", "/root", "/tmp"}) fs::create_directories(root_ + sub);
-    setenv("HOME", (root_ + "/home").c_str(), 1);
-    setenv("TESSARO_SYSROOT", (root_ + "/root").c_str(), 1);
-    setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
+    machine_ = std::make_unique<tessaro::testsupport::PrivateMachine>(
+        tessaro::testsupport::PrivateMachineOptions{.name = "detail-settings"});
+    ASSERT_TRUE(machine_->ok());
     baseWindows_ = TessaroGetWindowCount();
     Rect bounds = {100, 200, 600, 900};
     ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &printDialog_), 0);
@@ -165,14 +160,7 @@ class Detail : public ::testing::Test {
     if (session_) PMRelease(session_);
     if (printDialog_) DisposeWindow(printDialog_);
     EXPECT_EQ(TessaroGetWindowCount(), baseWindows_) << "a window was left behind";
-    for (const auto &[name, value] : savedEnv_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    machine_.reset();
   }
 
   // The group's dialog, a fake with that title and those lines.
@@ -233,8 +221,7 @@ class Detail : public ::testing::Test {
     return Cell(TreeBrowser(), id, property);
   }
 
-  std::string root_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+  std::unique_ptr<tessaro::testsupport::PrivateMachine> machine_;
   ItemCount baseWindows_ = 0;
   WindowRef printDialog_ = nullptr;
   ControlRef detailGroup_ = nullptr;

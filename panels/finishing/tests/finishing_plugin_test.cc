@@ -22,12 +22,15 @@
 #include "pde_host.h"
 #include "scripted_user.h"
 #include "support/filter_job.h"
+#include "support/private_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using pdehost::PrintDialog;
 using Lines = std::vector<std::string>;
+using tessaro::testsupport::PrivateMachine;
+using tessaro::testsupport::PrivateMachineOptions;
 
 enum : OSType { kFinishingCreator = TESSARO_FOURCC('T', 'S', 'F', 'n') };
 
@@ -50,39 +53,21 @@ bool Has(const Lines &lines, const std::string &line) {
 class FinishingBundle : public ::testing::Test {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/finishing-plugin-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    for (const char *name : {"HOME", "TESSARO_SYSROOT", "TMPDIR"}) {
-      const char *value = getenv(name);
-      saved_.push_back({name, value ? value : "", value != nullptr});
-    }
-    std::string home = root_ + "/home", sysroot = root_ + "/sysroot", tmp = root_ + "/tmp";
-    for (const auto &dir : {home + "/Library/Preferences", sysroot + "/Library/Preferences", tmp})
-      fs::create_directories(dir);
-    plistDir_ = sysroot + "/Library/Printers/TESSARO/V380/Plist";
+    machine_ = std::make_unique<PrivateMachine>(PrivateMachineOptions{
+        .name = "finishing-plugin",
+        .modelSource = FINISHING_MODEL_DIR,
+        // The pictures the preview and the icons draw.
+        .linkFromModel = {"Pict", "Icons"},
+        .sysrootFolders = {"Library/Preferences"}});
+    ASSERT_TRUE(machine_->ok());
+    root_ = machine_->root();
+    plistDir_ = machine_->package() + "/Plist";
     fs::create_directories(plistDir_);
     fs::copy(std::string(FINISHING_MODEL_DIR) + "/Plist", plistDir_, fs::copy_options::recursive);
-    // The pictures the preview and the icons draw.
-    for (const char *folder : {"Pict", "Icons"})
-      fs::create_directory_symlink(std::string(FINISHING_MODEL_DIR) + "/" + folder,
-                                   fs::path(plistDir_).parent_path() / folder);
     ppd_ = root_ + "/Office.ppd";
     fs::copy_file(std::string(FINISHING_MODEL_DIR) + "/TESSARO_veltra_V380.ppd", ppd_);
-    setenv("HOME", home.c_str(), 1);
-    setenv("TESSARO_SYSROOT", sysroot.c_str(), 1);
-    setenv("TMPDIR", tmp.c_str(), 1);
   }
-  void TearDown() override {
-    for (const auto &s : saved_) {
-      if (s.present)
-        setenv(s.name.c_str(), s.value.c_str(), 1);
-      else
-        unsetenv(s.name.c_str());
-    }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  void TearDown() override { machine_.reset(); }
 
   // Rewrites the "Finishing" section of the model's customization list.
   void EditSection(const std::function<void(CFMutableDictionaryRef)> &edit) {
@@ -139,11 +124,7 @@ class FinishingBundle : public ::testing::Test {
     return dialog;
   }
 
-  struct Saved {
-    std::string name, value;
-    bool present;
-  };
-  std::vector<Saved> saved_;
+  std::unique_ptr<PrivateMachine> machine_;
   std::string root_, plistDir_, ppd_;
 };
 
