@@ -3,8 +3,12 @@
 // strings are given as the CFString made from them reads back.
 #include "plist_view.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -198,7 +202,9 @@ bool View::Read(std::string bytes, std::string *why) {
     if (!ok) return false;
     bytes_ = std::move(xml);
   }
-  nodes_.reserve(bytes_.size() / 48 + 1);
+  // Every node starts with a '<': reserved, the vector never moves, and
+  // only the part in use is ever touched.
+  nodes_.reserve(std::count(bytes_.begin(), bytes_.end(), '<') + 1);
   std::vector<CFAbsoluteTime> dates;
   ViewBuilder builder(this);
   if (bytes_.empty() || !cfimpl::ScanXmlPlist(bytes_.data(), bytes_.size(), &dates, why, &builder)) {
@@ -211,21 +217,35 @@ bool View::Read(std::string bytes, std::string *why) {
 }
 
 bool View::ReadFile(const std::string &path, std::string *why) {
-  FILE *file = fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *why = std::string("cannot open ") + path + ": " + strerror(errno);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = "cannot open " + path + ": " + strerror(errno);
     return false;
   }
+  // Read straight into a string of the file's size and one byte more, to
+  // meet the end without growing; it grows only if the file does.
+  struct stat info;
   std::string bytes;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  bool failed = ferror(file) != 0;
-  fclose(file);
+  if (fstat(fd, &info) == 0 && info.st_size > 0) bytes.resize(static_cast<size_t>(info.st_size) + 1);
+  size_t have = 0;
+  bool failed = false;
+  while (true) {
+    if (have == bytes.size()) bytes.resize(have + 65536);
+    ssize_t n = read(fd, &bytes[have], bytes.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed = n < 0;
+      break;
+    }
+    have += static_cast<size_t>(n);
+  }
+  int error = errno;
+  close(fd);
   if (failed) {
-    *why = "cannot read " + path;
+    *why = "cannot read " + path + ": " + strerror(error);
     return false;
   }
+  bytes.resize(have);
   return Read(std::move(bytes), why);
 }
 
