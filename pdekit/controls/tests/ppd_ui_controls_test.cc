@@ -13,9 +13,9 @@
 #include "scripted_user.h"
 
 using controlstest::Session;
-using controlstest::Str;
 using controlstest::TestWindow;
 using controlstest::Utf8;
+using tessaro::testsupport::OwnedString;
 
 namespace {
 
@@ -92,7 +92,8 @@ TEST(PPDControls, ControlsShowTheDefault) {
     ControlRef control = window.Add(c.kind, id++);
     if (c.kind == kControlKindCheckBox) SetControl32BitValue(control, 1 - c.value);
     PPDUIOption *option = c.withRecord ? CreatePPDUIOption(session.ppd(), c.keyword, session) : nullptr;
-    ASSERT_EQ(PDECustomSetPPDItemsForControlArgument(Str(c.keyword), c.kind, control, option, session), 0);
+    ASSERT_EQ(PDECustomSetPPDItemsForControlArgument(OwnedString(c.keyword).get(), c.kind, control, option, session),
+              0);
     EXPECT_EQ(GetControl32BitValue(control), c.value);
     EXPECT_EQ(GetControl32BitMaximum(control), c.maximum);
     DeletePPDUIOption(option);
@@ -135,16 +136,16 @@ TEST(PPDControls, ChosenItemGoesIntoTheTicket) {
     if (c.kind == kControlKindPopupButton) {
       ASSERT_EQ(RebuildPopupMenuWithPPDOption(control, option), 0);
       person.Choose(10, c.item);
-      status = PDECustomSetJobTicketWithPopupButtonArgument(Str(c.keyword), control, option, session);
+      status = PDECustomSetJobTicketWithPopupButtonArgument(OwnedString(c.keyword).get(), control, option, session);
     } else if (c.kind == kControlKindRadioGroup) {
       SetControl32BitMinimum(control, 1);
       SetControl32BitMaximum(control, option->itemCount);
       person.Choose(10, c.item);
-      status = PDECustomSetJobTicketWithRadioButtonArgument(Str(c.keyword), control, option, session);
+      status = PDECustomSetJobTicketWithRadioButtonArgument(OwnedString(c.keyword).get(), control, option, session);
     } else {
       SetControl32BitValue(control, 1 - c.item);
       person.SetChecked(10, c.item != 0);
-      status = PDECustomSetJobTicketWithCheckboxArgument(Str(c.keyword), control, option, session);
+      status = PDECustomSetJobTicketWithCheckboxArgument(OwnedString(c.keyword).get(), control, option, session);
     }
     EXPECT_EQ(status, 0);
     EXPECT_EQ(session.Ticket(c.keyword), c.ticket);

@@ -13,8 +13,9 @@
 #include "store/store_context.h"
 
 using controlstest::Session;
-using controlstest::Str;
 using controlstest::Utf8;
+using tessaro::testsupport::AdoptString;
+using tessaro::testsupport::OwnedString;
 
 namespace {
 
@@ -141,14 +142,14 @@ TEST(PPDUIOption, ConversionDictionaryRenamesAndHides) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.choice);
-    EXPECT_EQ(PPDUIOptionKeyToIndex(&media, Str(c.choice)), c.index);
-    EXPECT_EQ(Utf8(PPDUIOptionKeyToAlias(&media, Str(c.choice))), c.name);  // hidden ones too
+    EXPECT_EQ(PPDUIOptionKeyToIndex(&media, OwnedString(c.choice).get()), c.index);
+    EXPECT_EQ(Utf8(PPDUIOptionKeyToAlias(&media, OwnedString(c.choice).get())), c.name);  // hidden ones too
     if (c.index >= 0) {
       EXPECT_EQ(media.items[c.index].hidden, c.hidden);
     }
   }
   EXPECT_TRUE(media.items[3].hidden);
-  EXPECT_EQ(Utf8(PPDUIOptionAliasToKey(&media, Str("ECO"))), "Recycled");
+  EXPECT_EQ(Utf8(PPDUIOptionAliasToKey(&media, OwnedString("ECO").get())), "Recycled");
 
   // The hidden item stays in the menu, hidden, so item numbers stay choice numbers.
   controlstest::TestWindow window;
@@ -169,8 +170,10 @@ TEST(PPDUIOption, ConversionDictionaryRenamesAndHides) {
   EXPECT_FALSE(plain.items[3].hidden);
 
   // The fresh look-ups see the same conversion.
-  EXPECT_EQ(Utf8(Str::Adopt(PDECustomGetPPDAliasItem(CFSTR("MediaType"), CFSTR("customMEDIA1"), session.ppd(), session))),
-            "My Media");
+  EXPECT_EQ(
+      Utf8(AdoptString(PDECustomGetPPDAliasItem(CFSTR("MediaType"), CFSTR("customMEDIA1"), session.ppd(), session))
+               .get()),
+      "My Media");
   PDECoreStoreContextRelease(store);
 }
 
@@ -270,12 +273,12 @@ TEST(PPDUIOption, BadInputMakesNoRecord) {
     PPDUIOptionTiny tiny;
     EXPECT_FALSE(SetupPPDUIOptionTiny(&tiny, c.ppd, c.keyword));
     EXPECT_EQ(tiny.items, nullptr);
-    Str key(c.keyword);
-    EXPECT_FALSE(SetupPPDUIOptionWithCFKey(&o, c.ppd, key, session));
-    EXPECT_EQ(CreatePPDUIOptionWithCFKey(c.ppd, key, session), nullptr);
-    EXPECT_EQ(PDECustomGetPPDKeyItemByIndex(key, 0, c.ppd, session), nullptr);
-    EXPECT_EQ(PDECustomGetPPDDefaultItem(key, c.ppd, session), nullptr);
-    EXPECT_EQ(PDECustomGetPPDAliasKey(key, c.ppd, session), nullptr);
+    auto key = OwnedString(c.keyword);
+    EXPECT_FALSE(SetupPPDUIOptionWithCFKey(&o, c.ppd, key.get(), session));
+    EXPECT_EQ(CreatePPDUIOptionWithCFKey(c.ppd, key.get(), session), nullptr);
+    EXPECT_EQ(PDECustomGetPPDKeyItemByIndex(key.get(), 0, c.ppd, session), nullptr);
+    EXPECT_EQ(PDECustomGetPPDDefaultItem(key.get(), c.ppd, session), nullptr);
+    EXPECT_EQ(PDECustomGetPPDAliasKey(key.get(), c.ppd, session), nullptr);
   }
   EXPECT_FALSE(SetupPPDUIOption(nullptr, session.ppd(), "PageSize", session));
   DeletePPDUIOption(nullptr);
@@ -294,18 +297,19 @@ TEST(PPDUIOption, LookupsOutsideTheItemsGiveNothing) {
   for (const Case &c : cases) {
     EXPECT_EQ(Utf8(PPDUIOptionIndexToKey(binding, c.index)), c.key ? c.key : "<NULL>") << c.index;
     EXPECT_EQ(Utf8(PPDUIOptionIndexToAlias(binding, c.index)), c.alias ? c.alias : "<NULL>") << c.index;
-    Str fresh = Str::Adopt(PDECustomGetPPDKeyItemByIndex(CFSTR("Binding"), c.index, session.ppd(), session));
-    EXPECT_EQ(Utf8(fresh), c.key ? c.key : "<NULL>") << c.index;
-    Str other = Str::Adopt(PDECustomGetJobTicketPPDDictByValue(session, CFSTR("Binding"), session.ppd(), c.index));
-    EXPECT_EQ(Utf8(other), c.key ? c.key : "<NULL>") << c.index;
+    auto fresh = AdoptString(PDECustomGetPPDKeyItemByIndex(CFSTR("Binding"), c.index, session.ppd(), session));
+    EXPECT_EQ(Utf8(fresh.get()), c.key ? c.key : "<NULL>") << c.index;
+    auto other = AdoptString(PDECustomGetJobTicketPPDDictByValue(session, CFSTR("Binding"), session.ppd(), c.index));
+    EXPECT_EQ(Utf8(other.get()), c.key ? c.key : "<NULL>") << c.index;
   }
   EXPECT_EQ(PPDUIOptionKeyToIndex(binding, CFSTR("top")), 1);
   EXPECT_EQ(PPDUIOptionKeyToIndex(binding, CFSTR("Bottom")), -1);
   EXPECT_EQ(PPDUIOptionKeyToIndex(binding, nullptr), -1);
   EXPECT_EQ(PPDUIOptionKeyToAlias(binding, CFSTR("Bottom")), nullptr);
   EXPECT_EQ(PPDUIOptionAliasToKey(binding, nullptr), nullptr);
-  EXPECT_EQ(Utf8(Str::Adopt(PDECustomGetPPDDefaultItem(CFSTR("Binding"), session.ppd(), session))), "Left");
-  EXPECT_EQ(Utf8(Str::Adopt(PDECustomGetPPDAliasKey(CFSTR("Binding"), session.ppd(), session))), "Binding Position");
+  EXPECT_EQ(Utf8(AdoptString(PDECustomGetPPDDefaultItem(CFSTR("Binding"), session.ppd(), session)).get()), "Left");
+  EXPECT_EQ(Utf8(AdoptString(PDECustomGetPPDAliasKey(CFSTR("Binding"), session.ppd(), session)).get()),
+            "Binding Position");
   EXPECT_EQ(PDECustomGetPPDAliasItem(CFSTR("Binding"), CFSTR("Bottom"), session.ppd(), session), nullptr);
 
   // A default index past the items gives no default.
