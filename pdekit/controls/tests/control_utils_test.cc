@@ -13,9 +13,9 @@
 #include "scripted_user.h"
 
 using controlstest::TestWindow;
-using controlstest::Utf8;
 using tessaro::testsupport::AdoptString;
 using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
@@ -29,7 +29,7 @@ void ToStr255(const std::string &text, Str255 out) {
 std::string ControlText(ControlRef control) {
   CFStringRef text = nullptr;
   CopyEditTextCFString(control, &text);
-  std::string result = Utf8(text);
+  std::string result = Shown(text);
   if (text) CFRelease(text);
   return result;
 }
@@ -61,7 +61,7 @@ TEST(ControlUtils, TextWrappersReadWhatTheySetAndCapStr255) {
       ASSERT_EQ(c.setCF(c.control, s.get(), false), 0);
       CFStringRef back = nullptr;
       ASSERT_EQ(c.copyCF(c.control, &back), 0);
-      EXPECT_EQ(Utf8(back), text);
+      EXPECT_EQ(Shown(back), text);
       CFRelease(back);
       Str255 bytes;
       ASSERT_EQ(c.getStr(c.control, bytes), 0);
@@ -75,14 +75,14 @@ TEST(ControlUtils, TextWrappersReadWhatTheySetAndCapStr255) {
   ASSERT_EQ(SetEditTextText(edit, in, false), 0);
   EXPECT_EQ(ControlText(edit), "Caf\xc3\xa9");
   auto converted = AdoptString(CFStringFromStr255(in));
-  EXPECT_EQ(Utf8(converted.get()), "Caf\xc3\xa9");
+  EXPECT_EQ(Shown(converted), "Caf\xc3\xa9");
   SInt32 length = 0;
   ASSERT_EQ(GetEditTextTextLength(edit, &length), 0);
   EXPECT_EQ(length, 4);
   ASSERT_EQ(SetStaticTextText(label, in, true), 0);
   CFStringRef labelText = nullptr;
   CopyStaticTextCFString(label, &labelText);
-  EXPECT_EQ(Utf8(labelText), "Caf\xc3\xa9");
+  EXPECT_EQ(Shown(labelText), "Caf\xc3\xa9");
   CFRelease(labelText);
   ASSERT_EQ(SetEditTextEmpty(edit, false), 0);
   EXPECT_TRUE(IsEmptyEditText(edit));
@@ -272,7 +272,7 @@ TEST(ControlUtils, HelpTagsKeepTheOtherText) {
   auto content = [&](int slot) {
     HMHelpContentRec help;
     HMGetControlHelpContent(button, &help);
-    return std::make_pair(static_cast<UInt32>(help.content[slot].contentType), Utf8(help.content[slot].u.tagCFString));
+    return std::make_pair(static_cast<UInt32>(help.content[slot].contentType), Shown(help.content[slot].u.tagCFString));
   };
   ASSERT_EQ(SetControlTooltipMessage(button, nullptr, nullptr), 0);
   EXPECT_EQ(content(0).first, UInt32(kHMNoContent));
@@ -330,7 +330,7 @@ TEST_P(SelectionTest, ReadAndReplaceTheSelectedText) {
       } else {
         CFStringRef selected = nullptr;
         ASSERT_EQ(CopyEditTextCurSelCFString(edit, &selected), 0);
-        EXPECT_EQ(Utf8(selected), c.selected);
+        EXPECT_EQ(Shown(selected), c.selected);
         CFRelease(selected);
         ASSERT_EQ(ReplaceEditTextCurSelCFString(edit, OwnedString(c.insert).get(), true), 0);
       }
@@ -360,7 +360,7 @@ TEST(TextFitting, WrapsIntoAtMostMaxLines) {
   };
   for (const Case &c : cases) {
     CFMutableStringRef wrapped = CopyTruncWarpCharCFString(OwnedString(c.text).get(), c.width, c.lines);
-    EXPECT_EQ(Utf8(wrapped), c.expected) << c.text;
+    EXPECT_EQ(Shown(wrapped), c.expected) << c.text;
     CFRelease(wrapped);
   }
 }
@@ -372,7 +372,7 @@ TEST(TextFitting, StaticTextFitsItsControl) {
   auto text = [&] {
     CFStringRef s = nullptr;
     CopyStaticTextCFString(label, &s);
-    std::string r = Utf8(s);
+    std::string r = Shown(s);
     if (s) CFRelease(s);
     return r;
   };
@@ -399,7 +399,7 @@ TEST(TextFitting, StaticTextFitsItsControl) {
   ASSERT_EQ(OmitStaticTextWithinBounds(line), 0);
   CFStringRef s = nullptr;
   CopyStaticTextCFString(line, &s);
-  std::string shortened = Utf8(s);
+  std::string shortened = Shown(s);
   CFRelease(s);
   EXPECT_EQ(shortened, "a text ...");  // ten characters: one line
   EXPECT_EQ(TessaroControlGetDrawCount(line), draws);
@@ -412,7 +412,7 @@ TEST(TextFitting, StaticTextFitsItsControl) {
   SetStaticTextCFString(line, OwnedString("ok").get(), false);
   ASSERT_EQ(OmitStaticTextWithinBounds(line), 0);
   CopyStaticTextCFString(line, &s);
-  EXPECT_EQ(Utf8(s), "ok");
+  EXPECT_EQ(Shown(s), "ok");
   CFRelease(s);
 }
 

@@ -26,13 +26,6 @@ const ::testing::Environment *const kMachine = tessaro::testsupport::RegisterPri
 std::string DataDir() { return CONTROLS_TEST_DATA_DIR; }
 std::string PrivateRoot() { return tessaro::testsupport::PrivateMachineEnvironment::Current()->root(); }
 
-std::string Utf8(CFStringRef s) {
-  if (s == nullptr) return "<NULL>";
-  bool ok = false;
-  std::string text = tessaro::ToUTF8(s, &ok);
-  return ok ? text : "<unconvertible>";
-}
-
 Session::Session(const char *ppdName)
     : PrintSession({.ppd = ppdName ? DataDir() + "/" + ppdName : std::string()}) {}
 

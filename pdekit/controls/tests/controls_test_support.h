@@ -21,9 +21,6 @@ namespace controlstest {
 std::string DataDir();      // pdekit/controls/tests/data
 std::string PrivateRoot();  // the temporary folder of this run
 
-// UTF-8 of a string ("<NULL>" for NULL).
-std::string Utf8(CFStringRef s);
-
 // A session on a fixture PPD (data/<name>; NULL: none), released at the end.
 class Session : public tessaro::testsupport::PrintSession {
  public:

@@ -14,8 +14,8 @@
 #include "store/ticket_access.h"
 
 using controlstest::Session;
-using controlstest::Utf8;
 using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
@@ -551,7 +551,7 @@ TEST_F(PreviewReadersTest, DocumentPaperName) {
     Boolean owned = !c.owned;
     EXPECT_EQ(GetDocumentPaperName(session, &name, &owned), c.status) << c.label;
     if (c.status == 0) {
-      EXPECT_EQ(Utf8(name), c.name) << c.label;
+      EXPECT_EQ(Shown(name), c.name) << c.label;
       EXPECT_EQ(bool(owned), c.owned) << c.label;
       if (owned) CFRelease(name);
     }
@@ -598,7 +598,7 @@ TEST_F(PreviewReadersTest, CopyDocumentPaperName) {
                         OwnedString(c.paperName).get());
     if (c.destination) SetScaledToFit(session, 595, 842, c.destination);
     CFStringRef name = CopyDocumentPaperNameArgument(session);
-    EXPECT_EQ(Utf8(name), c.expected) << c.label;
+    EXPECT_EQ(Shown(name), c.expected) << c.label;
     if (name) CFRelease(name);
   }
   Session bare(nullptr);

@@ -14,15 +14,15 @@
 
 using controlstest::Session;
 using controlstest::TestWindow;
-using controlstest::Utf8;
 using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
 std::string ItemText(MenuRef menu, MenuItemIndex item) {
   CFStringRef text = nullptr;
   CopyMenuItemTextAsCFString(menu, item, &text);
-  std::string s = Utf8(text);
+  std::string s = Shown(text);
   if (text) CFRelease(text);
   return s;
 }
@@ -150,7 +150,7 @@ TEST(PPDControls, ChosenItemGoesIntoTheTicket) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(session.Ticket(c.keyword), c.ticket);
     EXPECT_EQ(session.Marked(c.keyword), c.marked);
-    EXPECT_EQ(Utf8(PPDUIOptionIndexToKey(option, option->currentIndex)), c.ticket);
+    EXPECT_EQ(Shown(PPDUIOptionIndexToKey(option, option->currentIndex)), c.ticket);
     DeletePPDUIOption(option);
   }
 }
@@ -270,7 +270,7 @@ TEST(PPDControls, UpdateTicketWritesAndMarks) {
   ASSERT_NE(size, nullptr);
   for (SInt32 index : {1, 2, 0}) {
     ASSERT_EQ(UpdateTicketWithPPDOption(session, size, index), 0);
-    std::string choice = Utf8(PPDUIOptionIndexToKey(size, index));
+    std::string choice = Shown(PPDUIOptionIndexToKey(size, index));
     EXPECT_EQ(session.Ticket("PageSize"), choice);
     EXPECT_EQ(session.Marked("PageSize"), choice);
   }
