@@ -4,7 +4,7 @@
 // tray, hint rules for "TrayList" fill its hint area, and every tray whose
 // media a rule takes away is marked with a warning.
 //
-// The conditions and the expression machine are the Part's own (they differ
+// The conditions and the expression machine are this dialog's own (they differ
 // from the core's: no NOT, and the second operand is kept between operators).
 #include <stdio.h>
 #include <string.h>
