@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -202,9 +201,9 @@ bool View::Read(std::string bytes, std::string *why) {
     if (!ok) return false;
     bytes_ = std::move(xml);
   }
-  // Every node starts with a '<': reserved, the vector never moves, and
-  // only the part in use is ever touched.
-  nodes_.reserve(std::count(bytes_.begin(), bytes_.end(), '<') + 1);
+  // The shortest node, "<true/>", takes 7 bytes: reserved for that many, the
+  // vector never moves, and only the part in use is ever touched.
+  nodes_.reserve(bytes_.size() / 7 + 2);
   std::vector<CFAbsoluteTime> dates;
   ViewBuilder builder(this);
   if (bytes_.empty() || !cfimpl::ScanXmlPlist(bytes_.data(), bytes_.size(), &dates, why, &builder)) {

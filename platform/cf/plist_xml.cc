@@ -185,10 +185,10 @@ class XmlScanner {
     return true;
   }
 
-  bool ReadName(std::string *name) {
+  bool ReadName(std::string_view *name) {
     size_t from = at_;
     while (at_ < s_.size() && !IsSpace(s_[at_]) && s_[at_] != '>' && s_[at_] != '/') ++at_;
-    *name = std::string(s_.substr(from, at_ - from));
+    *name = s_.substr(from, at_ - from);
     return !name->empty();
   }
 
@@ -211,11 +211,11 @@ class XmlScanner {
   }
 
   // The text of a leaf element up to its closing tag, CDATA sections kept.
-  bool LeafText(const std::string &name, std::string_view *text) {
+  bool LeafText(std::string_view name, std::string_view *text) {
     size_t from = at_;
     while (true) {
       size_t lt = s_.find('<', at_);
-      if (lt == std::string_view::npos) return Fail("<" + name + "> is not closed");
+      if (lt == std::string_view::npos) return Fail("<" + std::string(name) + "> is not closed");
       if (s_.compare(lt, 9, "<![CDATA[") == 0) {
         size_t end = s_.find("]]>", lt + 9);
         if (end == std::string_view::npos) return Fail("an unterminated CDATA section");
@@ -228,13 +228,13 @@ class XmlScanner {
         at_ = end + 3;
         continue;
       }
-      const std::string closing = "</" + name;
-      if (s_.compare(lt, closing.size(), closing) != 0)
-        return Fail("an element inside <" + name + ">");
+      if (s_.compare(lt, 2, "</") != 0 || s_.compare(lt + 2, name.size(), name) != 0)
+        return Fail("an element inside <" + std::string(name) + ">");
       *text = s_.substr(from, lt - from);
-      at_ = lt + closing.size();
+      at_ = lt + 2 + name.size();
       while (at_ < s_.size() && IsSpace(s_[at_])) ++at_;
-      if (at_ >= s_.size() || s_[at_] != '>') return Fail("a bad closing tag of <" + name + ">");
+      if (at_ >= s_.size() || s_[at_] != '>')
+        return Fail("a bad closing tag of <" + std::string(name) + ">");
       ++at_;
       return true;
     }
@@ -242,7 +242,7 @@ class XmlScanner {
 
   bool Open() {
     ++at_;
-    std::string name;
+    std::string_view name;
     if (!ReadName(&name)) return Fail("a tag without a name");
     bool selfClosing = false;
     if (!EndOfTag(&selfClosing)) return false;
@@ -265,7 +265,7 @@ class XmlScanner {
     }
     // Every other element is a value; its container must take one.
     if (top.kind == Kind::Dict) {
-      if (!top.keyPending) return Fail("a <" + name + "> without a key");
+      if (!top.keyPending) return Fail("a <" + std::string(name) + "> without a key");
       top.keyPending = false;
     } else if (top.kind != Kind::Array) {
       if (top.values) return Fail("two root objects");
@@ -285,12 +285,12 @@ class XmlScanner {
     if (name == "true" || name == "false") {
       std::string_view text;
       if (!selfClosing && !LeafText(name, &text)) return false;
-      if (!Trim(text).empty()) return Fail("text inside <" + name + ">");
+      if (!Trim(text).empty()) return Fail("text inside <" + std::string(name) + ">");
       return !sink_ || sink_->Leaf(name, text, why_);
     }
     if (name != "string" && name != "integer" && name != "real" && name != "date" &&
         name != "data")
-      return Fail("an unknown element <" + name + ">");
+      return Fail("an unknown element <" + std::string(name) + ">");
     std::string_view text;
     if (!selfClosing && !LeafText(name, &text)) return false;
     if (name == "integer" && !ValidInteger(text))
@@ -307,17 +307,18 @@ class XmlScanner {
 
   bool Close() {
     at_ += 2;
-    std::string name;
+    std::string_view name;
     if (!ReadName(&name)) return Fail("a closing tag without a name");
     while (at_ < s_.size() && IsSpace(s_[at_])) ++at_;
-    if (at_ >= s_.size() || s_[at_] != '>') return Fail("a bad closing tag </" + name + ">");
+    if (at_ >= s_.size() || s_[at_] != '>')
+      return Fail("a bad closing tag </" + std::string(name) + ">");
     ++at_;
     const Frame &top = frames_.back();
     const char *open = top.kind == Kind::Plist ? "plist"
                        : top.kind == Kind::Array ? "array"
                        : top.kind == Kind::Dict  ? "dict"
                                                  : nullptr;
-    if (!open || name != open) return Fail("an unexpected </" + name + ">");
+    if (!open || name != open) return Fail("an unexpected </" + std::string(name) + ">");
     if (top.kind == Kind::Dict && top.keyPending) return Fail("a key without a value");
     if (top.kind == Kind::Plist && top.values == 0) return Fail("no property list in the document");
     if (top.kind != Kind::Plist) {
