@@ -18,8 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-LineRunRoads gLineRunRoads;
-
 namespace {
 
 using lineruns::Candidate;
@@ -198,27 +196,13 @@ Armed ArmedFor(const LineState &state, int32_t bookletKind, int32_t borderType,
 
 
 #if defined(__GLIBC__) && defined(__SSE2__)
-struct Sse2 {
-  using Vec = __m128i;
-  static constexpr long kWidth = 16;
-  static Vec Load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const Vec *>(p)); }
-  static Vec Set1(char c) { return _mm_set1_epi8(c); }
-  static Vec Zero() { return _mm_setzero_si128(); }
-  static Vec Eq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
-  static Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
-  static Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
-  static unsigned Mask(Vec a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
-};
-
-const char *RunOfUntouchedLines(const char *p, const char *limit, unsigned armed,
-                                bool popplerArmed) {
-#if defined(TESSARO_FILTER_AVX2)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && gLineRunRoads.wideScan) {
-    return RunOfUntouchedLinesAvx2(p, limit, armed, popplerArmed);
+// A run of whole lines: into spool file A with what it tells the page store.
+void WriteRun(const char *bytes, size_t length, bool spooling) {
+  if (spooling) {
+    vWriteSpoolLines(bytes, length);
+  } else {
+    vWrappedFwrite(bytes, 1, length, kFilterOutput, false);
   }
-#endif
-  return lineruns::RunOfUntouchedLines<Sse2>(p, limit, armed, popplerArmed);
 }
 
 // A window of the input file mapped for reading, kept from one run to the
@@ -279,10 +263,10 @@ bool CopyMappedRun(FILE *input, unsigned armed, bool popplerArmed, bool spooling
   // Room for the longest line psgets gives, so that a run can always cross it.
   if (!gInputWindow.Cover(fd, info, offset, 2 * kLineBufferSize)) return false;
   const char *start = gInputWindow.base + (offset - gInputWindow.start);
-  const char *end = RunOfUntouchedLines(start, gInputWindow.base + gInputWindow.length, armed,
+  const char *end = ScanUntouchedRun(start, gInputWindow.base + gInputWindow.length, armed,
                                         popplerArmed);
   if (end == start) return false;
-  vWrappedFwrite(start, 1, static_cast<size_t>(end - start), kFilterOutput, spooling);
+  WriteRun(start, static_cast<size_t>(end - start), spooling);
   // Past the run: what follows comes through the stream again. fseeko
   // would refill the whole buffer at once; moving the descriptor and the
   // stream's record of it, with the buffer emptied, is all a seek does.
@@ -507,9 +491,9 @@ bool bCopyUntouchedLines(FILE *input, int32_t bookletKind, int32_t borderType, b
   const char *limit = input->_IO_read_end;
   const bool poppler = gFilterType == kFilterTypeUnknown;
   if (start != nullptr && start < limit) {
-    const char *end = RunOfUntouchedLines(start, limit, armed.marks, poppler);
+    const char *end = ScanUntouchedRun(start, limit, armed.marks, poppler);
     if (end > start) {
-      vWrappedFwrite(start, 1, static_cast<size_t>(end - start), kFilterOutput, spooling);
+      WriteRun(start, static_cast<size_t>(end - start), spooling);
       input->_IO_read_ptr = start + (end - start);
       return true;
     }

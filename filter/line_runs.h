@@ -13,9 +13,24 @@
 #include <stddef.h>
 #include <string.h>
 
-// The widest scan, where the processor has AVX2 (see RunOfUntouchedLines).
-const char *RunOfUntouchedLinesAvx2(const char *p, const char *limit, unsigned armed,
-                                    bool popplerArmed);
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// The end of the run of whole lines from p, before limit, that no step of
+// the dispatcher concerns (see lineruns::RunOfUntouchedLines below), with
+// `armed` the kLineMark* it looks for and popplerArmed whether poppler's
+// mark is looked for at line starts. Reads nothing at or past limit.
+const char *ScanUntouchedRun(const char *p, const char *limit, unsigned armed, bool popplerArmed);
+// The first line start in (p, limit) where "%%" or ESC begins (what the
+// page store's scan looks at once the header is over), or NULL; a '%' just
+// before limit counts.
+const char *FindMarkedLineStart(const char *p, const char *limit);
+
+// The same, 32 bytes at a time; only where the processor has AVX2.
+const char *ScanUntouchedRunAvx2(const char *p, const char *limit, unsigned armed,
+                                 bool popplerArmed);
+const char *FindMarkedLineStartAvx2(const char *p, const char *limit);
 
 namespace {
 namespace lineruns {
@@ -143,6 +158,47 @@ const char *RunOfUntouchedLines(const char *p, const char *limit, unsigned armed
   }
   return end;
 }
+
+// The first q in (p, limit) after a line end where "%%" or ESC begins, or
+// NULL; a '%' in the last byte before limit counts (the next byte is not
+// there to tell).
+template <class V>
+const char *FindMarkedLineStart(const char *p, const char *limit) {
+  using Vec = typename V::Vec;
+  constexpr long kWidth = V::kWidth;
+  const Vec lf = V::Set1('\n');
+  const Vec cr = V::Set1('\r');
+  const Vec percent = V::Set1('%');
+  const Vec escape = V::Set1('\x1b');
+  const char *q = p;
+  for (; limit - q >= kWidth + 2; q += kWidth) {
+    const Vec a = V::Load(q);
+    const Vec b = V::Load(q + 1);
+    const Vec c = V::Load(q + 2);
+    const Vec marked = V::Or(V::And(V::Eq(b, percent), V::Eq(c, percent)), V::Eq(b, escape));
+    const unsigned hits = V::Mask(V::And(V::Or(V::Eq(a, lf), V::Eq(a, cr)), marked));
+    if (hits != 0) return q + __builtin_ctz(hits) + 1;
+  }
+  for (; limit - q >= 2; ++q) {
+    if (q[0] != '\n' && q[0] != '\r') continue;
+    if (q[1] == '\x1b' || (q[1] == '%' && (limit - q == 2 || q[2] == '%'))) return q + 1;
+  }
+  return nullptr;
+}
+
+#ifdef __SSE2__
+struct Sse2 {
+  using Vec = __m128i;
+  static constexpr long kWidth = 16;
+  static Vec Load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const Vec *>(p)); }
+  static Vec Set1(char c) { return _mm_set1_epi8(c); }
+  static Vec Zero() { return _mm_setzero_si128(); }
+  static Vec Eq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+  static Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
+  static Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
+  static unsigned Mask(Vec a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
+};
+#endif
 
 }  // namespace lineruns
 }  // namespace

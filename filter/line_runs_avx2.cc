@@ -21,8 +21,12 @@ struct Avx2 {
 
 }  // namespace
 
-const char *RunOfUntouchedLinesAvx2(const char *p, const char *limit, unsigned armed,
-                                    bool popplerArmed) {
+const char *ScanUntouchedRunAvx2(const char *p, const char *limit, unsigned armed,
+                                 bool popplerArmed) {
   return lineruns::RunOfUntouchedLines<Avx2>(p, limit, armed, popplerArmed);
+}
+
+const char *FindMarkedLineStartAvx2(const char *p, const char *limit) {
+  return lineruns::FindMarkedLineStart<Avx2>(p, limit);
 }
 #endif
