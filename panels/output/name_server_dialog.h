@@ -77,7 +77,7 @@ class NameServerDlg1M : public NameServerDlg, public TSAsPopupDialog {
   std::vector<std::pair<int, CFStringRef>> mCheckedFields() const;
   // Appends one summary line when both label and value exist.
   void mAddLine(CFMutableArrayRef labels, CFMutableArrayRef values, const char *name, CFStringRef value, int indent);
-  // The login lines after the public-user line (Part of 1M and 3M alike).
+  // The login lines after the public-user line (the same in 1M and 3M).
   void mLoginSummary(CFMutableArrayRef labels, CFMutableArrayRef values, int indent);
   const std::string &BaseName() const override;
 

@@ -1,6 +1,7 @@
 // The Output dialogs' common pattern.
 #include "output_dialog.h"
 
+#include "cf_ref.h"
 #include "core/pde_core.h"
 #include "framework/ts_functions.h"
 #include "store/store.h"
@@ -8,8 +9,6 @@
 using namespace appkit;
 
 namespace {
-
-std::string Utf8(CFStringRef s) { return TSCopyUTF8(s); }
 
 // A new CF string of a field's text; the local copy is wiped.
 CFStringRef CopyFieldText(TextField *field) {
@@ -55,7 +54,7 @@ void UtilOutput_loadDictEditText(TSView *view, TSDictionaryRef container, CFStri
     return;
   CFStringRef clear = view->SpDecode(key, static_cast<CFStringRef>(stored));
   if (!clear) return;
-  std::string text = Utf8(clear);
+  std::string text = tessaro::ToUTF8(clear);
   field->SetStringValue(text);
   WipeString(&text);
   CFRelease(clear);

@@ -43,7 +43,7 @@ class OutputSubWindow : public TSSubWindow {
   virtual int mBlock() const = 0;
   // The edit fields checked on OK, in order: ID and label key.
   virtual std::vector<std::pair<int, CFStringRef>> mValidatedEdits() const { return {}; }
-  // End editing before the checks (the Part of the dialog says).
+  // Whether OK ends editing before the checks (most dialogs do).
   virtual bool mEndsEditingOnOK() const { return true; }
   // The IDs of the save and don't-show switches (0 when none).
   virtual int mSaveID() const { return 0; }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cf_ref.h"
 #include "core/pde_core.h"
 #include "device/device_address.h"
 #include "device/mib_tables.h"
@@ -28,10 +29,11 @@ SInt32 Read(PMPrintSession session, SInt32 type, const char *oid, void *out, siz
   return (reader ? reader : DeviceRead)(session, type, oid, out, outSize, waitStatus);
 }
 
-std::string Utf8(CFStringRef s) {
+// A choice as the trace shows it.
+std::string TraceText(CFStringRef s) {
   if (!s) return "(null)";
-  char buffer[1024];
-  return CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : "?";
+  std::string text;
+  return tessaro::ToUTF8(s, &text) ? text : "?";
 }
 
 // The five values of one record: the loop-back values, or one GET per
@@ -189,10 +191,10 @@ Boolean TrUtilFindOptionKey(const TrayAttrSpec *desc, SInt32 mediaType, SInt32 m
     } else {
       choice = nullptr;
     }
-    if (trace) Logging("[Tray-Mib-Debug]found %s(MatchNum = %d)\n", Utf8(choice).c_str(), score);
+    if (trace) Logging("[Tray-Mib-Debug]found %s(MatchNum = %d)\n", TraceText(choice).c_str(), score);
   }
   if (choiceOut) *choiceOut = choice;
-  if (trace) Logging("[Tray-Mib-Debug]----------found Option >>>%s<<<----------\n", Utf8(choice).c_str());
+  if (trace) Logging("[Tray-Mib-Debug]----------found Option >>>%s<<<----------\n", TraceText(choice).c_str());
   return found;
 }
 

@@ -4,7 +4,7 @@
 // tray, hint rules for "TrayList" fill its hint area, and every tray whose
 // media a rule takes away is marked with a warning.
 //
-// The conditions and the expression machine are the Part's own (they differ
+// The conditions and the expression machine are this dialog's own (they differ
 // from the core's: no NOT, and the second operand is kept between operators).
 #include <stdio.h>
 #include <string.h>
@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "cf_ref.h"
 #include "controls/control_utils.h"
 #include "controls/option_readers.h"
 #include "controls/ppd_ui_option.h"
 #include "core/nib_helpers.h"
-#include "panelkit/summary_text.h"
 #include "pane_support.h"
+#include "panelkit/summary_text.h"
 #include "ruleeval/ppd_constraints.h"
 #include "ruleeval/rule_actions.h"
 #include "store/preference_lists.h"
@@ -45,12 +46,7 @@ CFStringRef NewString(const char *text) {
   return text ? CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8) : nullptr;
 }
 
-std::string Utf8(CFStringRef s) {
-  char buffer[512];
-  return s && CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : std::string();
-}
-
-bool Same(CFStringRef value, const char *text) { return value && text && Utf8(value) == text; }
+bool Same(CFStringRef value, const char *text) { return value && text && tessaro::ToUTF8(value) == text; }
 
 ppd_file_t *PPDOf(PMPrintSession session) {
   ppd_file_t *ppd = nullptr;

@@ -2,12 +2,13 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "carbon.h"
+#include "cf_ref.h"
+#include "core/pde_core.h"
 #include "framework/ts_framework.h"
 #include "framework/ts_functions.h"
 #include "framework/ts_internal.h"
 #include "paths.h"
-#include "carbon.h"
-#include "core/pde_core.h"
 #include "store/store.h"
 
 using namespace appkit;
@@ -18,8 +19,6 @@ namespace {
 constexpr OSType kOutputIconCreator = TESSARO_FOURCC('T', 'S', 'O', 'p');
 
 TSControlData *Row(PDEControlData *record) { return tsfw::RowOf(record); }
-
-using tsfw::Utf8;
 
 void Refresh(PDEControlData *record) {
   if (record) tsfw::ReadRow(Row(record));
@@ -204,8 +203,8 @@ CGImageRef GetIconRefArgument(CFStringRef name, CFStringRef folder, CFStringRef 
   if (!name) return nullptr;
   CFStringRef iconFolder = PDECoreCopyIconDirectoryPathString();
   if (!iconFolder) return nullptr;
-  std::string file = Utf8(name);
-  std::string path = Utf8(iconFolder) + "/" + TSCopyUTF8(folder) + TSCopyUTF8(subfolder) + file;
+  std::string file = tessaro::ToUTF8(name);
+  std::string path = tessaro::ToUTF8(iconFolder) + "/" + TSCopyUTF8(folder) + TSCopyUTF8(subfolder) + file;
   CFRelease(iconFolder);
   if (file.empty() || file.find('/') != std::string::npos || file.find("..") != std::string::npos) return nullptr;
   if (file.find('.') == std::string::npos) path += ".icns";
@@ -235,7 +234,7 @@ TSWaitRef WaitMessageStart(TSView *dialog, appkit::WaitWindow *waitWindow, int f
   CFBundleRef bundle = tsfw::PanelBundle();
   CFStringRef message =
       bundle ? CFBundleCopyLocalizedString(bundle, CFSTR("WaitMessage"), CFSTR("WaitMessage"), CFSTR("Localizable")) : nullptr;
-  waitWindow->Start(dialog ? dialog->GetWindow() : nullptr, message ? tsfw::Utf8(message) : "WaitMessage");
+  waitWindow->Start(dialog ? dialog->GetWindow() : nullptr, message ? tessaro::ToUTF8(message) : "WaitMessage");
   if (message) CFRelease(message);
   return h;
 }
@@ -254,9 +253,7 @@ CFDictionaryRef MyPListCreateCustomInfoDictionary(CFStringRef jobTicketKey, CFSt
 
 // ---- Helpers ----------------------------------------------------------------------------
 
-std::string TSCopyUTF8(CFStringRef text) {
-  return text && CFGetTypeID(text) == CFStringGetTypeID() ? tsfw::Utf8(text) : std::string();
-}
+std::string TSCopyUTF8(CFStringRef text) { return tessaro::ToUTF8(text); }
 
 void CoArrayAddObject(CFMutableArrayRef array, CFTypeRef object) {
   if (array && object) CFArrayAppendValue(array, object);
@@ -297,7 +294,7 @@ int MyShowSimpleAlertArgument(int kind, CFStringRef messageKey, int, TSSessionRe
   CFBundleRef bundle = tsfw::PanelBundle();
   CFStringRef text = bundle && messageKey ? CFBundleCopyLocalizedString(bundle, messageKey, messageKey, CFSTR("Localizable"))
                                           : (messageKey ? static_cast<CFStringRef>(CFRetain(messageKey)) : nullptr);
-  alert.SetMessageText(Utf8(text));
+  alert.SetMessageText(tessaro::ToUTF8(text));
   if (text) CFRelease(text);
   alert.AddButtonWithTitle("OK");
   return alert.RunModal() == kAlertFirstButtonReturn ? 1 : 2;

@@ -28,8 +28,7 @@ struct TSControlTable {
 };
 
 namespace tsfw {
-// UTF-8 of a CF string ("" for NULL); a new CF string from UTF-8 (never NULL).
-std::string Utf8(CFStringRef s);
+// A new CF string from UTF-8 (never NULL).
 CFStringRef NewString(const std::string &utf8);
 // The control into its record, and the record into its control.
 void ReadRow(TSControlData *row);

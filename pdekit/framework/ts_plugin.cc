@@ -3,6 +3,7 @@
 // dialog, and the print dialog's protocol.
 #include <cstring>
 
+#include "cf_ref.h"
 #include "core/pde_core.h"
 #include "framework/ts_framework.h"
 #include "framework/ts_functions.h"
@@ -16,15 +17,6 @@ namespace tsfw {
 namespace {
 CFBundleRef gPanelBundle = nullptr;
 }
-std::string Utf8(CFStringRef s) {
-  std::string out;
-  if (!s) return out;
-  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
-  out.assign(static_cast<size_t>(size), '\0');
-  if (!CFStringGetCString(s, &out[0], size, kCFStringEncodingUTF8)) return std::string();
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
 CFStringRef NewString(const std::string &utf8) {
   CFStringRef s = CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(utf8.data()),
                                           static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false);
@@ -35,8 +27,6 @@ void SetPanelBundle(CFBundleRef bundle) { gPanelBundle = bundle; }
 }  // namespace tsfw
 
 namespace {
-
-using tsfw::Utf8;
 
 bool Same(CFStringRef a, CFStringRef b) {
   if (!a || !b) return a == b;
@@ -77,11 +67,13 @@ bool TSPlugin::Start(CFBundleRef bundle, TSSessionRef session, std::string *erro
   bundle_ = bundle;
   session_ = session;
   core_ = PDECoreCreateSessionContext(CMPluginName(), session);
-  if (!core_) return fail("the model package does not enable the panel \"" + Utf8(CMPluginName()) + "\" for this printer");
+  if (!core_)
+    return fail("the model package does not enable the panel \"" + tessaro::ToUTF8(CMPluginName()) +
+                "\" for this printer");
 
   NibContents contents;
   std::string nibError;
-  if (!LoadNib(bundle, Utf8(CMNibName()), this, &contents, &nibError)) return fail(nibError);
+  if (!LoadNib(bundle, tessaro::ToUTF8(CMNibName()), this, &contents, &nibError)) return fail(nibError);
   for (auto &[name, object] : contents.objects) owned_.push_back(std::move(object));
 
   CMDefinePaneKind();
@@ -115,8 +107,8 @@ bool TSPlugin::Start(CFBundleRef bundle, TSSessionRef session, std::string *erro
     // A variant the panel has but the nib leaves out is absent (its outlet
     // is nil); one the panel does not have at all is an error in the list.
     if (named && !known && problem.empty())
-      problem = "the customization list names the variant \"" + Utf8(named) + "\" of \"" + Utf8(row.kind) +
-                "\", which the panel does not have";
+      problem = "the customization list names the variant \"" + tessaro::ToUTF8(named) + "\" of \"" +
+                tessaro::ToUTF8(row.kind) + "\", which the panel does not have";
     if (pick) inUse_.push_back(*pick);
   }
   if (output) CFRelease(output);
@@ -190,8 +182,8 @@ void TSPlugin::Stop() {
   core_ = nullptr;
 }
 
-std::string TSPlugin::PanelName() { return Utf8(CMPluginName()); }
-std::string TSPlugin::PanelKind() { return Utf8(CMPanelKind()); }
+std::string TSPlugin::PanelName() { return tessaro::ToUTF8(CMPluginName()); }
+std::string TSPlugin::PanelKind() { return tessaro::ToUTF8(CMPanelKind()); }
 
 View *TSPlugin::PanelView() {
   TSView *pane = MainPane();
@@ -203,7 +195,7 @@ std::vector<std::string> TSPlugin::SupportedPPDOptionKeys() {
   CFMutableArrayRef array = CMSupportedPPDOptionKeys();
   if (!array) return keys;
   for (CFIndex i = 0; i < CFArrayGetCount(array); ++i)
-    keys.push_back(Utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(array, i))));
+    keys.push_back(tessaro::ToUTF8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(array, i))));
   CFRelease(array);
   return keys;
 }
@@ -281,8 +273,8 @@ std::vector<std::pair<std::string, std::string>> TSPlugin::Summary() {
   for (const PaneTableEntry &row : inUse_)
     if (row.type == kPaneTypePane) TSBuildSummary(row.outlet, labels, values, NO);
   for (CFIndex i = 0; i < CFArrayGetCount(labels) && i < CFArrayGetCount(values); ++i)
-    lines.emplace_back(Utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(labels, i))),
-                       Utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(values, i))));
+    lines.emplace_back(tessaro::ToUTF8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(labels, i))),
+                       tessaro::ToUTF8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(values, i))));
   CFRelease(labels);
   CFRelease(values);
   return lines;
@@ -323,7 +315,7 @@ std::vector<pdehost::CocoaPanel *> TSMainPlugIn::PanelsForType(const std::string
   error_.clear();
   if (type != pdehost::kPDEPrinterType || !host.session) return {};
   TSRegisterFrameworkClasses();
-  std::string pluginName = Utf8(CMPluginName()), viewName = Utf8(CMCommViewName());
+  std::string pluginName = tessaro::ToUTF8(CMPluginName()), viewName = tessaro::ToUTF8(CMCommViewName());
   std::unique_ptr<Object> plugin = ClassRegistry::Create(pluginName);
   auto *typed = dynamic_cast<TSPlugin *>(plugin.get());
   if (!typed || !plugin->IsKindOfClass(TSRuntimeName("TSPlugin"))) {
@@ -368,8 +360,8 @@ void TSOutlineView::Reset() {
     CFMutableArrayRef values = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
     g.window->summary(labels, values, YES);
     for (CFIndex i = 0; i < CFArrayGetCount(labels) && i < CFArrayGetCount(values); ++i)
-      g.lines.push_back(Line{Utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(labels, i))),
-                             Utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(values, i)))});
+      g.lines.push_back(Line{tessaro::ToUTF8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(labels, i))),
+                             tessaro::ToUTF8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(values, i)))});
     CFRelease(labels);
     CFRelease(values);
   }
@@ -434,7 +426,7 @@ std::string TSOutlineView::ObjectValue(OutlineView *, const TableColumn &column,
     if (item == &g)
       return column.identifier == "value" ? ""
              : g.window->GetWindow() && !g.window->GetWindow()->Title().empty() ? g.window->GetWindow()->Title()
-                                                                               : Utf8(g.window->Kind());
+                                                                               : tessaro::ToUTF8(g.window->Kind());
     for (Line &l : g.lines)
       if (item == &l) return column.identifier == "value" ? l.value : l.label;
   }

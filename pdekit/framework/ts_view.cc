@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "cf_ref.h"
 #include "framework/ts_framework.h"
 #include "framework/ts_functions.h"
 #include "framework/ts_internal.h"
@@ -18,8 +19,6 @@ namespace {
 using namespace appkit;
 
 constexpr OSType kCheckBox = 'cbox', kPopUp = 'popb', kRadioGroup = 'rgrp', kEditText = 'eutx';
-
-using tsfw::Utf8;
 
 using tsfw::NewString;
 
@@ -77,7 +76,7 @@ void WriteRow(TSControlData *row) {
       break;
     case kEditText:
       if (auto *f = dynamic_cast<TextField *>(row->control)) {
-        std::string text = Utf8(d.text);
+        std::string text = tessaro::ToUTF8(d.text);
         f->SetStringValue(text);
         WipeString(&text);
       }
@@ -105,7 +104,7 @@ void FillPopUp(TSControlData *row) {
       p->AddSeparator();
       continue;
     }
-    p->AddItem(Utf8(PPDUIOptionIndexToAlias(row->data.option, i)));
+    p->AddItem(tessaro::ToUTF8(PPDUIOptionIndexToAlias(row->data.option, i)));
   }
 }
 
@@ -207,11 +206,11 @@ namespace {
 TSControlData *RowOfKey(TSControlTableRef table, const char *key) {
   if (!table || !key || !*key) return nullptr;
   for (auto &row : table->rows)
-    if (row->key && Utf8(row->key) == key) return row.get();
+    if (row->key && tessaro::ToUTF8(row->key) == key) return row.get();
   return nullptr;
 }
 
-bool SameText(CFStringRef value, const char *text) { return value && Utf8(value) == text; }
+bool SameText(CFStringRef value, const char *text) { return value && tessaro::ToUTF8(value) == text; }
 
 // A condition of a compiled rule. With a value it compares the view's
 // control of that key (a check box 0 or 1, a pop-up or radio group its
@@ -498,10 +497,10 @@ CFDictionaryRef TSView::SpGetDialogDictOfPlist() {
 
 int TSView::SpShowAlertAndSetAppDelegate(CFStringRef message, CFStringRef informativeText, CFStringRef cancelString) {
   Alert alert;
-  alert.SetMessageText(Utf8(message));
-  alert.SetInformativeText(Utf8(informativeText));
-  alert.AddButtonWithTitle(Utf8(SpLocalizedString(CFSTR("OK"))));
-  if (cancelString) alert.AddButtonWithTitle(Utf8(cancelString));
+  alert.SetMessageText(tessaro::ToUTF8(message));
+  alert.SetInformativeText(tessaro::ToUTF8(informativeText));
+  alert.AddButtonWithTitle(tessaro::ToUTF8(SpLocalizedString(CFSTR("OK"))));
+  if (cancelString) alert.AddButtonWithTitle(tessaro::ToUTF8(cancelString));
   return alert.RunModal() == kAlertFirstButtonReturn ? 1 : 2;
 }
 

@@ -54,7 +54,7 @@ TEST_F(AgentTest, ReadsTheThreeValueForms) {
   EXPECT_EQ(text[0], '\0');
   // The address stays cached for the dialog.
   EXPECT_EQ(context->connectionType, kConnectionLpd);
-  EXPECT_EQ(devicetest::Utf8(context->deviceAddress), agent);
+  EXPECT_EQ(devicetest::Shown(context->deviceAddress), agent);
 }
 
 // The agent refuses the missing object and the tool asks again without it;
@@ -116,7 +116,7 @@ TEST_F(AgentTest, RefusalsKeepTheBufferAndTheAddress) {
     std::memset(buffer, 0xC3, sizeof buffer);
     EXPECT_EQ(Read(c.object, c.type, buffer, sizeof buffer), c.expected);
     for (unsigned char b : buffer) ASSERT_EQ(b, 0xC3);
-    EXPECT_EQ(devicetest::Utf8(context->deviceAddress), agent);
+    EXPECT_EQ(devicetest::Shown(context->deviceAddress), agent);
   }
 }
 

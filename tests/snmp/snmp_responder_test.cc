@@ -377,7 +377,7 @@ TEST_F(ResponderTest, DeviceURIFormsReachTheirAddress) {
     EXPECT_EQ(PDECoreGetMibValue(context, kMibValueInteger, kOid, &value, sizeof value, nullptr), kSnmpQueryDone);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(context->connectionType, c.uri.rfind("mdns://", 0) == 0 ? kConnectionBonjour : kConnectionLpd);
-    EXPECT_EQ(devicetest::Utf8(context->deviceAddress), c.cached);
+    EXPECT_EQ(devicetest::Shown(context->deviceAddress), c.cached);
     EXPECT_TRUE(PDECoreCheckIPAddress(session));
   }
   // The given-address path strips a trailing colon too.
@@ -435,10 +435,10 @@ TEST_F(ResponderTest, NoAnswerOrCancelDropsTheAddressCacheAndOtherResultsKeepIt)
       EXPECT_EQ(PDECoreGetMibValue(context, kMibValueInteger, kOid, &value, sizeof value, nullptr), kSnmpQueryDone);
       EXPECT_EQ(value, 21);
       EXPECT_EQ(good.requests().size(), goodBefore + 1);
-      EXPECT_EQ(devicetest::Utf8(context->deviceAddress), good.address());
+      EXPECT_EQ(devicetest::Shown(context->deviceAddress), good.address());
     } else {
       EXPECT_EQ(context->connectionType, kConnectionLpd);
-      EXPECT_EQ(devicetest::Utf8(context->deviceAddress), other.address());
+      EXPECT_EQ(devicetest::Shown(context->deviceAddress), other.address());
     }
   }
 }

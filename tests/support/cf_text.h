@@ -16,6 +16,10 @@ namespace tessaro::testsupport {
 inline CFRef<CFStringRef> OwnedString(const std::string &utf8) {
   return CFRef<CFStringRef>::Adopt(CFStringCreateWithCString(nullptr, utf8.c_str(), kCFStringEncodingUTF8));
 }
+// NULL gives an empty owner, for tables whose cases pass NULL on.
+inline CFRef<CFStringRef> OwnedString(const char *utf8) {
+  return utf8 ? OwnedString(std::string(utf8)) : CFRef<CFStringRef>();
+}
 
 // Takes over a string a Create or Copy call returned.
 inline CFRef<CFStringRef> AdoptString(CFStringRef owned) { return CFRef<CFStringRef>::Adopt(owned); }

@@ -180,7 +180,7 @@ TEST_F(AdminAgainstThePeer, OKStoresANewLoginScreenOnlyWhenTheDeviceRenewedIt) {
   UInt32 flag = 0;
   EXPECT_TRUE(LoadCustomLinkAPIFlag(s->session, &flag));
   EXPECT_EQ(flag, 7u);
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(list, CFSTR("NameServerEnable"))), "True");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(list, CFSTR("NameServerEnable"))), "True");
   CFRelease(list);
   std::vector<std::string> seen = Requests();
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "AppReqGetMiddleServerSetting"), 1);
@@ -245,7 +245,7 @@ TEST_F(AdminAgainstThePeer, ADeviceThatBreaksOffLeavesTheDialogWithoutItsDeviceF
   EXPECT_TRUE(user.AlertsSeen().empty());
   CFDictionaryRef list = AdminList();
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(list, CFSTR("NameServerEnable"))), "True");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(list, CFSTR("NameServerEnable"))), "True");
   EXPECT_EQ(CFDictionaryGetValue(list, CFSTR("IntermediateData")), nullptr);
   CFRelease(list);
 }

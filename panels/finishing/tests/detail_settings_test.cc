@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cf_ref.h"
 #include "core/nib_helpers.h"
 #include "core/pde_core.h"
 #include "detail_settings.h"
@@ -20,7 +21,7 @@
 #include "pde.h"
 #include "scripted_user.h"
 #include "store/store_context.h"
-#include "cf_ref.h"
+#include "support/cf_text.h"
 #include "support/core_panel.h"
 #include "support/private_machine.h"
 
@@ -31,7 +32,7 @@ namespace {
 
 constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
 
-std::string Utf8(CFStringRef s) { return s ? tessaro::ToUTF8(s) : "<NULL>"; }
+using tessaro::testsupport::Shown;
 
 CFStringRef NewString(const std::string &utf8) {
   return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
@@ -213,7 +214,7 @@ class Detail : public ::testing::Test {
   static std::string Cell(ControlRef browser, DataBrowserItemID id, DataBrowserPropertyID property) {
     CFStringRef text = nullptr;
     OSStatus status = TessaroDataBrowserCopyCellText(browser, id, property, &text);
-    std::string s = status != 0 ? "<" + std::to_string(status) + ">" : Utf8(text);
+    std::string s = status != 0 ? "<" + std::to_string(status) + ">" : Shown(text);
     if (text) CFRelease(text);
     return s;
   }

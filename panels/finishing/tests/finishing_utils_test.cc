@@ -13,22 +13,23 @@
 #include <sstream>
 #include <string>
 
+#include "cf_ref.h"
 #include "core/pde_core.h"
 #include "finishing_utils.h"
 #include "pde.h"
 #include "scripted_user.h"
 #include "store/ticket_access.h"
+#include "support/cf_text.h"
 #include "support/core_panel.h"
 #include "support/print_session.h"
 #include "support/private_machine.h"
-#include "cf_ref.h"
 
 namespace {
 
 constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
 constexpr SInt32 kFieldID = 5103;
 
-std::string Utf8(CFStringRef s) { return s ? tessaro::ToUTF8(s) : "<NULL>"; }
+using tessaro::testsupport::Shown;
 
 CFStringRef NewString(const std::string &utf8) {
   return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
@@ -148,7 +149,7 @@ class Field {
   tessaro::carbon::Window user() const { return tessaro::carbon::Window(window_, kSignature); }
   PDEControlData *record() { return &record_; }
   std::string FieldText() const { return user().Text(kFieldID); }
-  std::string RecordText() const { return Utf8(record_.text); }
+  std::string RecordText() const { return Shown(record_.text); }
 
  private:
   static OSStatus Changed(void *, WindowRef, PDEControlData *record, EventRef, SInt32) {
@@ -250,7 +251,7 @@ TEST_P(LengthEntry, CheckFieldAndStoredValue) {
   if (c.stored) {
     auto stored = tessaro::CFRef<CFStringRef>::Adopt(
         convertImageShiftValue(field.record()->text, nullptr, nullptr, nullptr, nullptr));
-    EXPECT_EQ(Utf8(stored.get()), c.stored);
+    EXPECT_EQ(Shown(stored.get()), c.stored);
   }
 }
 
@@ -281,9 +282,9 @@ TEST(LengthStorage, EveryEntryReadsBack) {
           convertImageShiftValue(text.get(), CFSTR("Down"), nullptr, nullptr, nullptr));
       auto up = tessaro::CFRef<CFStringRef>::Adopt(
           convertImageShiftValue(text.get(), CFSTR("Up"), nullptr, nullptr, nullptr));
-      const long stored = std::strtol(Utf8(down.get()).c_str(), nullptr, 10);
+      const long stored = std::strtol(Shown(down.get()).c_str(), nullptr, 10);
       EXPECT_LE(std::fabs(stored - i * m.perStep), 0.5 + 1e-9) << typed;
-      EXPECT_EQ(Utf8(up.get()), stored == 0 ? "0" : std::to_string(-stored)) << typed;
+      EXPECT_EQ(Shown(up.get()), stored == 0 ? "0" : std::to_string(-stored)) << typed;
       char back[32];
       std::snprintf(back, sizeof back, m.format, m.metric ? stored / 10.0 : stored / 10.0 / 25.4);
       EXPECT_STREQ(back, typed) << "stored " << stored;
@@ -388,9 +389,9 @@ class BackAuto : public ::testing::Test {
 TEST_F(BackAuto, ReadsBothListsAndOwnsWhatItKeeps) {
   // The section is gone: what the record keeps must still be readable.
   EXPECT_TRUE(record_.present);
-  EXPECT_EQ(Utf8(record_.bindingKey), "Binding");
+  EXPECT_EQ(Shown(record_.bindingKey), "Binding");
   ASSERT_EQ(record_.udCount, 5);
-  EXPECT_EQ(Utf8(record_.udItems[0].key), "TopBinding");
+  EXPECT_EQ(Shown(record_.udItems[0].key), "TopBinding");
   EXPECT_TRUE(record_.udItems[0].reverse);
   EXPECT_EQ(record_.udItems[2].key, nullptr);  // not a dictionary: empty entry
   EXPECT_FALSE(record_.udItems[2].reverse);
@@ -437,14 +438,14 @@ TEST_P(Reverse, IsBackAutoAndMirroredDirection) {
   const char *mirrored[] = {"Down", "Up", "Right", "Left", "up", "Centre"};
   for (size_t i = 0; i < 6; ++i) {
     auto d = tessaro::CFRef<CFStringRef>::Adopt(NewString(from[i]));
-    EXPECT_EQ(Utf8(convertImageShiftRadioValue(d.get(), session, &record_, key.get())),
+    EXPECT_EQ(Shown(convertImageShiftRadioValue(d.get(), session, &record_, key.get())),
               c.reversed ? mirrored[i] : from[i]);
   }
   // The stored back value: 2.5 mm up is -25, mirrored 25.
   Measuring measuring(true);
   auto v = tessaro::CFRef<CFStringRef>::Adopt(
       convertImageShiftValue(CFSTR("2.5"), ud ? CFSTR("Up") : CFSTR("Left"), session, &record_, key.get()));
-  EXPECT_EQ(Utf8(v.get()), c.reversed ? "25" : "-25");
+  EXPECT_EQ(Shown(v.get()), c.reversed ? "25" : "-25");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Reverse, ::testing::ValuesIn(kReverse), [](const auto &info) {
@@ -529,7 +530,7 @@ TEST_P(ShiftValue, Stored) {
   auto direction = tessaro::CFRef<CFStringRef>::Adopt(c.direction ? NewString(c.direction) : nullptr);
   auto stored = tessaro::CFRef<CFStringRef>::Adopt(
       convertImageShiftValue(text.get(), direction.get(), nullptr, nullptr, CFSTR("FrontUDShift")));
-  EXPECT_EQ(Utf8(stored.get()), c.stored);
+  EXPECT_EQ(Shown(stored.get()), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShiftValue, ::testing::ValuesIn(kShifts), [](const auto &info) {
@@ -543,7 +544,7 @@ TEST(ShiftValueText, UnreadableTextComesBackAsACopy) {
   auto text = tessaro::CFRef<CFStringRef>::Adopt(NewString(longText));
   auto stored =
       tessaro::CFRef<CFStringRef>::Adopt(convertImageShiftValue(text.get(), CFSTR("Up"), nullptr, nullptr, nullptr));
-  EXPECT_EQ(Utf8(stored.get()), longText);
+  EXPECT_EQ(Shown(stored.get()), longText);
 }
 
 // ---- Print position ------------------------------------------------------------------------------

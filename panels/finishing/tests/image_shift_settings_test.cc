@@ -21,18 +21,12 @@
 #include "store/preference_lists.h"
 #include "store/store_context.h"
 #include "store/ticket_access.h"
+#include "support/cf_text.h"
 #include "support/private_machine.h"
 
 namespace {
 
-std::string Utf8(CFTypeRef value) {
-  if (value == nullptr) return "<none>";
-  if (CFGetTypeID(value) != CFStringGetTypeID()) return "<not a string>";
-  char buf[4096];
-  if (!CFStringGetCString(static_cast<CFStringRef>(value), buf, sizeof buf, kCFStringEncodingUTF8))
-    return "<unconvertible>";
-  return buf;
-}
+using tessaro::testsupport::Shown;
 
 CFStringRef NewString(const std::string &s) {
   return CFStringCreateWithCString(kCFAllocatorDefault, s.c_str(), kCFStringEncodingUTF8);
@@ -224,9 +218,9 @@ class ImageShift : public ::testing::Test {
     auto v = tessaro::CFRef<CFTypeRef>::Adopt(NewString(value));
     PDEControlDataSetPPDValueString(&d->records[slot], (CFStringRef)v.get());
   }
-  static std::string Text(ImageShiftDlgData *d, SInt32 slot) { return Utf8(d->records[slot].text); }
+  static std::string Text(ImageShiftDlgData *d, SInt32 slot) { return Shown(d->records[slot].text, "<none>"); }
   static std::string Choice(ImageShiftDlgData *d, SInt32 slot) {
-    return Utf8(PDEControlDataGetPPDValueString(&d->records[slot]));
+    return Shown(PDEControlDataGetPPDValueString(&d->records[slot]), "<none>");
   }
   static CFTypeRef Get(CFDictionaryRef dict, const char *key) {
     auto k = tessaro::CFRef<CFTypeRef>::Adopt(NewString(key));
@@ -235,11 +229,11 @@ class ImageShift : public ::testing::Test {
   // The stored text after decoding ("<none>" when absent).
   std::string Decoded(CFDictionaryRef dict, const char *key) {
     CFTypeRef v = Get(dict, key);
-    if (v == nullptr || CFGetTypeID(v) != CFStringGetTypeID()) return Utf8(v);
+    if (v == nullptr || CFGetTypeID(v) != CFStringGetTypeID()) return Shown(v, "<none>");
     auto k = tessaro::CFRef<CFTypeRef>::Adopt(NewString(key));
     auto d =
         tessaro::CFRef<CFTypeRef>::Adopt(MyCreateCopyKeyValueArgument((CFStringRef)k.get(), (CFStringRef)v, session_));
-    return Utf8(d.get());
+    return Shown(d.get(), "<none>");
   }
 
   std::string base_, plists_;
@@ -387,7 +381,7 @@ TEST_P(Distances, StoredCompanionAndReadBack) {
   std::string name;
   for (const ControlTableRow &row : kImageShift1MControlTable)
     if (row.recordOffset == (SInt32)(offsetof(ImageShiftDlgData, records) + c.textSlot * sizeof(PDEControlData)))
-      name = Utf8(row.key);
+      name = Shown(row.key, "<none>");
   ASSERT_FALSE(name.empty());
 
   auto ticket = tessaro::CFRef<CFTypeRef>::Adopt(NewDict());
@@ -395,7 +389,7 @@ TEST_P(Distances, StoredCompanionAndReadBack) {
   ASSERT_EQ(ImageShift1MDlgSaveData(d, nullptr, dict, 1), 0);
   EXPECT_EQ(Decoded(dict, name.c_str()), c.stored);
   EXPECT_EQ(Decoded(dict, (name + "_2").c_str()), c.companion);
-  EXPECT_EQ(Utf8(Get(dict, "ShiftSettings")), "Printer");
+  EXPECT_EQ(Shown(Get(dict, "ShiftSettings"), "<none>"), "Printer");
 
   Set(d, c.textSlot, "9.9");
   ASSERT_EQ(ImageShift1MDlgLoadData(d, nullptr, dict, 1), 0);
@@ -424,12 +418,12 @@ TEST_F(ImageShift, EnciphersOnlyTheModelsTargets) {
   auto dict = (CFMutableDictionaryRef)ticket.get();
   ASSERT_EQ(ImageShift1MDlgSaveData(d, nullptr, dict, 1), 0);
   // Not a target: the hexadecimal of the text.
-  EXPECT_EQ(Utf8(Get(dict, "FrontLRValue")), Hex("45"));
-  EXPECT_EQ(Utf8(Get(dict, "FrontLRValue_2")), Hex("45"));
+  EXPECT_EQ(Shown(Get(dict, "FrontLRValue"), "<none>"), Hex("45"));
+  EXPECT_EQ(Shown(Get(dict, "FrontLRValue_2"), "<none>"), Hex("45"));
   // Targets: enciphered, and they read back.
   for (const char *key : {"FrontUDValue", "FrontUDValue_2"}) {
     SCOPED_TRACE(key);
-    const std::string stored = Utf8(Get(dict, key));
+    const std::string stored = Shown(Get(dict, key), "<none>");
     EXPECT_NE(stored, Hex("45"));
     EXPECT_GE(stored.size(), 32u);
     EXPECT_EQ(Decoded(dict, key), "45");
@@ -503,10 +497,10 @@ TEST_F(ImageShift, UserListFollowsTheSaveSwitch) {
 
   d->records[kImageShiftSaveSettings].value = 0;
   ASSERT_EQ(ImageShift1MDlgSaveData(d, nullptr, user, 2), 0);
-  EXPECT_EQ(Utf8(Get(user, "FrontUDValue")), "<none>");
-  EXPECT_EQ(Utf8(Get(user, "ShiftSettings")), "<none>");
-  EXPECT_EQ(Utf8(Get(user, "BackUDValue_2")), "3131");  // earlier companions stay
-  EXPECT_EQ(Utf8(Get(user, "Other")), "kept");
+  EXPECT_EQ(Shown(Get(user, "FrontUDValue"), "<none>"), "<none>");
+  EXPECT_EQ(Shown(Get(user, "ShiftSettings"), "<none>"), "<none>");
+  EXPECT_EQ(Shown(Get(user, "BackUDValue_2"), "<none>"), "3131");  // earlier companions stay
+  EXPECT_EQ(Shown(Get(user, "Other"), "<none>"), "kept");
   EXPECT_EQ(CFDictionaryGetCount(user), 2);
 
   d->records[kImageShiftSaveSettings].value = 1;
@@ -540,7 +534,7 @@ TEST_F(ImageShift, DisabledFieldIsNeitherSavedNorLoadedButHasItsCompanion) {
   EXPECT_EQ(Text(d, kImageShiftFrontLRValue), "2");
   Set(d, kImageShiftFrontLRShift, "Left");
   ASSERT_EQ(ImageShift1MDlgSaveData(d, nullptr, dict, 1), 0);
-  EXPECT_EQ(Utf8(Get(dict, "FrontLRValue")), "<none>");
+  EXPECT_EQ(Shown(Get(dict, "FrontLRValue"), "<none>"), "<none>");
   EXPECT_EQ(Decoded(dict, "FrontLRValue_2"), "-20");
 }
 
@@ -600,8 +594,8 @@ TEST_F(ImageShift, OverLongTextIsKeptAsItIsAndNullArgumentsAreRefused) {
   auto ticket = tessaro::CFRef<CFTypeRef>::Adopt(NewDict());
   auto dict = (CFMutableDictionaryRef)ticket.get();
   ASSERT_EQ(ImageShift1MDlgSaveData(d, nullptr, dict, 1), 0);
-  EXPECT_EQ(Utf8(Get(dict, "FrontUDValue")), longText);
-  EXPECT_EQ(Utf8(Get(dict, "FrontUDValue_2")), longText);
+  EXPECT_EQ(Shown(Get(dict, "FrontUDValue"), "<none>"), longText);
+  EXPECT_EQ(Shown(Get(dict, "FrontUDValue_2"), "<none>"), longText);
   // A huge number is held at the end of the integer range.
   Set(d, kImageShiftFrontUDValue, "1e300");
   ASSERT_EQ(ImageShift1MDlgSavePdeData(d, dict), 0);

@@ -7,16 +7,13 @@
 
 #include "cf.h"
 #include "profile_store.h"
+#include "support/cf_text.h"
 
 namespace {
 
 CFStringRef S(const std::string &s) { return CFStringCreateWithCString(kCFAllocatorDefault, s.c_str(), kCFStringEncodingUTF8); }
 
-std::string U(CFStringRef s) {
-  if (!s) return "<null>";
-  char buffer[512];
-  return CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : "<bad>";
-}
+using tessaro::testsupport::Shown;
 
 class Store : public ::testing::Test {
  protected:
@@ -41,7 +38,7 @@ class Store : public ::testing::Test {
   }
   std::vector<std::string> Files(const UserProfileTable *t) {
     std::vector<std::string> out;
-    for (SInt32 i = 0; i < UserProfileTableGetCount(t); ++i) out.push_back(U(t->items[i].fileName));
+    for (SInt32 i = 0; i < UserProfileTableGetCount(t); ++i) out.push_back(Shown(t->items[i].fileName));
     return out;
   }
   // A user list whose "IQ-ProfileList" holds the rows for one kind key.
@@ -98,7 +95,7 @@ TEST_F(Store, TablesPackTheirEntriesAndStopAtThirty) {
   // Setting an entry from its own strings keeps them.
   UserProfile *e = UserProfileTableGetItem(t, 2);
   SetUserProfile(e, true, 7, e->fileName, e->profileName, e->location);
-  EXPECT_EQ(U(e->fileName), "p3.icc");
+  EXPECT_EQ(Shown(e->fileName), "p3.icc");
   EXPECT_EQ(e->origin, kProfileOriginNone);  // an origin other than 1 or 2 is stored as 0
   EXPECT_EQ(UserProfileTableGetItem(t, 30), nullptr);
 }
@@ -137,12 +134,13 @@ TEST_F(Store, WritingStopsAtTheFirstEntryWithoutOriginAndReadsBack) {
   auto kind = (CFDictionaryRef)CFDictionaryGetValue(list, CFSTR("IQ-Simulation"));
   ASSERT_NE(kind, nullptr);
   EXPECT_EQ(CFArrayGetCount((CFArrayRef)CFDictionaryGetValue(kind, CFSTR("IQ-FileName"))), 1);
-  EXPECT_EQ(U((CFStringRef)CFArrayGetValueAtIndex((CFArrayRef)CFDictionaryGetValue(kind, CFSTR("IQ-kind")), 0)), "2");
+  EXPECT_EQ(Shown((CFStringRef)CFArrayGetValueAtIndex((CFArrayRef)CFDictionaryGetValue(kind, CFSTR("IQ-kind")), 0)),
+            "2");
 
   ProfileContextResetDriverProfiles(store_);
   ASSERT_TRUE(ProfileContextReadDictionary(store_, user));
   EXPECT_EQ(Files(Driver(kProfileKindSimulation)), std::vector<std::string>{"one.icc"});
-  EXPECT_EQ(U(Driver(kProfileKindSimulation)->items[0].profileName), "One");
+  EXPECT_EQ(Shown(Driver(kProfileKindSimulation)->items[0].profileName), "One");
   CFRelease(user);
 }
 
@@ -150,8 +148,8 @@ TEST_F(Store, AliasNamesFileProfileAndLocation) {
   CFStringRef file = S("a.icc"), name = S("Proof"), place = S("Disk"), empty = S("");
   CFStringRef full = ProfileContextCreateAliasArgument(store_, file, name, place);
   CFStringRef bare = ProfileContextCreateAliasArgument(store_, file, empty, nullptr);
-  EXPECT_EQ(U(full), "a.icc (Proof) Disk");
-  EXPECT_EQ(U(bare), "a.icc ---");
+  EXPECT_EQ(Shown(full), "a.icc (Proof) Disk");
+  EXPECT_EQ(Shown(bare), "a.icc ---");
   EXPECT_EQ(ProfileContextCreateAliasArgument(nullptr, file, name, place), nullptr);
   for (CFStringRef s : {file, name, place, empty, full, bare}) CFRelease(s);
 }

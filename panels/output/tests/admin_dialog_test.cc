@@ -38,7 +38,7 @@ class Admin : public OutputDialogs {
   std::string Encode(const char *key, const char *value, const char *word) {
     CFStringRef k = Str(key), v = Str(value), w = word ? Str(word) : nullptr;
     CFStringRef e = MyCFStringCreateCopyWithEncodeArgument(k, v, w, S());
-    std::string out = Utf8(e);
+    std::string out = tessaro::ToUTF8(e);
     for (CFStringRef s : {k, v, w, e})
       if (s) CFRelease(s);
     return out;
@@ -48,7 +48,7 @@ class Admin : public OutputDialogs {
     CFTypeRef stored = d ? CFDictionaryGetValue(d, k) : nullptr;
     CFStringRef clear = stored ? MyCFStringCreateCopyWithDecodeArgument(k, static_cast<CFStringRef>(stored), w, S())
                                : nullptr;
-    std::string out = stored ? Utf8(clear) : "<none>";
+    std::string out = stored ? tessaro::ToUTF8(clear) : "<none>";
     for (CFStringRef s : {k, w, clear})
       if (s) CFRelease(s);
     return out;
@@ -109,8 +109,8 @@ TEST_F(Admin, OnlyWhoMayWriteTheListChangesIt) {
     } else {
       CFDictionaryRef admin = ReadList(list);
       ASSERT_NE(admin, nullptr);
-      EXPECT_EQ(Utf8(CFDictionaryGetValue(admin, CFSTR("PopupAuthentication"))), "True");
-      EXPECT_EQ(Utf8(CFDictionaryGetValue(admin, CFSTR("PopupAccountTrack"))), "True");
+      EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(admin, CFSTR("PopupAuthentication"))), "True");
+      EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(admin, CFSTR("PopupAccountTrack"))), "True");
       CFRelease(admin);
       EXPECT_EQ(ModeOf(list), 0644);
       EXPECT_EQ(TicketText("PopupAuthentication"), "True") << "and the ticket gets the same";

@@ -31,7 +31,7 @@ class AdminNameServer : public ::testing::Test {
     ASSERT_TRUE(panel->ok) << panel->error;
     dialog = panel->Dialog<AdminDlg2M>("Admin");
     ASSERT_NE(dialog, nullptr);
-    ASSERT_EQ(Utf8(dialog->Variant()), variant);
+    ASSERT_EQ(tessaro::ToUTF8(dialog->Variant()), variant);
   }
   void TearDown() override {
     panel.reset();
@@ -40,7 +40,7 @@ class AdminNameServer : public ::testing::Test {
   std::string Admin(const char *key) {
     CFDictionaryRef list = ReadList(AdminListPath(machine));
     CFStringRef k = Str(key);
-    std::string v = list ? Utf8(CFDictionaryGetValue(list, k)) : "";
+    std::string v = list ? tessaro::ToUTF8(CFDictionaryGetValue(list, k)) : "";
     CFRelease(k);
     if (list) CFRelease(list);
     return v;

@@ -19,7 +19,7 @@ class JobDialogs : public OutputDialogs {};
 
 std::string LoginName() {
   CFStringRef name = CreateLoginName();
-  std::string text = Utf8(name);
+  std::string text = tessaro::ToUTF8(name);
   if (name) CFRelease(name);
   return text;
 }

@@ -27,7 +27,7 @@ class OutputBundle : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(Bundle());
     ASSERT_TRUE(CFBundleLoadExecutable(Bundle()));
-    principalName = Utf8(CFBundleGetValueForInfoDictionaryKey(Bundle(), CFSTR("NSPrincipalClass")));
+    principalName = tessaro::ToUTF8(CFBundleGetValueForInfoDictionaryKey(Bundle(), CFSTR("NSPrincipalClass")));
   }
   // The principal class's protocol, from a fresh object (kept in principal).
   pdehost::CocoaPlugIn *MakePrincipal() {
@@ -67,7 +67,7 @@ TEST_F(OutputBundle, LoadsThroughItsPrincipalClassForEverySamplePPD) {
     EXPECT_EQ(ts->ClassName(), std::string("OutputPlugin") + kSuffix);
     EXPECT_TRUE(ts->IsKindOfClass(std::string("TSPlugin") + kSuffix));
     ASSERT_EQ(ts->PaneTable().size(), 21u);
-    EXPECT_EQ(Utf8(ts->PaneTable()[0].kind), "Main");
+    EXPECT_EQ(tessaro::ToUTF8(ts->PaneTable()[0].kind), "Main");
     EXPECT_EQ(ts->PaneTable()[20].kind, nullptr) << "the detail view's row has no kind";
     ASSERT_NE(ts->MainPane(), nullptr);
     EXPECT_EQ(ts->MainPane()->ClassName(), std::string("OutputMain1MP") + kSuffix);
@@ -86,7 +86,7 @@ TEST_F(OutputBundle, LoadsThroughItsPrincipalClassForEverySamplePPD) {
     ASSERT_NE(offset, nullptr);
     offset->PerformClick();
     ASSERT_TRUE(panel->SaveValues(&error)) << error;
-    EXPECT_EQ(Utf8(CFDictionaryGetValue(GetPPDDict(s.session), CFSTR("Offset"))), "True");
+    EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(GetPPDDict(s.session), CFSTR("Offset"))), "True");
 
     // Drawn: the pane's window has ink where its controls are.
     CGImageRef picture = ts->MainPane()->GetWindow()->CreateSnapshot();

@@ -119,7 +119,7 @@ class OutputDialogs : public ::testing::Test {
   }
   std::string TicketText(const char *key) const {
     CFStringRef k = Str(key);
-    std::string t = Utf8(CFDictionaryGetValue(Ticket(), k));
+    std::string t = tessaro::ToUTF8(CFDictionaryGetValue(Ticket(), k));
     CFRelease(k);
     return t;
   }
@@ -136,7 +136,7 @@ class OutputDialogs : public ::testing::Test {
     std::string text = "<none>";
     if (v) {
       CFStringRef clear = MyCFStringCreateCopyWithDecodeArgument(k, static_cast<CFStringRef>(v), nullptr, S());
-      text = Utf8(clear);
+      text = tessaro::ToUTF8(clear);
       if (clear) CFRelease(clear);
     }
     CFRelease(k);
@@ -157,7 +157,8 @@ class OutputDialogs : public ::testing::Test {
     dialog->summary(labels, values, NO);
     std::vector<std::string> lines;
     for (CFIndex i = 0; i < CFArrayGetCount(labels) && i < CFArrayGetCount(values); ++i)
-      lines.push_back(Utf8(CFArrayGetValueAtIndex(labels, i)) + ": " + Utf8(CFArrayGetValueAtIndex(values, i)));
+      lines.push_back(tessaro::ToUTF8(CFArrayGetValueAtIndex(labels, i)) + ": " +
+                      tessaro::ToUTF8(CFArrayGetValueAtIndex(values, i)));
     CFRelease(labels);
     CFRelease(values);
     return lines;

@@ -103,7 +103,8 @@ TEST_F(DynamicNameServer, WithoutAStoredScreenItShowsTheConnectionHint) {
   ScriptedUser user;
   user.AnswerWindow("NameServer2M", [&](WindowActor w) {
     EXPECT_TRUE(dialog->oMask01_HintText->IsHidden() == false);
-    EXPECT_EQ(dialog->oMask01_HintText->StringValue(), Utf8(dialog->SpLocalizedString(CFSTR("NameServer2M_ConnectAlert"))));
+    EXPECT_EQ(dialog->oMask01_HintText->StringValue(),
+              tessaro::ToUTF8(dialog->SpLocalizedString(CFSTR("NameServer2M_ConnectAlert"))));
     EXPECT_FALSE(dialog->oMask00_HintIcon->IsHidden());
     EXPECT_NE(dialog->oMask00_HintIcon->Image(), nullptr) << "the caution icon";
     EXPECT_EQ(dialog->NumberOfControls(), 0);

@@ -108,10 +108,10 @@ inline std::string TicketText(TSSessionRef session, const char *key, bool decode
   std::string out;
   if (v && decode && CFGetTypeID(v) == CFStringGetTypeID()) {
     CFStringRef clear = MyCreateCopyKeyValueArgument(k, static_cast<CFStringRef>(v), session);
-    out = Utf8(clear);
+    out = tessaro::ToUTF8(clear);
     if (clear) CFRelease(clear);
   } else {
-    out = v ? Utf8(v) : "<none>";
+    out = v ? tessaro::ToUTF8(v) : "<none>";
   }
   CFRelease(k);
   return out;
@@ -124,7 +124,8 @@ inline std::vector<std::string> SummaryLines(TSSubWindow *view, BOOL indent) {
   view->summary(labels, values, indent);
   std::vector<std::string> lines;
   for (CFIndex i = 0; i < CFArrayGetCount(labels) && i < CFArrayGetCount(values); ++i)
-    lines.push_back(Utf8(CFArrayGetValueAtIndex(labels, i)) + ": " + Utf8(CFArrayGetValueAtIndex(values, i)));
+    lines.push_back(tessaro::ToUTF8(CFArrayGetValueAtIndex(labels, i)) + ": " +
+                    tessaro::ToUTF8(CFArrayGetValueAtIndex(values, i)));
   CFRelease(labels), CFRelease(values);
   return lines;
 }

@@ -29,7 +29,7 @@ class NameServerLogin : public ::testing::Test {
     ASSERT_TRUE(panel->ok) << panel->error;
     dialog = panel->Dialog<NameServerDlg1M>("NameServer");
     ASSERT_NE(dialog, nullptr);
-    ASSERT_EQ(dialog->Variant() ? Utf8(dialog->Variant()) : "", variant);
+    ASSERT_EQ(dialog->Variant() ? tessaro::ToUTF8(dialog->Variant()) : "", variant);
   }
   void TearDown() override {
     panel.reset();
@@ -50,7 +50,7 @@ class NameServerLogin : public ::testing::Test {
 std::string Mask(const char *text) {
   CFStringRef t = Str(text);
   CFStringRef m = TSChangePasswordMaskString(t);
-  std::string out = Utf8(m);
+  std::string out = tessaro::ToUTF8(m);
   CFRelease(t), CFRelease(m);
   return out;
 }
@@ -89,14 +89,17 @@ TEST_F(NameServerLogin, TypedValuesReachTheTicketEncipheredAndTheSummaryMasked) 
   EXPECT_EQ(CFDictionaryGetValue(list, CFSTR("NameServerSaveConfig")), kCFBooleanTrue);
   CFTypeRef stored = CFDictionaryGetValue(list, CFSTR("NameServerPassword"));
   ASSERT_NE(stored, nullptr);
-  EXPECT_NE(Utf8(stored), "S3cret-pw");
+  EXPECT_NE(tessaro::ToUTF8(stored), "S3cret-pw");
   CFRelease(list);
 
   // An empty project code shows as the mask of an empty text; a password never in clear.
   CFStringRef emptyMask = TSChangePasswordMaskString(CFSTR(""));
-  std::vector<std::string> expected = {"Public User: Off",          "User Name: alice",
-                                       "Password: " + Mask("S3cret-pw"), "Project Code: " + Utf8(emptyMask),
-                                       "Project Password: " + Mask("Pr0j-pw"), "Server Name: ns.example"};
+  std::vector<std::string> expected = {"Public User: Off",
+                                       "User Name: alice",
+                                       "Password: " + Mask("S3cret-pw"),
+                                       "Project Code: " + tessaro::ToUTF8(emptyMask),
+                                       "Project Password: " + Mask("Pr0j-pw"),
+                                       "Server Name: ns.example"};
   CFRelease(emptyMask);
   EXPECT_EQ(SummaryLines(dialog, NO), expected);
 }
@@ -170,9 +173,9 @@ TEST_F(NameServerLogin, PrintTimeAuthenticationTakesThePasswordsOnlyAtPrintTime)
   ASSERT_NE(list, nullptr);
   CFStringRef kept = static_cast<CFStringRef>(CFDictionaryGetValue(list, CFSTR("NameServerPassword")));
   CFStringRef clear = kept ? MyCreateCopyKeyValueArgument(CFSTR("NameServerPassword"), kept, s->session) : nullptr;
-  EXPECT_EQ(Utf8(clear), "") << "values typed at print time stay out of the user list, save box or not";
+  EXPECT_EQ(tessaro::ToUTF8(clear), "") << "values typed at print time stay out of the user list, save box or not";
   if (clear) CFRelease(clear);
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(list, CFSTR("NameServerUserName"))).empty(), false);
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(list, CFSTR("NameServerUserName"))).empty(), false);
   CFRelease(list);
 }
 
@@ -320,7 +323,7 @@ TEST(NameServerVariants, EachSampleModelUsesItsVariant) {
     TSView *dialog = panel.plugin->ViewOfKind(kind);
     CFRelease(kind);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(Utf8(dialog->Variant()), c.variant);
+    EXPECT_EQ(tessaro::ToUTF8(dialog->Variant()), c.variant);
     EXPECT_EQ(dialog->ClassName(), std::string(c.className) + "42AA7ECF_19A7_4231_84F7_95B9868AB038");
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cf.h"
+#include "cf_ref.h"
 #include "printing.h"
 #include "support/private_machine.h"
 
@@ -48,12 +49,6 @@ inline CFBundleRef BuiltBundle() {
 
 inline CFStringRef Str(const std::string &s) {
   return CFStringCreateWithCString(kCFAllocatorDefault, s.c_str(), kCFStringEncodingUTF8);
-}
-
-inline std::string Utf8(CFTypeRef v) {
-  if (!v || CFGetTypeID(v) != CFStringGetTypeID()) return "";
-  char buf[4096];
-  return CFStringGetCString(static_cast<CFStringRef>(v), buf, sizeof buf, kCFStringEncodingUTF8) ? buf : "";
 }
 
 // A session for the queue "OutQ" with the model's PPD; released with the holder.

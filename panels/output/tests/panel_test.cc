@@ -49,7 +49,7 @@ class ShowCycle : public ::testing::Test {
     CFTypeRef v = dict ? CFDictionaryGetValue(dict, key) : nullptr;
     if (!v) return "<none>";
     CFStringRef clear = MyCFStringCreateCopyWithDecodeArgument(key, static_cast<CFStringRef>(v), nullptr, s.session);
-    std::string text = Utf8(clear);
+    std::string text = tessaro::ToUTF8(clear);
     if (clear) CFRelease(clear);
     return text;
   }
@@ -92,10 +92,10 @@ TEST_F(ShowCycle, OKWritesTheTicketAndTheUserListWhileSaving) {
     });
     EXPECT_EQ(dialog.willShow(nullptr, NO), kTSWillShowOK);
     EXPECT_EQ(context.onOKFlag, 1);
-    EXPECT_EQ(Utf8(CFDictionaryGetValue(Ticket(), CFSTR("Offset"))), "True") << "the PPD-bound control";
+    EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(Ticket(), CFSTR("Offset"))), "True") << "the PPD-bound control";
     EXPECT_EQ(Decoded(Ticket(), CFSTR("BoxName")), "Box A");
     EXPECT_EQ(Decoded(Ticket(), CFSTR("SecureKey")), "pw123456");
-    EXPECT_NE(Utf8(CFDictionaryGetValue(Ticket(), CFSTR("SecureKey"))), "pw123456") << "stored only encoded";
+    EXPECT_NE(tessaro::ToUTF8(CFDictionaryGetValue(Ticket(), CFSTR("SecureKey"))), "pw123456") << "stored only encoded";
     EXPECT_FALSE(CFDictionaryContainsKey(Ticket(), CFSTR("BoxSaveConfig"))) << "switches never stay in the ticket";
     EXPECT_FALSE(CFDictionaryContainsKey(Ticket(), CFSTR("BoxDoNotShowDialog")));
 
@@ -164,8 +164,9 @@ TEST_F(ShowCycle, ASecretNeverShowsInASummaryAnAlertALogOrADescription) {
   CFMutableArrayRef values = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
   dialog.summary(labels, values, NO);
   ASSERT_EQ(CFArrayGetCount(values), 2);
-  EXPECT_EQ(Utf8(CFArrayGetValueAtIndex(values, 0)), "Box B");
-  EXPECT_EQ(Utf8(CFArrayGetValueAtIndex(values, 1)), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+  EXPECT_EQ(tessaro::ToUTF8(CFArrayGetValueAtIndex(values, 0)), "Box B");
+  EXPECT_EQ(tessaro::ToUTF8(CFArrayGetValueAtIndex(values, 1)),
+            "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
   CFRelease(labels);
   CFRelease(values);
 }

@@ -73,7 +73,7 @@ TEST_F(Panes, AMethodOpensItsDialogAndCancelPutsThePopUpBack) {
       });
     ASSERT_TRUE(At<PopUpButton>(1002)->ChooseItem(c.item));
     EXPECT_EQ(user.WindowsSeen().size(), c.answer ? 1u : 0u);
-    EXPECT_EQ(Utf8(Pane()->SpCTLKeyValue(1002, NO)), c.method);
+    EXPECT_EQ(tessaro::ToUTF8(Pane()->SpCTLKeyValue(1002, NO)), c.method);
     EXPECT_EQ(TicketText("OutputMethod"), c.method) << "the job takes the choice at once";
   }
 }
@@ -168,7 +168,7 @@ TEST_F(Panes, APresetBringsInAMethodOnlyWhenItsDialogKeepsItsSettings) {
     SetTicket("OutputMethod", "Secure");
     SetTicket("Offset", "True");
     ASSERT_TRUE(plugin->RestoreValues(&error)) << error;
-    EXPECT_EQ(Utf8(Pane()->SpCTLKeyValue(1002, NO)), keeps ? "Secure" : "Off");
+    EXPECT_EQ(tessaro::ToUTF8(Pane()->SpCTLKeyValue(1002, NO)), keeps ? "Secure" : "Off");
     EXPECT_EQ(TicketText("OutputMethod"), keeps ? "Secure" : "Off") << "what the pane kept goes to the job";
     EXPECT_EQ(At<Button>(1006)->State(), kStateOn) << "other settings always come in";
   }

@@ -103,7 +103,7 @@ TEST(PrintTime, DialogsAppearInOrderAndARefusalStopsTheJob) {
     CFStringRef nick = CreateNickNameCFStringFromPPDArgument(s.session);
     for (size_t i = 0; i < titles.size(); ++i) {
       if (expected[i] != "Popup") {
-        EXPECT_EQ(titles[i], Utf8(nick)) << "the printer's name is the title";
+        EXPECT_EQ(titles[i], tessaro::ToUTF8(nick)) << "the printer's name is the title";
       }
     }
     if (nick) CFRelease(nick);

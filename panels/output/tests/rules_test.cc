@@ -111,7 +111,7 @@ class Rules : public ::testing::Test {
   void TearDown() override { PDECoreReleaseContext(core); }
   std::string Ticket(CFStringRef key) {
     CFStringRef v = nullptr;
-    return PDECustomGetJobTicketPPDDict(s.session, key, &v) == 0 ? Utf8(v) : "<none>";
+    return PDECustomGetJobTicketPPDDict(s.session, key, &v) == 0 ? tessaro::ToUTF8(v) : "<none>";
   }
   PrivateMachine machine{MachineOptions()};
   Session s;

@@ -150,8 +150,7 @@ class SecretSweep : public OutputDialogs {
     std::vector<const void *> keys(n), values(n);
     CFDictionaryGetKeysAndValues(Ticket(), keys.data(), values.data());
     for (CFIndex i = 0; i < n; ++i)
-      seen.emplace_back("ticket",
-                        Utf8(static_cast<CFTypeRef>(keys[i])) + "=" + Utf8(static_cast<CFTypeRef>(values[i])));
+      seen.emplace_back("ticket", tessaro::ToUTF8(keys[i]) + "=" + tessaro::ToUTF8(values[i]));
     for (const std::string &folder : {machine.root(), std::filesystem::current_path().string() + "/_tssoap"}) {
       std::error_code error;
       for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
@@ -171,7 +170,7 @@ class SecretSweep : public OutputDialogs {
     if (!v || CFGetTypeID(v) != CFStringGetTypeID()) return "<none>";
     CFStringRef custom = MyCopyCustomEncryptionKeyArgument(S());
     CFStringRef clear = MyCFStringCreateCopyWithDecodeArgument(key, static_cast<CFStringRef>(v), custom, S());
-    std::string text = Utf8(clear);
+    std::string text = tessaro::ToUTF8(clear);
     if (clear) CFRelease(clear);
     if (custom) CFRelease(custom);
     return text;
@@ -211,7 +210,7 @@ TEST_F(SecretSweep, ASentinelPasswordTypedEverywhereShowsNowhere) {
         std::string error;
         plugin->SaveValues(&error);
         for (auto &[where, text] : Seen(""))
-          EXPECT_FALSE(Leaks(text)) << "after " << Utf8(row.kind) << ", in the " << where << ":\n" << text;
+          EXPECT_FALSE(Leaks(text)) << "after " << tessaro::ToUTF8(row.kind) << ", in the " << where << ":\n" << text;
       }
       // Print time, with every pop-up the policies ask for.
       SetListValues(AdminListPath(machine, model), {{"PopupAuthentication", CFSTR("True")},
@@ -238,7 +237,7 @@ TEST_F(SecretSweep, ASentinelPasswordTypedEverywhereShowsNowhere) {
       EXPECT_FALSE(Leaks(text)) << "after printing, in the " << where << ":\n" << text;
     // Only where the printer needs it: enciphered in the ticket.
     for (CFStringRef key : {CFSTR("SecureKey"), CFSTR("UserKey"), CFSTR("SectionKey")})
-      EXPECT_EQ(Deciphered(key), kSentinel) << Utf8(key);
+      EXPECT_EQ(Deciphered(key), kSentinel) << tessaro::ToUTF8(key);
     plugin->Stop();
     plugin.reset();
   }

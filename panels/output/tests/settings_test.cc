@@ -165,7 +165,7 @@ TEST_F(Settings, TheAdministratorsSaveWritesWithExplicitModesOrNotAtAll) {
   EXPECT_EQ(ModeOf(AdminListPath(machine)), 0644);
   CFDictionaryRef admin = ReadList(AdminListPath(machine));
   ASSERT_NE(admin, nullptr);
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(admin, CFSTR("PopupAuthentication"))), "True");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(admin, CFSTR("PopupAuthentication"))), "True");
   CFRelease(admin);
 
   // Switching the name server off clears the login values everywhere.
@@ -181,7 +181,7 @@ TEST_F(Settings, TheAdministratorsSaveWritesWithExplicitModesOrNotAtAll) {
   UtilOutput_AdminSaveToAdminPlist(&dialog, s.session);
   EXPECT_FALSE(CFDictionaryContainsKey(Ticket(), CFSTR("NameServerPassword")));
   EXPECT_FALSE(CFDictionaryContainsKey(Ticket(), CFSTR("NameServerPassword_2")));
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(Ticket(), CFSTR("NameServerPublic"))), "True") << "the PPD's default";
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(Ticket(), CFSTR("NameServerPublic"))), "True") << "the PPD's default";
   CFDictionaryRef list = ReadList(UserListPath(machine));
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(CFDictionaryContainsKey(list, CFSTR("NameServerUserName")));
@@ -219,7 +219,8 @@ TEST_F(Settings, AnAdministratorListOfWrongTypesGivesTheDefaults) {
     }
     CFDictionarySetValue(Ticket(), CFSTR("PopupSecureMode"), CFSTR("ID"));
     UtilOutput_ReimposeAdminPolicies(s.session);
-    EXPECT_EQ(Utf8(CFDictionaryGetValue(Ticket(), CFSTR("PopupSecureMode"))), "ID") << "the ticket keeps its own";
+    EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(Ticket(), CFSTR("PopupSecureMode"))), "ID")
+        << "the ticket keeps its own";
   }
 }
 
@@ -228,9 +229,9 @@ TEST_F(Settings, SyncFromTheTicketPutsTheAdministratorsPoliciesBack) {
   CFDictionarySetValue(Ticket(), CFSTR("PopupSecureMode"), CFSTR("ID"));  // an edited preset
   CFDictionarySetValue(Ticket(), CFSTR("CustomAESEnable"), CFSTR("False"));
   UtilOutput_ReimposeAdminPolicies(s.session);
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(Ticket(), CFSTR("PopupSecureMode"))), "IDPW");
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(Ticket(), CFSTR("NameServerEnable"))), "True");
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(Ticket(), CFSTR("CustomAESEnable"))), "False")
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(Ticket(), CFSTR("PopupSecureMode"))), "IDPW");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(Ticket(), CFSTR("NameServerEnable"))), "True");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(Ticket(), CFSTR("CustomAESEnable"))), "False")
       << "a value of the wrong type in the list changes nothing";
 }
 
@@ -241,8 +242,8 @@ TEST_F(Settings, ANewCustomKeyKeepsEveryStoredSecretReadable) {
   UtilOutput_AdminReplaceCustomAESTicket(s.session, CFSTR("oldword"), CFSTR("newword"));
   CFStringRef moved = static_cast<CFStringRef>(CFDictionaryGetValue(Ticket(), CFSTR("SecureKey")));
   CFStringRef clear = MyCFStringCreateCopyWithDecodeArgument(CFSTR("SecureKey"), moved, CFSTR("newword"), s.session);
-  EXPECT_EQ(Utf8(clear), "4321");
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(Ticket(), CFSTR("BoxName"))), "plain");
+  EXPECT_EQ(tessaro::ToUTF8(clear), "4321");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(Ticket(), CFSTR("BoxName"))), "plain");
   CFRelease(clear);
   CFRelease(stored);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cf_ref.h"
 #include "reply_decoder.h"
 #include "soap_request.h"
 #include "soap_transport.h"
@@ -20,16 +21,6 @@ enum : UInt32 {
   kIdLogout, kIdGetDeviceInfo, kIdGetDeviceInfoDetail, kIdGetPrinterEncryptionSetting, kIdGetDevicePermanentSetting,
   kIdGetFileInfo, kIdGetMiddleServerSetting,
 };
-
-std::string UTF8(CFStringRef s) {
-  if (!s) return std::string();
-  CFIndex len = CFStringGetLength(s), bytes = 0;
-  CFStringGetBytes(s, CFRangeMake(0, len), kCFStringEncodingUTF8, 0, false, nullptr, 0, &bytes);
-  std::string out(static_cast<size_t>(bytes), '\0');
-  CFStringGetBytes(s, CFRangeMake(0, len), kCFStringEncodingUTF8, 0, false, reinterpret_cast<UInt8 *>(out.data()),
-                   bytes, &bytes);
-  return out;
-}
 
 void SetDetail(LAPIAccess *access, const std::string &text) {
   LAPICopyTextToField(text.data(), text.size(), access->errorDetail, sizeof access->errorDetail);
@@ -52,7 +43,7 @@ bool FirstText(CFXMLTreeRef doc, CFStringRef name, std::string *text) {
   CFStringRef v = nullptr;
   getXmlValueFromTree(doc, name, 0, &v);
   if (!v) return false;
-  *text = UTF8(v);
+  *text = tessaro::ToUTF8(v);
   CFRelease(v);
   return true;
 }
@@ -68,7 +59,7 @@ SInt32 mSendAndGetRes(LAPIAccess *access, CFMutableDataRef body, const char *req
   if (!reply) return kLAPISuccess;  // no answer
   if (CFDataGetLength(reply) == 0) {
     ReleaseReply(reply);
-    if (CFStringRef note = client->certPath()) SetDetail(access, UTF8(note));
+    if (CFStringRef note = client->certPath()) SetDetail(access, tessaro::ToUTF8(note));
     return kLAPIInternetCannotConnect;
   }
   mDebugFile(reply, (std::string("reply_") + operation + ".xml").c_str());

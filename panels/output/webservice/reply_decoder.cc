@@ -6,26 +6,16 @@
 #include <iterator>
 #include <string>
 
+#include "cf_ref.h"
 #include "lapi_types.h"
 
 namespace {
 
 constexpr size_t kMaxText = 1023;
 
-std::string UTF8(CFStringRef s) {
-  if (!s) return std::string();
-  CFIndex len = CFStringGetLength(s);
-  CFIndex bytes = 0;
-  CFStringGetBytes(s, CFRangeMake(0, len), kCFStringEncodingUTF8, 0, false, nullptr, 0, &bytes);
-  std::string out(static_cast<size_t>(bytes), '\0');
-  CFStringGetBytes(s, CFRangeMake(0, len), kCFStringEncodingUTF8, 0, false,
-                   reinterpret_cast<UInt8 *>(out.data()), bytes, &bytes);
-  return out;
-}
-
 bool IsElementNamed(CFXMLTreeRef t, const std::string &name) {
   CFXMLNodeRef n = CFXMLTreeGetNode(t);
-  return CFXMLNodeGetTypeCode(n) == kCFXMLNodeTypeElement && UTF8(CFXMLNodeGetString(n)) == name;
+  return CFXMLNodeGetTypeCode(n) == kCFXMLNodeTypeElement && tessaro::ToUTF8(CFXMLNodeGetString(n)) == name;
 }
 
 bool IsText(CFXMLNodeRef n) {
@@ -51,7 +41,7 @@ size_t Width(SInt64 type) {
 std::string ElementText(CFXMLTreeRef element) {
   CFStringRef text = nullptr;
   getXmlTagTextFromTree(element, &text);
-  std::string s = UTF8(text);
+  std::string s = tessaro::ToUTF8(text);
   if (text) CFRelease(text);
   if (s.size() > kMaxText) {
     size_t cut = kMaxText;
@@ -143,14 +133,16 @@ SInt32 getXmlValueFromTree(CFXMLTreeRef tree, CFStringRef name, CFIndex index, C
   if (!tree || !name || !value) return -50;
   *value = nullptr;
   CFStringRef found = nullptr;
-  if (index >= 0 && NthText(tree, UTF8(name), &index, &found)) *value = static_cast<CFStringRef>(CFRetain(found));
+  if (index >= 0 && NthText(tree, tessaro::ToUTF8(name), &index, &found))
+    *value = static_cast<CFStringRef>(CFRetain(found));
   return 0;
 }
 
 SInt32 getXmlTreeChildFromTree(CFXMLTreeRef tree, CFStringRef name, CFIndex *index, CFXMLTreeRef *subtree) {
   if (!tree || !name || !index || !subtree) return -50;
   CFXMLTreeRef found = nullptr;
-  if (*index >= 0 && FindNth(tree, UTF8(name), index, &found)) *subtree = static_cast<CFXMLTreeRef>(CFRetain(found));
+  if (*index >= 0 && FindNth(tree, tessaro::ToUTF8(name), index, &found))
+    *subtree = static_cast<CFXMLTreeRef>(CFRetain(found));
   return 0;
 }
 
@@ -222,7 +214,7 @@ SInt32 GetStructFromResRecursive(CFXMLTreeRef element, const XMLToStructRow *tab
     CFXMLTreeRef child = CFTreeGetChildAtIndex(element, i);
     CFXMLNodeRef node = CFXMLTreeGetNode(child);
     if (CFXMLNodeGetTypeCode(node) != kCFXMLNodeTypeElement) continue;
-    std::string name = UTF8(CFXMLNodeGetString(node));
+    std::string name = tessaro::ToUTF8(CFXMLNodeGetString(node));
     if (name != previous) run = 0;
     previous = name;
     for (SInt32 r = 0; r < count; ++r) {
@@ -255,7 +247,7 @@ SInt32 GetStructFromRes(CFDataRef reply, CFStringRef rootName, SInt32 requestIte
     CFRelease(doc);
     return -2;
   }
-  std::string name = UTF8(rootName);
+  std::string name = tessaro::ToUTF8(rootName);
   SInt32 status = 0;
   for (SInt32 i = 0; i < resTableCount; ++i) {
     const ResTableRow &row = resTable[i];

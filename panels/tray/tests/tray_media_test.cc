@@ -16,6 +16,7 @@
 #include "store/preference_lists.h"
 #include "store/store_context.h"
 #include "store/ticket_access.h"
+#include "support/cf_text.h"
 #include "support/private_machine.h"
 #include "tray_list.h"
 #include "tray_media.h"
@@ -27,11 +28,7 @@ namespace fs = std::filesystem;
 using tessaro::testsupport::PrivateMachine;
 using tessaro::testsupport::PrivateMachineOptions;
 
-std::string Utf8(CFTypeRef s) {
-  if (!s || CFGetTypeID(s) != CFStringGetTypeID()) return "<none>";
-  char buffer[2048];
-  return CFStringGetCString(static_cast<CFStringRef>(s), buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : "?";
-}
+using tessaro::testsupport::Shown;
 CFStringRef Str(const std::string &s) { return CFStringCreateWithCString(nullptr, s.c_str(), kCFStringEncodingUTF8); }
 
 CFMutableDictionaryRef Dict(CFDictionaryRef d, const char *key) {
@@ -142,10 +139,10 @@ class TrayMedia : public ::testing::Test {
   }
   SInt32 TrayOf(const char *slot) {
     for (SInt32 t = 0; t < media_.trayCount; ++t)
-      if (Utf8(media_.trays[t].slotKey) == slot) return t;
+      if (Shown(media_.trays[t].slotKey, "<none>") == slot) return t;
     return -1;
   }
-  std::string Type(SInt32 tray) { return Utf8(TrUtilGetTrayOption(&media_, tray, kTraySelType)); }
+  std::string Type(SInt32 tray) { return Shown(TrUtilGetTrayOption(&media_, tray, kTraySelType), "<none>"); }
   CFMutableDictionaryRef UserList() { return CreateUserPListDictionaryArgument(session_); }
 
   std::unique_ptr<PrivateMachine> machine_;
@@ -241,13 +238,13 @@ TEST_F(TrayMedia, BestMatchByScore) {
     Boolean found = TrUtilFindOptionKey(&desc, c.device[0], c.device[1], c.device[2], c.device[3], c.device[4],
                                         &choice, false);
     EXPECT_EQ(bool(found), c.found);
-    EXPECT_EQ(c.rows.empty() ? std::string("<none>") : Utf8(choice), c.choice ? c.choice : "<none>");
+    EXPECT_EQ(c.rows.empty() ? std::string("<none>") : Shown(choice, "<none>"), c.choice ? c.choice : "<none>");
     for (size_t i = 0; i < c.rows.size(); ++i) CFRelease(rows[i].choice);
   }
   // Two package rows whose keys differ after a blank lead to one choice.
   std::vector<std::string> plain;
   for (SInt32 r = 0; r < media_.specs[kTrayAttrType].rowCount; ++r)
-    if (Utf8(media_.specs[kTrayAttrType].rows[r].choice) == "Plain") plain.push_back("row");
+    if (Shown(media_.specs[kTrayAttrType].rows[r].choice, "<none>") == "Plain") plain.push_back("row");
   EXPECT_EQ(plain.size(), 2u);
 }
 
@@ -282,7 +279,7 @@ TEST_F(TrayMedia, TrayQueryByDeviceAnswer) {
     EXPECT_EQ(TrUtilGetTrayMIBOptionArgument(&media_, tray, session_, nullptr), c.status);
     EXPECT_EQ(Type(tray), c.type);
     if (c.status == -9780 || c.status == -30870) {
-      EXPECT_EQ(Utf8(TrUtilGetTrayOption(&media_, tray, kTraySelColor)), "White");
+      EXPECT_EQ(Shown(TrUtilGetTrayOption(&media_, tray, kTraySelColor), "<none>"), "White");
       // Nothing is asked after the failed wait.
       ASSERT_FALSE(device_.asked.empty());
       EXPECT_EQ(device_.asked.back(), kBase + (c.timeoutAt.empty() ? c.cancelledAt : c.timeoutAt) + t3);
@@ -384,14 +381,14 @@ TEST_F(TrayMedia, CustomMediaNamesAndSecondSide) {
     device_ = {};
     SInt32 r = -1;
     for (SInt32 i = 0; i < media_.customCount; ++i)
-      if (Utf8(media_.customs[i].slotKey) == c.keyword) r = i;
+      if (Shown(media_.customs[i].slotKey, "<none>") == c.keyword) r = i;
     ASSERT_GE(r, 0);
     std::string index = "." + std::to_string(media_.customs[r].mibIndex);
     device_.numbers[kBase + "2.2" + index] = c.mediaType;
     device_.texts[kBase + "2.7" + index] = c.name;
     EXPECT_EQ(TrUtilGetCustomPaperMIBOptionArgument(&media_, r, session_, nullptr), 0);
-    EXPECT_EQ(Utf8(media_.customs[r].slots[kTrayAttrType].value), c.value);
-    std::string name = Utf8(media_.customs[r].slots[kTrayAttrMediaName].value);
+    EXPECT_EQ(Shown(media_.customs[r].slots[kTrayAttrType].value, "<none>"), c.value);
+    std::string name = Shown(media_.customs[r].slots[kTrayAttrMediaName].value, "<none>");
     if (c.shown)
       EXPECT_EQ(name, c.shown);
     else
@@ -416,7 +413,7 @@ TEST_F(TrayMedia, DeviceTextIsCleaned) {
   };
   for (const auto &c : cases) {
     CFStringRef s = TrUtilCreateDeviceText(reinterpret_cast<const UInt8 *>(c.in.data()), c.in.size(), c.max);
-    EXPECT_EQ(Utf8(s), c.out) << c.in;
+    EXPECT_EQ(Shown(s, "<none>"), c.out) << c.in;
     if (s) CFRelease(s);
   }
 }
@@ -431,17 +428,17 @@ TEST_F(TrayMedia, SavingWritesTheTicketAndTheTrayList) {
   TrUtilSetTrayOption(&media_, t2, kTraySelSecond, CFSTR("True"));
   CFMutableDictionaryRef ticket = GetPPDDict(session_);
   ASSERT_TRUE(TrUtilSaveContext(&media_, ticket, 1, session_));
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(ticket, CFSTR("TSInputSlot"))), "Tray2");
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(ticket, CFSTR("MediaType"))), "Thick1");
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(ticket, CFSTR("MediaPreprinted"))), "True");
+  EXPECT_EQ(Shown(CFDictionaryGetValue(ticket, CFSTR("TSInputSlot")), "<none>"), "Tray2");
+  EXPECT_EQ(Shown(CFDictionaryGetValue(ticket, CFSTR("MediaType")), "<none>"), "Thick1");
+  EXPECT_EQ(Shown(CFDictionaryGetValue(ticket, CFSTR("MediaPreprinted")), "<none>"), "True");
   CFDictionaryRef list = (CFDictionaryRef)CFDictionaryGetValue(PDECoreGetModelDictionary(session_), kPDETrayListSettingKey);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(CFDictionaryGetCount(list), 7);
   CFDictionaryRef entry = (CFDictionaryRef)CFDictionaryGetValue(list, CFSTR("Tray2"));
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(entry, CFSTR("MediaPreprinted"))), "True");
+  EXPECT_EQ(Shown(CFDictionaryGetValue(entry, CFSTR("MediaPreprinted")), "<none>"), "True");
   CFStringRef core = nullptr;
   EXPECT_EQ(PDECustomGetJobTicketPPDDict(session_, CFSTR("MediaType-Tray2"), &core), 0);
-  EXPECT_EQ(Utf8(core), "Thick1");
+  EXPECT_EQ(Shown(core, "<none>"), "Thick1");
 
   // The user list: never the first record; removed while the switch is off.
   CFMutableDictionaryRef user = NewDict();
@@ -455,7 +452,7 @@ TEST_F(TrayMedia, SavingWritesTheTicketAndTheTrayList) {
   media_.keepTrayList = false;
   ASSERT_TRUE(TrUtilSaveContext(&media_, user, 2, session_));
   EXPECT_FALSE(CFDictionaryContainsKey(user, kPDETrayListSettingKey));
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(user, CFSTR("Other"))), "kept");
+  EXPECT_EQ(Shown(CFDictionaryGetValue(user, CFSTR("Other")), "<none>"), "kept");
   CFRelease(user);
 
   TrUtilSetCurrentIndex(&media_, media_.trayCount);
@@ -488,7 +485,7 @@ TEST_F(TrayMedia, LoadingNormalisesAndIgnoresBadEntries) {
   EXPECT_TRUE(media_.keepTrayList);
   EXPECT_EQ(Type(TrayOf("Tray1")), "Thick2");
   EXPECT_EQ(Type(TrayOf("Tray2")), "Plain");
-  EXPECT_EQ(Utf8(TrUtilGetTrayOption(&media_, TrayOf("Tray2"), kTraySelColor)), "Blue");
+  EXPECT_EQ(Shown(TrUtilGetTrayOption(&media_, TrayOf("Tray2"), kTraySelColor), "<none>"), "Blue");
   EXPECT_EQ(Type(TrayOf("Tray3")), "Recycled");
   EXPECT_EQ(Type(TrayOf("Tray4")), "Plain");
   CFRelease(user);
@@ -511,7 +508,7 @@ TEST_F(TrayMedia, ConversionDictionaryAfterAQuery) {
   Build();
   auto custom = [&](const char *keyword) -> TrayRecord & {
     for (SInt32 i = 0; i < media_.customCount; ++i)
-      if (Utf8(media_.customs[i].slotKey) == keyword) return media_.customs[i];
+      if (Shown(media_.customs[i].slotKey, "<none>") == keyword) return media_.customs[i];
     ADD_FAILURE() << keyword;
     return media_.customs[0];
   };
@@ -527,11 +524,11 @@ TEST_F(TrayMedia, ConversionDictionaryAfterAQuery) {
   ASSERT_NE(media, nullptr);
   EXPECT_EQ(CFDictionaryGetCount(media), 1);
   CFDictionaryRef entry = (CFDictionaryRef)CFDictionaryGetValue(media, CFSTR("CustomMedia1"));
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(entry, CFSTR("ReplaceName"))), "Letterhead");
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(entry, CFSTR("CSTValue"))), "Plain");
+  EXPECT_EQ(Shown(CFDictionaryGetValue(entry, CFSTR("ReplaceName")), "<none>"), "Letterhead");
+  EXPECT_EQ(Shown(CFDictionaryGetValue(entry, CFSTR("CSTValue")), "<none>"), "Plain");
   CFRelease(user);
   CFStringRef converted = MyTicketCopyConvertedSetting(session_, CFSTR("MediaType"), CFSTR("CustomMedia1"), 2);
-  EXPECT_EQ(Utf8(converted), "Letterhead");
+  EXPECT_EQ(Shown(converted, "<none>"), "Letterhead");
   if (converted) CFRelease(converted);
   EXPECT_EQ(TrUtilRemovePrtCustom(session_), 0);
   user = UserList();

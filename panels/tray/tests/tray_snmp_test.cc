@@ -15,6 +15,7 @@
 #include "scripted_user.h"
 #include "store/preference_lists.h"
 #include "store/store_context.h"
+#include "support/cf_text.h"
 #include "util/models.h"
 
 namespace {
@@ -26,11 +27,7 @@ using tessaro::carbon::Window;
 
 enum : OSType { kTray = TESSARO_FOURCC('T', 'S', 'T', 'r') };
 
-std::string Utf8(CFTypeRef s) {
-  if (!s || CFGetTypeID(s) != CFStringGetTypeID()) return "<none>";
-  char buffer[1024];
-  return CFStringGetCString(static_cast<CFStringRef>(s), buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : "?";
-}
+using tessaro::testsupport::Shown;
 
 CFMutableDictionaryRef Sub(CFDictionaryRef d, CFStringRef key) { return (CFMutableDictionaryRef)CFDictionaryGetValue(d, key); }
 
@@ -171,11 +168,11 @@ TEST_F(TraySnmp, ReadsTraysAndCustomMediaFromTheAgent) {
   CFDictionaryRef trays = (CFDictionaryRef)CFDictionaryGetValue(list, CFSTR("TrayListSetting"));
   ASSERT_NE(trays, nullptr);
   CFDictionaryRef tray2 = (CFDictionaryRef)CFDictionaryGetValue(trays, CFSTR("Tray2"));
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(tray2, CFSTR("MediaType"))), "Thick1");
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(tray2, CFSTR("TSMediaColor"))), "Yellow");
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(tray2, CFSTR("Prepunched"))), "True");
+  EXPECT_EQ(Shown(CFDictionaryGetValue(tray2, CFSTR("MediaType")), "<none>"), "Thick1");
+  EXPECT_EQ(Shown(CFDictionaryGetValue(tray2, CFSTR("TSMediaColor")), "<none>"), "Yellow");
+  EXPECT_EQ(Shown(CFDictionaryGetValue(tray2, CFSTR("Prepunched")), "<none>"), "True");
   CFDictionaryRef tray1 = (CFDictionaryRef)CFDictionaryGetValue(trays, CFSTR("Tray1"));
-  EXPECT_EQ(Utf8(CFDictionaryGetValue(tray1, CFSTR("MediaType"))), "Thick1");
+  EXPECT_EQ(Shown(CFDictionaryGetValue(tray1, CFSTR("MediaType")), "<none>"), "Thick1");
   EXPECT_FALSE(CFDictionaryContainsKey(trays, CFSTR("Auto")));
   CFDictionaryRef custom = (CFDictionaryRef)CFDictionaryGetValue(list, CFSTR("TSPrtCustom"));
   ASSERT_NE(custom, nullptr);
@@ -185,7 +182,7 @@ TEST_F(TraySnmp, ReadsTraysAndCustomMediaFromTheAgent) {
     CFStringRef c = CFStringCreateWithCString(nullptr, choice, kCFStringEncodingUTF8);
     CFDictionaryRef entry = (CFDictionaryRef)CFDictionaryGetValue(media, c);
     CFRelease(c);
-    return entry ? Utf8(CFDictionaryGetValue(entry, key)) : std::string("<none>");
+    return Shown(entry ? CFDictionaryGetValue(entry, key) : nullptr, "<none>");
   };
   EXPECT_EQ(field("CustomMedia1", CFSTR("ReplaceName")), "Letterhead");
   EXPECT_EQ(field("CustomMedia1", CFSTR("CSTValue")), "Plain");

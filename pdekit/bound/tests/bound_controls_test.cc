@@ -72,7 +72,7 @@ TEST_P(ChoiceControls, EveryChangeReachesTheTicket) {
   EXPECT_EQ(owner.changes.back().eventClass, kEventClassControl);
   EXPECT_EQ(owner.changes.back().eventKind, kEventControlHit);
   EXPECT_EQ(session.Ticket(c.keyword), c.ticket);
-  EXPECT_EQ(Utf8(PDEControlDataGetPPDValueString(&record)), c.ticket);
+  EXPECT_EQ(Shown(PDEControlDataGetPPDValueString(&record)), c.ticket);
 
   // Unbound, the control reports nothing and the record keeps its value.
   ASSERT_EQ(PDEControlDataDisposeHandlers(&record), 0);

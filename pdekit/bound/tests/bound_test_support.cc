@@ -34,11 +34,6 @@ CFDictionaryRef Dict(CFDictionaryRef parent, const char *key) {
 
 }  // namespace
 
-std::string Utf8(CFStringRef s) {
-  if (s == nullptr) return "<NULL>";
-  return tessaro::ToUTF8(s);
-}
-
 CFStringRef NewString(const std::string &utf8) {
   return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
 }
@@ -133,7 +128,7 @@ OSStatus Owner::Callback(void *userData, WindowRef window, PDEControlData *recor
   } else {
     UpdateTicketWithPDEControl(owner->session, record);
   }
-  owner->changes.push_back({record->value, record->text ? Utf8(record->text) : std::string(),
+  owner->changes.push_back({record->value, record->text ? Shown(record->text) : std::string(),
                             event ? GetEventClass(event) : 0, event ? GetEventKind(event) : 0, window});
   if (auto act = owner->onChange) {
     owner->onChange = nullptr;

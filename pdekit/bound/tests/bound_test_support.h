@@ -13,13 +13,14 @@
 #include "bound/control_data.h"
 #include "cf_ref.h"
 #include "scripted_user.h"
+#include "support/cf_text.h"
 #include "support/print_session.h"
 
 namespace boundtest {
 
 inline constexpr OSType kSignature = TESSARO_FOURCC('T', 'S', 'F', 'n');
 
-std::string Utf8(CFStringRef s);  // "<NULL>" for NULL
+using tessaro::testsupport::Shown;
 
 CFStringRef NewString(const std::string &utf8);
 

@@ -73,15 +73,14 @@ TEST_P(InitFromCustomization, DefaultsValuesAndLimits) {
   ASSERT_EQ(PDEControlDataInitialize(&record, c.kind, keyword.get(), session.ppd(), entry.get(), session), 0);
   EXPECT_EQ(record.defaultValue, c.defaultValue);
   EXPECT_EQ(record.value, c.value);
-  EXPECT_EQ(Utf8(record.defaultText), c.defaultText);
-  EXPECT_EQ(Utf8(PDEControlDataGetPPDValueString(&record)), c.valueString);
+  EXPECT_EQ(Shown(record.defaultText), c.defaultText);
+  EXPECT_EQ(Shown(PDEControlDataGetPPDValueString(&record)), c.valueString);
   EXPECT_EQ(record.enabled, c.enabled);
   EXPECT_EQ(record.minimum, c.minimum);
   EXPECT_EQ(record.maximum, c.maximum);
   EXPECT_EQ(record.control, nullptr);
   // The choice kinds name their option; the others may too, but convert nothing.
-  EXPECT_EQ(Utf8(PDEControlDataGetPPDKeyString(&record)),
-            record.option ? c.keyword : "<NULL>");
+  EXPECT_EQ(Shown(PDEControlDataGetPPDKeyString(&record)), record.option ? c.keyword : "<NULL>");
   PDEControlDataFinalize(&record);
   EXPECT_EQ(record.option, nullptr);
   EXPECT_EQ(record.text, nullptr);
@@ -109,7 +108,7 @@ TEST(ModelCustomization, FinishingDialogEntries) {
   EXPECT_EQ(field.textRules->MaxLength, 4);
   EXPECT_EQ(field.minimum, 1);
   EXPECT_EQ(field.maximum, 9999);
-  EXPECT_EQ(Utf8(field.text), "1");
+  EXPECT_EQ(Shown(field.text), "1");
   EXPECT_EQ(field.option, nullptr);  // a driver key, no PPD option
   PDEControlDataFinalize(&field);
 
@@ -198,8 +197,8 @@ TEST(Choices, FromAndToKeywords) {
     auto choice = tessaro::CFRef<CFStringRef>::Adopt(c.set ? NewString(c.set) : nullptr);
     PDEControlDataSetPPDValueString(&record, choice.get());
     EXPECT_EQ(record.value, c.value);
-    EXPECT_EQ(Utf8(PDEControlDataGetPPDValueString(&record)), c.valueString);
-    EXPECT_EQ(Utf8(PDEControlDataGetPPDAliasString(&record)), c.alias);
+    EXPECT_EQ(Shown(PDEControlDataGetPPDValueString(&record)), c.valueString);
+    EXPECT_EQ(Shown(PDEControlDataGetPPDAliasString(&record)), c.alias);
     MyDebugPDEControlValue(session, &record);
     PDEControlDataFinalize(&record);
   }
@@ -229,7 +228,7 @@ TEST(Choices, DefaultsAndTicket) {
   for (PDEControlData *r : {&popup, &box, &field}) PDEControlDataSetDefaultSetting(r);
   EXPECT_EQ(popup.value, 3);
   EXPECT_EQ(box.value, 0);
-  EXPECT_EQ(Utf8(field.text), "42");
+  EXPECT_EQ(Shown(field.text), "42");
   EXPECT_EQ(UpdateTicketWithPDEControl(session, &popup), 0);
   EXPECT_EQ(UpdateTicketWithPDEControl(session, &box), 0);
   EXPECT_EQ(session.Ticket("Binding"), "Top");

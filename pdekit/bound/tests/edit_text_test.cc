@@ -166,7 +166,7 @@ TEST_P(EditField, TypingAndPasting) {
   EXPECT_EQ(record.editText->pendingPaste, 0);
   EXPECT_FALSE(record.editText->changed);
   PDEControlDataUpdateSetting(&record);
-  EXPECT_EQ(Utf8(record.text), c.expected);
+  EXPECT_EQ(Shown(record.text), c.expected);
   PDEControlDataFinalize(&record);
 }
 

@@ -100,7 +100,7 @@ TEST_P(TextCheck, ResultAndMessage) {
   auto label = tessaro::CFRef<CFStringRef>::Adopt(c.label ? NewString(c.label) : nullptr);
   CFStringRef message = CFSTR("untouched");
   EXPECT_EQ(PDEControlDataCheckTextEx(&record, label.get(), nullptr, nullptr, &message), c.result);
-  EXPECT_EQ(Utf8(message), c.message);
+  EXPECT_EQ(Shown(message), c.message);
   if (message) CFRelease(message);
   EXPECT_EQ(PDEControlDataCheckTextEx(&record, label.get(), nullptr, nullptr, nullptr), c.result);
 

@@ -12,9 +12,10 @@
 #include "coreservices.h"
 #include "scripted_user.h"
 
-using controlstest::Str;
 using controlstest::TestWindow;
-using controlstest::Utf8;
+using tessaro::testsupport::AdoptString;
+using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
@@ -28,7 +29,7 @@ void ToStr255(const std::string &text, Str255 out) {
 std::string ControlText(ControlRef control) {
   CFStringRef text = nullptr;
   CopyEditTextCFString(control, &text);
-  std::string result = Utf8(text);
+  std::string result = Shown(text);
   if (text) CFRelease(text);
   return result;
 }
@@ -56,11 +57,11 @@ TEST(ControlUtils, TextWrappersReadWhatTheySetAndCapStr255) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string &text : {std::string("Tray 2"), longText}) {
-      Str s(text.c_str());
-      ASSERT_EQ(c.setCF(c.control, s, false), 0);
+      auto s = OwnedString(text);
+      ASSERT_EQ(c.setCF(c.control, s.get(), false), 0);
       CFStringRef back = nullptr;
       ASSERT_EQ(c.copyCF(c.control, &back), 0);
-      EXPECT_EQ(Utf8(back), text);
+      EXPECT_EQ(Shown(back), text);
       CFRelease(back);
       Str255 bytes;
       ASSERT_EQ(c.getStr(c.control, bytes), 0);
@@ -73,15 +74,15 @@ TEST(ControlUtils, TextWrappersReadWhatTheySetAndCapStr255) {
   ToStr255("Caf\x8e", in);  // Mac Roman e-acute
   ASSERT_EQ(SetEditTextText(edit, in, false), 0);
   EXPECT_EQ(ControlText(edit), "Caf\xc3\xa9");
-  Str converted = Str::Adopt(CFStringFromStr255(in));
-  EXPECT_EQ(Utf8(converted), "Caf\xc3\xa9");
+  auto converted = AdoptString(CFStringFromStr255(in));
+  EXPECT_EQ(Shown(converted), "Caf\xc3\xa9");
   SInt32 length = 0;
   ASSERT_EQ(GetEditTextTextLength(edit, &length), 0);
   EXPECT_EQ(length, 4);
   ASSERT_EQ(SetStaticTextText(label, in, true), 0);
   CFStringRef labelText = nullptr;
   CopyStaticTextCFString(label, &labelText);
-  EXPECT_EQ(Utf8(labelText), "Caf\xc3\xa9");
+  EXPECT_EQ(Shown(labelText), "Caf\xc3\xa9");
   CFRelease(labelText);
   ASSERT_EQ(SetEditTextEmpty(edit, false), 0);
   EXPECT_TRUE(IsEmptyEditText(edit));
@@ -170,7 +171,7 @@ TEST(ControlUtils, EditTextIntValueAndEmptiness) {
     bool empty;
   } cases[] = {{"", 0, true}, {"42", 42, false}, {"12abc", 12, false}, {"-7", -7, false}, {"abc", 0, false}};
   for (const Case &c : cases) {
-    SetEditTextCFString(edit, Str(c.text), false);
+    SetEditTextCFString(edit, OwnedString(c.text).get(), false);
     EXPECT_EQ(GetEditTextIntValue(edit), c.value) << c.text;
     EXPECT_EQ(IsEmptyEditText(edit), c.empty) << c.text;
   }
@@ -189,7 +190,8 @@ TEST(ControlUtils, PopupRangeFollowsItsMenu) {
   ASSERT_EQ(SyncPopupButtonToMenu(popup), 0);
   EXPECT_EQ(GetControl32BitMinimum(popup), 0);
   EXPECT_EQ(GetControl32BitMaximum(popup), 0);
-  for (const char *t : {"A4", "A3", "Letter"}) AppendMenuItemTextWithCFString(menu, Str(t), 0, 0, nullptr);
+  for (const char *t : {"A4", "A3", "Letter"})
+    AppendMenuItemTextWithCFString(menu, OwnedString(t).get(), 0, 0, nullptr);
   ASSERT_EQ(SyncPopupButtonToMenu(popup), 0);
   EXPECT_EQ(GetControl32BitMinimum(popup), 1);
   EXPECT_EQ(GetControl32BitMaximum(popup), 3);
@@ -220,7 +222,8 @@ TEST(ControlUtils, PersonSetsControlsOfEachKindWithinTheirRange) {
   ControlRef popup = window.Add(kControlKindPopupButton, 1);
   MenuRef menu = nullptr;
   ASSERT_EQ(CreateNewMenu(1, 0, &menu), 0);
-  for (const char *t : {"Left", "Top", "Right"}) AppendMenuItemTextWithCFString(menu, Str(t), 0, 0, nullptr);
+  for (const char *t : {"Left", "Top", "Right"})
+    AppendMenuItemTextWithCFString(menu, OwnedString(t).get(), 0, 0, nullptr);
   SetControlPopupMenuHandle(popup, menu);
   ReleaseMenu(menu);
   ASSERT_EQ(SyncPopupButtonToMenu(popup), 0);
@@ -269,7 +272,7 @@ TEST(ControlUtils, HelpTagsKeepTheOtherText) {
   auto content = [&](int slot) {
     HMHelpContentRec help;
     HMGetControlHelpContent(button, &help);
-    return std::make_pair(static_cast<UInt32>(help.content[slot].contentType), Utf8(help.content[slot].u.tagCFString));
+    return std::make_pair(static_cast<UInt32>(help.content[slot].contentType), Shown(help.content[slot].u.tagCFString));
   };
   ASSERT_EQ(SetControlTooltipMessage(button, nullptr, nullptr), 0);
   EXPECT_EQ(content(0).first, UInt32(kHMNoContent));
@@ -314,7 +317,7 @@ TEST_P(SelectionTest, ReadAndReplaceTheSelectedText) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text + std::string(" ") + c.selected);
     for (bool bytes : {false, true}) {
-      SetEditTextCFString(edit, Str(c.text), false);
+      SetEditTextCFString(edit, OwnedString(c.text).get(), false);
       ASSERT_EQ(SetEditTextSelection(edit, c.start, c.end), 0);
       if (bytes) {
         Str255 selected;
@@ -327,9 +330,9 @@ TEST_P(SelectionTest, ReadAndReplaceTheSelectedText) {
       } else {
         CFStringRef selected = nullptr;
         ASSERT_EQ(CopyEditTextCurSelCFString(edit, &selected), 0);
-        EXPECT_EQ(Utf8(selected), c.selected);
+        EXPECT_EQ(Shown(selected), c.selected);
         CFRelease(selected);
-        ASSERT_EQ(ReplaceEditTextCurSelCFString(edit, Str(c.insert), true), 0);
+        ASSERT_EQ(ReplaceEditTextCurSelCFString(edit, OwnedString(c.insert).get(), true), 0);
       }
       EXPECT_EQ(ControlText(edit), c.after);
       SInt16 start = -1, end = -1;
@@ -356,8 +359,8 @@ TEST(TextFitting, WrapsIntoAtMostMaxLines) {
       {"aaaaabbbbb", 42, 1, "aaaaa" + ellipsis},
   };
   for (const Case &c : cases) {
-    CFMutableStringRef wrapped = CopyTruncWarpCharCFString(Str(c.text), c.width, c.lines);
-    EXPECT_EQ(Utf8(wrapped), c.expected) << c.text;
+    CFMutableStringRef wrapped = CopyTruncWarpCharCFString(OwnedString(c.text).get(), c.width, c.lines);
+    EXPECT_EQ(Shown(wrapped), c.expected) << c.text;
     CFRelease(wrapped);
   }
 }
@@ -369,20 +372,20 @@ TEST(TextFitting, StaticTextFitsItsControl) {
   auto text = [&] {
     CFStringRef s = nullptr;
     CopyStaticTextCFString(label, &s);
-    std::string r = Utf8(s);
+    std::string r = Shown(s);
     if (s) CFRelease(s);
     return r;
   };
 
   // Wrapped form.
-  ASSERT_EQ(SetStaticTextTruncCFString(label, Str("aaaaaaaaaabbbbbbbbbbcccc"), 2, false), 0);
+  ASSERT_EQ(SetStaticTextTruncCFString(label, OwnedString("aaaaaaaaaabbbbbbbbbbcccc").get(), 2, false), 0);
   EXPECT_EQ(text(), "aaaaaaaaa\nabbbbbbbb\xe2\x80\xa6");
 
   // Cut form: a text that fits stays whole; a longer one is cut to fit and
   // says so with "...".
-  ASSERT_EQ(SetStaticTextTruncCFString(label, Str("fits"), 2, true), 0);
+  ASSERT_EQ(SetStaticTextTruncCFString(label, OwnedString("fits").get(), 2, true), 0);
   EXPECT_EQ(text(), "fits");
-  ASSERT_EQ(SetStaticTextTruncCFString(label, Str("one two three four five six seven"), 2, true), 0);
+  ASSERT_EQ(SetStaticTextTruncCFString(label, OwnedString("one two three four five six seven").get(), 2, true), 0);
   std::string cut = text();
   EXPECT_EQ(cut.substr(cut.size() - 3), "...");
   SInt16 height = 0;
@@ -391,12 +394,12 @@ TEST(TextFitting, StaticTextFitsItsControl) {
 
   // Shortening in place.
   ControlRef line = window.Add(kControlKindStaticText, 2, 70, 16);
-  SetStaticTextCFString(line, Str("a text far too long for one line"), false);
+  SetStaticTextCFString(line, OwnedString("a text far too long for one line").get(), false);
   UInt32 draws = TessaroControlGetDrawCount(line);
   ASSERT_EQ(OmitStaticTextWithinBounds(line), 0);
   CFStringRef s = nullptr;
   CopyStaticTextCFString(line, &s);
-  std::string shortened = Utf8(s);
+  std::string shortened = Shown(s);
   CFRelease(s);
   EXPECT_EQ(shortened, "a text ...");  // ten characters: one line
   EXPECT_EQ(TessaroControlGetDrawCount(line), draws);
@@ -406,10 +409,10 @@ TEST(TextFitting, StaticTextFitsItsControl) {
   EXPECT_LE(best.bottom, bounds.bottom);
 
   // A text that already fits is left alone.
-  SetStaticTextCFString(line, Str("ok"), false);
+  SetStaticTextCFString(line, OwnedString("ok").get(), false);
   ASSERT_EQ(OmitStaticTextWithinBounds(line), 0);
   CopyStaticTextCFString(line, &s);
-  EXPECT_EQ(Utf8(s), "ok");
+  EXPECT_EQ(Shown(s), "ok");
   CFRelease(s);
 }
 

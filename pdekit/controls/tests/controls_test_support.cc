@@ -21,31 +21,10 @@ namespace {
 // Every test runs with its own HOME, TESSARO_SYSROOT and TMPDIR.
 const ::testing::Environment *const kMachine = tessaro::testsupport::RegisterPrivateMachine({.name = "controls-test"});
 
-CFStringRef NewString(const std::string &utf8) {
-  return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
-}
-
 }  // namespace
 
 std::string DataDir() { return CONTROLS_TEST_DATA_DIR; }
 std::string PrivateRoot() { return tessaro::testsupport::PrivateMachineEnvironment::Current()->root(); }
-
-std::string Utf8(CFStringRef s) {
-  if (s == nullptr) return "<NULL>";
-  bool ok = false;
-  std::string text = tessaro::ToUTF8(s, &ok);
-  return ok ? text : "<unconvertible>";
-}
-
-Str::Str(const char *utf8) : ref_(utf8 ? NewString(utf8) : nullptr) {}
-Str Str::Adopt(CFStringRef owned) {
-  Str s;
-  s.ref_ = owned;
-  return s;
-}
-Str::~Str() {
-  if (ref_) CFRelease(ref_);
-}
 
 Session::Session(const char *ppdName)
     : PrintSession({.ppd = ppdName ? DataDir() + "/" + ppdName : std::string()}) {}

@@ -11,6 +11,7 @@
 #include "carbon.h"
 #include "cf.h"
 #include "printing.h"
+#include "support/cf_text.h"
 #include "support/print_session.h"
 
 typedef struct ppd_file_s ppd_file_t;
@@ -19,26 +20,6 @@ namespace controlstest {
 
 std::string DataDir();      // pdekit/controls/tests/data
 std::string PrivateRoot();  // the temporary folder of this run
-
-// UTF-8 of a string ("<NULL>" for NULL).
-std::string Utf8(CFStringRef s);
-
-// A CF string that releases itself.
-class Str {
- public:
-  explicit Str(const char *utf8);
-  static Str Adopt(CFStringRef owned);
-  ~Str();
-  Str(Str &&other) noexcept : ref_(other.ref_) { other.ref_ = nullptr; }
-  Str(const Str &) = delete;
-  Str &operator=(const Str &) = delete;
-  operator CFStringRef() const { return ref_; }
-  CFStringRef get() const { return ref_; }
-
- private:
-  Str() = default;
-  CFStringRef ref_ = nullptr;
-};
 
 // A session on a fixture PPD (data/<name>; NULL: none), released at the end.
 class Session : public tessaro::testsupport::PrintSession {

@@ -14,8 +14,8 @@
 #include "store/ticket_access.h"
 
 using controlstest::Session;
-using controlstest::Str;
-using controlstest::Utf8;
+using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
@@ -38,12 +38,12 @@ PMTicketRef PaperInfo(PMPrintSession session, CFStringRef name) {
 }
 
 void SetChoice(PMPrintSession session, const char *keyword, const char *choice) {
-  Str key(keyword), value(choice);
+  auto key = OwnedString(keyword), value = OwnedString(choice);
   CFDictionarySetValue(GetPPDDict(session), key.get(), value.get());
 }
 
 void SetRaw(PMPrintSession session, const char *keyword, CFTypeRef value) {
-  Str key(keyword);
+  auto key = OwnedString(keyword);
   CFDictionarySetValue(GetPPDDict(session), key.get(), value);
 }
 
@@ -65,8 +65,8 @@ void SetScaledToFit(PMPrintSession session, double width, double length, const c
   PMRect rect = {0, 0, length, width};
   PMTicketRef paper = PaperInfo(session, kPDEPrintSettingsTicketName);
   ASSERT_EQ(PMTicketSetPMRect(paper, nullptr, kPMUnadjustedPaperRectKey, &rect), 0);
-  Str paperName(name);
-  ASSERT_EQ(PMTicketSetCFString(paper, nullptr, kPMPaperNameKey, paperName), 0);
+  auto paperName = OwnedString(name);
+  ASSERT_EQ(PMTicketSetCFString(paper, nullptr, kPMPaperNameKey, paperName.get()), 0);
 }
 
 void SetNup(PMPrintSession session, SInt32 rows, SInt32 columns) {
@@ -484,7 +484,7 @@ TEST_F(PreviewReadersTest, WideAndCustomPapers) {
   } wideCases[] = {{"A3Wide", true}, {"a3wide", false}, {"A4", false}, {"B4Wide", false}};
   for (const WideCase &c : wideCases) {
     Boolean wide = !c.wide;
-    EXPECT_EQ(IsWidePaper(session, Str(c.paper), nullptr, 0, &wide), 0);
+    EXPECT_EQ(IsWidePaper(session, OwnedString(c.paper).get(), nullptr, 0, &wide), 0);
     EXPECT_EQ(bool(wide), c.wide) << c.paper;
   }
 
@@ -501,16 +501,16 @@ TEST_F(PreviewReadersTest, WideAndCustomPapers) {
   };
   for (const CustomCase &c : customCases) {
     Boolean custom = !c.custom;
-    EXPECT_EQ(IsCustomPaper(session, Str(c.paper), c.rect, 1, c.checkRect, &custom), 0);
+    EXPECT_EQ(IsCustomPaper(session, OwnedString(c.paper).get(), c.rect, 1, c.checkRect, &custom), 0);
     EXPECT_EQ(bool(custom), c.custom) << c.paper << (c.rect ? " with rect" : "") << (c.checkRect ? " checked" : "");
   }
 
   Session bare(nullptr);
   Boolean flag = true;
-  EXPECT_EQ(IsCustomPaper(bare, Str("Postcard"), nullptr, 1, false, &flag), 0);
+  EXPECT_EQ(IsCustomPaper(bare, OwnedString("Postcard").get(), nullptr, 1, false, &flag), 0);
   EXPECT_FALSE(flag);
   flag = true;
-  EXPECT_EQ(IsWidePaper(nullptr, Str("A3Wide"), nullptr, 0, &flag), 0);
+  EXPECT_EQ(IsWidePaper(nullptr, OwnedString("A3Wide").get(), nullptr, 0, &flag), 0);
   EXPECT_FALSE(flag);
   EXPECT_EQ(IsWidePaper(session, nullptr, nullptr, 0, nullptr), 0);
 }
@@ -544,14 +544,14 @@ TEST_F(PreviewReadersTest, DocumentPaperName) {
     TessaroSetSystemVersion(c.version);
     Session session(kFull);
     PMTicketRef paper = PaperInfo(session, kPDEPageFormatTicketName);
-    if (c.ppdName) PMTicketSetCFString(paper, nullptr, kPMPPDPaperNameKey, Str(c.ppdName));
+    if (c.ppdName) PMTicketSetCFString(paper, nullptr, kPMPPDPaperNameKey, OwnedString(c.ppdName).get());
     if (c.removeName) PMTicketRemoveItem(paper, kPMPaperNameKey);
     if (c.nameNotString) PMTicketSetSInt32(paper, nullptr, kPMPaperNameKey, 4);
     CFStringRef name = nullptr;
     Boolean owned = !c.owned;
     EXPECT_EQ(GetDocumentPaperName(session, &name, &owned), c.status) << c.label;
     if (c.status == 0) {
-      EXPECT_EQ(Utf8(name), c.name) << c.label;
+      EXPECT_EQ(Shown(name), c.name) << c.label;
       EXPECT_EQ(bool(owned), c.owned) << c.label;
       if (owned) CFRelease(name);
     }
@@ -568,8 +568,8 @@ TEST_F(PreviewReadersTest, CustomPaperNameWithoutPreferencesFolder) {
   setenv("HOME", (controlstest::PrivateRoot() + "/nowhere").c_str(), 1);
   CFStringRef name = nullptr;
   Boolean custom = true;
-  Str id("Paper-7");
-  EXPECT_NE(GetCustomPaperNameFromPlist(id, &name, &custom), 0);
+  auto id = OwnedString("Paper-7");
+  EXPECT_NE(GetCustomPaperNameFromPlist(id.get(), &name, &custom), 0);
   EXPECT_EQ(name, id.get());
   EXPECT_FALSE(custom);
   setenv("HOME", home.c_str(), 1);
@@ -594,10 +594,11 @@ TEST_F(PreviewReadersTest, CopyDocumentPaperName) {
   for (const Case &c : cases) {
     Session session(kFull);
     SetDocumentPaper(session, c.width, c.length, c.orientation);
-    PMTicketSetCFString(PaperInfo(session, kPDEPageFormatTicketName), nullptr, kPMPaperNameKey, Str(c.paperName));
+    PMTicketSetCFString(PaperInfo(session, kPDEPageFormatTicketName), nullptr, kPMPaperNameKey,
+                        OwnedString(c.paperName).get());
     if (c.destination) SetScaledToFit(session, 595, 842, c.destination);
     CFStringRef name = CopyDocumentPaperNameArgument(session);
-    EXPECT_EQ(Utf8(name), c.expected) << c.label;
+    EXPECT_EQ(Shown(name), c.expected) << c.label;
     if (name) CFRelease(name);
   }
   Session bare(nullptr);

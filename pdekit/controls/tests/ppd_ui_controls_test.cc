@@ -13,16 +13,16 @@
 #include "scripted_user.h"
 
 using controlstest::Session;
-using controlstest::Str;
 using controlstest::TestWindow;
-using controlstest::Utf8;
+using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
 std::string ItemText(MenuRef menu, MenuItemIndex item) {
   CFStringRef text = nullptr;
   CopyMenuItemTextAsCFString(menu, item, &text);
-  std::string s = Utf8(text);
+  std::string s = Shown(text);
   if (text) CFRelease(text);
   return s;
 }
@@ -92,7 +92,8 @@ TEST(PPDControls, ControlsShowTheDefault) {
     ControlRef control = window.Add(c.kind, id++);
     if (c.kind == kControlKindCheckBox) SetControl32BitValue(control, 1 - c.value);
     PPDUIOption *option = c.withRecord ? CreatePPDUIOption(session.ppd(), c.keyword, session) : nullptr;
-    ASSERT_EQ(PDECustomSetPPDItemsForControlArgument(Str(c.keyword), c.kind, control, option, session), 0);
+    ASSERT_EQ(PDECustomSetPPDItemsForControlArgument(OwnedString(c.keyword).get(), c.kind, control, option, session),
+              0);
     EXPECT_EQ(GetControl32BitValue(control), c.value);
     EXPECT_EQ(GetControl32BitMaximum(control), c.maximum);
     DeletePPDUIOption(option);
@@ -135,21 +136,21 @@ TEST(PPDControls, ChosenItemGoesIntoTheTicket) {
     if (c.kind == kControlKindPopupButton) {
       ASSERT_EQ(RebuildPopupMenuWithPPDOption(control, option), 0);
       person.Choose(10, c.item);
-      status = PDECustomSetJobTicketWithPopupButtonArgument(Str(c.keyword), control, option, session);
+      status = PDECustomSetJobTicketWithPopupButtonArgument(OwnedString(c.keyword).get(), control, option, session);
     } else if (c.kind == kControlKindRadioGroup) {
       SetControl32BitMinimum(control, 1);
       SetControl32BitMaximum(control, option->itemCount);
       person.Choose(10, c.item);
-      status = PDECustomSetJobTicketWithRadioButtonArgument(Str(c.keyword), control, option, session);
+      status = PDECustomSetJobTicketWithRadioButtonArgument(OwnedString(c.keyword).get(), control, option, session);
     } else {
       SetControl32BitValue(control, 1 - c.item);
       person.SetChecked(10, c.item != 0);
-      status = PDECustomSetJobTicketWithCheckboxArgument(Str(c.keyword), control, option, session);
+      status = PDECustomSetJobTicketWithCheckboxArgument(OwnedString(c.keyword).get(), control, option, session);
     }
     EXPECT_EQ(status, 0);
     EXPECT_EQ(session.Ticket(c.keyword), c.ticket);
     EXPECT_EQ(session.Marked(c.keyword), c.marked);
-    EXPECT_EQ(Utf8(PPDUIOptionIndexToKey(option, option->currentIndex)), c.ticket);
+    EXPECT_EQ(Shown(PPDUIOptionIndexToKey(option, option->currentIndex)), c.ticket);
     DeletePPDUIOption(option);
   }
 }
@@ -269,7 +270,7 @@ TEST(PPDControls, UpdateTicketWritesAndMarks) {
   ASSERT_NE(size, nullptr);
   for (SInt32 index : {1, 2, 0}) {
     ASSERT_EQ(UpdateTicketWithPPDOption(session, size, index), 0);
-    std::string choice = Utf8(PPDUIOptionIndexToKey(size, index));
+    std::string choice = Shown(PPDUIOptionIndexToKey(size, index));
     EXPECT_EQ(session.Ticket("PageSize"), choice);
     EXPECT_EQ(session.Marked("PageSize"), choice);
   }

@@ -13,20 +13,21 @@
 #include "store/store_context.h"
 
 using controlstest::Session;
-using controlstest::Str;
-using controlstest::Utf8;
+using tessaro::testsupport::AdoptString;
+using tessaro::testsupport::OwnedString;
+using tessaro::testsupport::Shown;
 
 namespace {
 
 std::vector<std::string> Choices(const PPDUIOption &o) {
   std::vector<std::string> out;
-  for (SInt16 i = 0; i < o.itemCount; ++i) out.push_back(Utf8(o.items[i].choice));
+  for (SInt16 i = 0; i < o.itemCount; ++i) out.push_back(Shown(o.items[i].choice));
   return out;
 }
 
 std::vector<std::string> Names(const PPDUIOption &o) {
   std::vector<std::string> out;
-  for (SInt16 i = 0; i < o.itemCount; ++i) out.push_back(Utf8(o.items[i].displayName));
+  for (SInt16 i = 0; i < o.itemCount; ++i) out.push_back(Shown(o.items[i].displayName));
   return out;
 }
 
@@ -40,8 +41,8 @@ TEST(PPDUIOption, ItemsFollowThePPD) {
   Session session("controls.ppd");
   Option media;
   ASSERT_TRUE(SetupPPDUIOption(&media, session.ppd(), "MediaType", session));
-  EXPECT_EQ(Utf8(PPDUIOptionGetSelfKey(&media)), "MediaType");
-  EXPECT_EQ(Utf8(PPDUIOptionGetSelfAlias(&media)), "Paper Type");
+  EXPECT_EQ(Shown(PPDUIOptionGetSelfKey(&media)), "MediaType");
+  EXPECT_EQ(Shown(PPDUIOptionGetSelfAlias(&media)), "Paper Type");
   EXPECT_EQ(Choices(media),
             (std::vector<std::string>{"Plain", "Thick", "Recycled", "CustomMedia1", "CustomMedia2_2nd"}));
   // The PPD's Latin-1 text arrives from libcups as UTF-8 and is not converted again.
@@ -58,8 +59,8 @@ TEST(PPDUIOption, ItemsFollowThePPD) {
   Option punch;
   ASSERT_TRUE(SetupPPDUIOption(&punch, session.ppd(), "Punch", session));
   EXPECT_EQ(punch.defaultIndex, 1);
-  EXPECT_EQ(Utf8(PPDUIOptionGetDefaultKey(&punch)), "True");
-  EXPECT_EQ(Utf8(PPDUIOptionGetDefaultAlias(&punch)), "On");
+  EXPECT_EQ(Shown(PPDUIOptionGetDefaultKey(&punch)), "True");
+  EXPECT_EQ(Shown(PPDUIOptionGetDefaultAlias(&punch)), "On");
 }
 
 // The current choice is the marked one, found by exact keyword before any
@@ -81,7 +82,7 @@ TEST(PPDUIOption, CurrentChoiceIsTheMarkedOneByExactKeyword) {
     if (c.mark) session.Mark("PageSize", c.mark);
     Option size;
     ASSERT_TRUE(SetupPPDUIOption(&size, session.ppd(), "PageSize", session));
-    EXPECT_EQ(Utf8(PPDUIOptionIndexToKey(&size, size.currentIndex)), c.current);
+    EXPECT_EQ(Shown(PPDUIOptionIndexToKey(&size, size.currentIndex)), c.current);
 
     PPDUIOptionTiny tiny;
     ASSERT_TRUE(SetupPPDUIOptionTiny(&tiny, session.ppd(), "PageSize"));
@@ -94,7 +95,7 @@ TEST(PPDUIOption, CurrentChoiceIsTheMarkedOneByExactKeyword) {
     SetControl32BitValue(popup, size.currentIndex + 1);
     CFStringRef shown = nullptr;
     CopyMenuItemTextAsCFString(GetControlPopupMenuHandle(popup), GetControl32BitValue(popup), &shown);
-    EXPECT_EQ(Utf8(shown), c.current);
+    EXPECT_EQ(Shown(shown), c.current);
     if (shown) CFRelease(shown);
   }
 }
@@ -141,14 +142,14 @@ TEST(PPDUIOption, ConversionDictionaryRenamesAndHides) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.choice);
-    EXPECT_EQ(PPDUIOptionKeyToIndex(&media, Str(c.choice)), c.index);
-    EXPECT_EQ(Utf8(PPDUIOptionKeyToAlias(&media, Str(c.choice))), c.name);  // hidden ones too
+    EXPECT_EQ(PPDUIOptionKeyToIndex(&media, OwnedString(c.choice).get()), c.index);
+    EXPECT_EQ(Shown(PPDUIOptionKeyToAlias(&media, OwnedString(c.choice).get())), c.name);  // hidden ones too
     if (c.index >= 0) {
       EXPECT_EQ(media.items[c.index].hidden, c.hidden);
     }
   }
   EXPECT_TRUE(media.items[3].hidden);
-  EXPECT_EQ(Utf8(PPDUIOptionAliasToKey(&media, Str("ECO"))), "Recycled");
+  EXPECT_EQ(Shown(PPDUIOptionAliasToKey(&media, OwnedString("ECO").get())), "Recycled");
 
   // The hidden item stays in the menu, hidden, so item numbers stay choice numbers.
   controlstest::TestWindow window;
@@ -169,8 +170,9 @@ TEST(PPDUIOption, ConversionDictionaryRenamesAndHides) {
   EXPECT_FALSE(plain.items[3].hidden);
 
   // The fresh look-ups see the same conversion.
-  EXPECT_EQ(Utf8(Str::Adopt(PDECustomGetPPDAliasItem(CFSTR("MediaType"), CFSTR("customMEDIA1"), session.ppd(), session))),
-            "My Media");
+  EXPECT_EQ(
+      Shown(AdoptString(PDECustomGetPPDAliasItem(CFSTR("MediaType"), CFSTR("customMEDIA1"), session.ppd(), session))),
+      "My Media");
   PDECoreStoreContextRelease(store);
 }
 
@@ -202,7 +204,7 @@ TEST(PPDUIOption, PaperSizesMatchRectangles) {
     Boolean found = PPDPaperSizeFindAdjustedPMRect(&size, &c.rect, c.orientation, &choice);
     EXPECT_EQ(found, c.choice != nullptr) << c.rect.bottom << " " << c.orientation;
     if (c.choice) {
-      EXPECT_EQ(Utf8(choice), c.choice);
+      EXPECT_EQ(Shown(choice), c.choice);
     }
   }
   PMRect letter = {0, 0, 792, 612};
@@ -270,12 +272,12 @@ TEST(PPDUIOption, BadInputMakesNoRecord) {
     PPDUIOptionTiny tiny;
     EXPECT_FALSE(SetupPPDUIOptionTiny(&tiny, c.ppd, c.keyword));
     EXPECT_EQ(tiny.items, nullptr);
-    Str key(c.keyword);
-    EXPECT_FALSE(SetupPPDUIOptionWithCFKey(&o, c.ppd, key, session));
-    EXPECT_EQ(CreatePPDUIOptionWithCFKey(c.ppd, key, session), nullptr);
-    EXPECT_EQ(PDECustomGetPPDKeyItemByIndex(key, 0, c.ppd, session), nullptr);
-    EXPECT_EQ(PDECustomGetPPDDefaultItem(key, c.ppd, session), nullptr);
-    EXPECT_EQ(PDECustomGetPPDAliasKey(key, c.ppd, session), nullptr);
+    auto key = OwnedString(c.keyword);
+    EXPECT_FALSE(SetupPPDUIOptionWithCFKey(&o, c.ppd, key.get(), session));
+    EXPECT_EQ(CreatePPDUIOptionWithCFKey(c.ppd, key.get(), session), nullptr);
+    EXPECT_EQ(PDECustomGetPPDKeyItemByIndex(key.get(), 0, c.ppd, session), nullptr);
+    EXPECT_EQ(PDECustomGetPPDDefaultItem(key.get(), c.ppd, session), nullptr);
+    EXPECT_EQ(PDECustomGetPPDAliasKey(key.get(), c.ppd, session), nullptr);
   }
   EXPECT_FALSE(SetupPPDUIOption(nullptr, session.ppd(), "PageSize", session));
   DeletePPDUIOption(nullptr);
@@ -292,20 +294,20 @@ TEST(PPDUIOption, LookupsOutsideTheItemsGiveNothing) {
     const char *alias;
   } cases[] = {{-1, nullptr, nullptr}, {0, "Left", "Left"}, {2, "Right", "Right"}, {3, nullptr, nullptr}};
   for (const Case &c : cases) {
-    EXPECT_EQ(Utf8(PPDUIOptionIndexToKey(binding, c.index)), c.key ? c.key : "<NULL>") << c.index;
-    EXPECT_EQ(Utf8(PPDUIOptionIndexToAlias(binding, c.index)), c.alias ? c.alias : "<NULL>") << c.index;
-    Str fresh = Str::Adopt(PDECustomGetPPDKeyItemByIndex(CFSTR("Binding"), c.index, session.ppd(), session));
-    EXPECT_EQ(Utf8(fresh), c.key ? c.key : "<NULL>") << c.index;
-    Str other = Str::Adopt(PDECustomGetJobTicketPPDDictByValue(session, CFSTR("Binding"), session.ppd(), c.index));
-    EXPECT_EQ(Utf8(other), c.key ? c.key : "<NULL>") << c.index;
+    EXPECT_EQ(Shown(PPDUIOptionIndexToKey(binding, c.index)), c.key ? c.key : "<NULL>") << c.index;
+    EXPECT_EQ(Shown(PPDUIOptionIndexToAlias(binding, c.index)), c.alias ? c.alias : "<NULL>") << c.index;
+    auto fresh = AdoptString(PDECustomGetPPDKeyItemByIndex(CFSTR("Binding"), c.index, session.ppd(), session));
+    EXPECT_EQ(Shown(fresh), c.key ? c.key : "<NULL>") << c.index;
+    auto other = AdoptString(PDECustomGetJobTicketPPDDictByValue(session, CFSTR("Binding"), session.ppd(), c.index));
+    EXPECT_EQ(Shown(other), c.key ? c.key : "<NULL>") << c.index;
   }
   EXPECT_EQ(PPDUIOptionKeyToIndex(binding, CFSTR("top")), 1);
   EXPECT_EQ(PPDUIOptionKeyToIndex(binding, CFSTR("Bottom")), -1);
   EXPECT_EQ(PPDUIOptionKeyToIndex(binding, nullptr), -1);
   EXPECT_EQ(PPDUIOptionKeyToAlias(binding, CFSTR("Bottom")), nullptr);
   EXPECT_EQ(PPDUIOptionAliasToKey(binding, nullptr), nullptr);
-  EXPECT_EQ(Utf8(Str::Adopt(PDECustomGetPPDDefaultItem(CFSTR("Binding"), session.ppd(), session))), "Left");
-  EXPECT_EQ(Utf8(Str::Adopt(PDECustomGetPPDAliasKey(CFSTR("Binding"), session.ppd(), session))), "Binding Position");
+  EXPECT_EQ(Shown(AdoptString(PDECustomGetPPDDefaultItem(CFSTR("Binding"), session.ppd(), session))), "Left");
+  EXPECT_EQ(Shown(AdoptString(PDECustomGetPPDAliasKey(CFSTR("Binding"), session.ppd(), session))), "Binding Position");
   EXPECT_EQ(PDECustomGetPPDAliasItem(CFSTR("Binding"), CFSTR("Bottom"), session.ppd(), session), nullptr);
 
   // A default index past the items gives no default.

@@ -17,10 +17,6 @@ std::string SourceDataDir() { return PDEKIT_CORE_TEST_DATA_DIR; }
 std::string CoreResourcesDir() { return PDEKIT_CORE_RESOURCES_DIR; }
 std::string FixtureBundlePath() { return PDEKIT_FIXTURE_BUNDLE; }
 
-std::string Utf8(CFTypeRef s) {
-  return tessaro::ToUTF8(s);
-}
-
 CFStringRef Str(const std::string &utf8) {
   return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cf.h"
+#include "cf_ref.h"
 #include "support/private_machine.h"
 
 namespace coretest {
@@ -32,7 +33,6 @@ bool MakeDirs(const std::string &path);
 void RemoveTree(const std::string &path);
 bool CopyTree(const std::string &from, const std::string &to);
 
-std::string Utf8(CFTypeRef s);
 CFStringRef Str(const std::string &utf8);  // new reference
 
 // A private machine for one test. The model package's customization list

@@ -141,7 +141,7 @@ TEST_F(LifeCycle, WholeLifeInOrderCarriesTheUsersChoicesToTheJob) {
 
   CFDictionaryRef user = coretest::ReadPlistDictionary(UserListPath());
   ASSERT_NE(user, nullptr);
-  EXPECT_EQ(coretest::Utf8(CFDictionaryGetValue(user, CFSTR("TSStaple"))), "2Staples");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(user, CFSTR("TSStaple"))), "2Staples");
   EXPECT_TRUE(CFDictionaryContainsKey(user, CFSTR("LastUpdated.Fixture")));
   CFRelease(user);
 }
@@ -255,7 +255,7 @@ TEST_F(LifeCycle, SyncCarriesSettingsBetweenTicketPanelAndUserList) {
   tessaro::carbon::Window pane(dialog->window(), kFixtureSignature);
   EXPECT_EQ(pane.Value(100), 2);  // 1Staple, from the user list
   EXPECT_EQ(pane.Value(101), 1);  // True, from the ticket
-  EXPECT_EQ(coretest::Utf8(CFDictionaryGetValue(ticket, CFSTR("TSStaple"))), "1Staple");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(ticket, CFSTR("TSStaple"))), "1Staple");
 
   // The ticket changes under the panel (a preset): Sync(true) shows it.
   CFDictionarySetValue(ticket, CFSTR("TSPunch"), CFSTR("False"));
@@ -266,13 +266,12 @@ TEST_F(LifeCycle, SyncCarriesSettingsBetweenTicketPanelAndUserList) {
   ASSERT_EQ(dialog->Open(), 0);
   pane.Choose(100, 1);  // None
   EXPECT_EQ(dialog->Sync(false), 0);
-  EXPECT_EQ(coretest::Utf8(CFDictionaryGetValue(ticket, CFSTR("TSStaple"))), "None");
-  EXPECT_EQ(coretest::Utf8(CFDictionaryGetValue(ticket, CFSTR("IsPresetCustom"))), "TRUE");
-  EXPECT_FALSE(coretest::Utf8(CFDictionaryGetValue(ticket, CFSTR("jp.tessaro.printers.loginName")))
-                   .empty());
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(ticket, CFSTR("TSStaple"))), "None");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(ticket, CFSTR("IsPresetCustom"))), "TRUE");
+  EXPECT_FALSE(tessaro::ToUTF8(CFDictionaryGetValue(ticket, CFSTR("jp.tessaro.printers.loginName"))).empty());
   CFDictionaryRef user = coretest::ReadPlistDictionary(UserListPath());
   ASSERT_NE(user, nullptr);
-  EXPECT_EQ(coretest::Utf8(CFDictionaryGetValue(user, CFSTR("TSStaple"))), "None");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(user, CFSTR("TSStaple"))), "None");
   CFRelease(user);
 
   // A value the print dialog keeps under "IsPresetCustom" is left alone;
@@ -280,7 +279,7 @@ TEST_F(LifeCycle, SyncCarriesSettingsBetweenTicketPanelAndUserList) {
   CFDictionarySetValue(ticket, CFSTR("IsPresetCustom"), CFSTR("FALSE"));
   CFDictionaryRemoveValue(ticket, CFSTR("jp.tessaro.printers.loginName"));
   EXPECT_EQ(dialog->Sync(false), 0);
-  EXPECT_EQ(coretest::Utf8(CFDictionaryGetValue(ticket, CFSTR("IsPresetCustom"))), "FALSE");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(ticket, CFSTR("IsPresetCustom"))), "FALSE");
   EXPECT_TRUE(CFDictionaryContainsKey(ticket, CFSTR("jp.tessaro.printers.loginName")));
   EXPECT_EQ(dialog->Close(), 0);
   EXPECT_EQ(dialog->Terminate(), 0);

@@ -89,8 +89,8 @@ TEST(CoreNib, MatchesTheCoreControlTable) {
   CFRelease(url);
   ASSERT_NE(bundle, nullptr);
   CFStringRef text = CFBundleCopyLocalizedString(bundle, CFSTR("WaitMessage"), nullptr, CFSTR("Core"));
-  EXPECT_NE(coretest::Utf8(text), "WaitMessage");
-  EXPECT_FALSE(coretest::Utf8(text).empty());
+  EXPECT_NE(tessaro::ToUTF8(text), "WaitMessage");
+  EXPECT_FALSE(tessaro::ToUTF8(text).empty());
   if (text) CFRelease(text);
   CFRelease(bundle);
 }

@@ -136,9 +136,9 @@ TEST(PlugInEntry, PrologueAnswersThePanelsIdentity) {
     ASSERT_EQ(MyPDEPlugInPrologue(&context, &creator, &kind, &title, &w, &h), 0);
     auto *core = reinterpret_cast<PDECoreContext *>(context);
     EXPECT_EQ(creator, row.creator);
-    EXPECT_EQ(coretest::Utf8(kind), kInProcessBundleID);
+    EXPECT_EQ(tessaro::ToUTF8(kind), kInProcessBundleID);
     EXPECT_EQ(title, core->title);  // the live string, which Initialize fills in
-    EXPECT_EQ(coretest::Utf8(title), row.name);
+    EXPECT_EQ(tessaro::ToUTF8(title), row.name);
     EXPECT_EQ(w, 486u);
     EXPECT_EQ(h, 410u);
     EXPECT_EQ(MyPDEPlugInTerminate(context, 0), 0);
@@ -217,13 +217,13 @@ TEST_F(InProcess, EmptySlotsGiveTheDefaults) {
   EXPECT_EQ(PDECoreGetContextByIndex(index), c);
   EXPECT_EQ(PDECoreGetRootWindowArgument(s), dialog_->window());
   EXPECT_EQ(PDECoreGetUserPaneArgument(s), dialog_->pane());
-  EXPECT_EQ(coretest::Utf8(PDECoreGetPluginNameArgument(s)), "Fixture");
-  EXPECT_EQ(coretest::Utf8(c->title), "Fixture");  // no GetTitle: the plug-in name
+  EXPECT_EQ(tessaro::ToUTF8(PDECoreGetPluginNameArgument(s)), "Fixture");
+  EXPECT_EQ(tessaro::ToUTF8(c->title), "Fixture");  // no GetTitle: the plug-in name
   EXPECT_TRUE(PDECoreIsInitializedArgument(s));
   EXPECT_TRUE(PDECoreIsEmbededArgument(s));
   EXPECT_EQ(PDECoreGetViewStateArgument(s), 1);
-  EXPECT_EQ(coretest::Utf8(PDECoreGetPPDProductNameArgument(s)), "V380");
-  EXPECT_EQ(coretest::Utf8(PDECoreGetPrintQueueNameArgument(s)), "Office");
+  EXPECT_EQ(tessaro::ToUTF8(PDECoreGetPPDProductNameArgument(s)), "V380");
+  EXPECT_EQ(tessaro::ToUTF8(PDECoreGetPrintQueueNameArgument(s)), "Office");
   EXPECT_TRUE(PDECoreIsEncryptionTargetArgument(CFSTR("JobName"), s));
   EXPECT_EQ(c->defaultButton, dialog_->printButton());
   EXPECT_EQ(c->cancelButton, dialog_->cancelButton());
@@ -333,7 +333,7 @@ TEST_F(InProcess, CompactDictionaryRunsOncePerTicket) {
   EXPECT_FALSE(CFDictionaryContainsKey(dict, CFSTR("PageSize")));
   EXPECT_FALSE(CFDictionaryContainsKey(dict, CFSTR("TSFinisher")));
   EXPECT_TRUE(CFDictionaryContainsKey(dict, CFSTR("JobName")));
-  EXPECT_EQ(coretest::Utf8(CFDictionaryGetValue(dict, CFSTR("DictionaryCompact"))), "True");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(dict, CFSTR("DictionaryCompact"))), "True");
   CFDictionarySetValue(dict, CFSTR("TSStaple"), CFSTR("2Staples"));
   EXPECT_EQ(PDECoreCompactDictionary(s), 0);
   EXPECT_TRUE(CFDictionaryContainsKey(dict, CFSTR("TSStaple")));
@@ -352,7 +352,7 @@ TEST_F(InProcess, ModelPackagePathsFollowTheSystemRoot) {
               {PDECoreCopyEXTPlistPathString, "/Plist/PDECustomize.EXT.plist"}};
   for (const Row &row : rows) {
     CFStringRef path = row.copy();
-    EXPECT_EQ(coretest::Utf8(path), sysroot_ + "/Library/Printers/TESSARO/V380" + row.suffix);
+    EXPECT_EQ(tessaro::ToUTF8(path), sysroot_ + "/Library/Printers/TESSARO/V380" + row.suffix);
     if (path) CFRelease(path);
   }
 }

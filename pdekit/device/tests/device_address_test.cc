@@ -13,8 +13,9 @@
 
 namespace {
 
+using devicetest::AdoptString;
 using devicetest::MakeCF;
-using devicetest::TakeUtf8;
+using devicetest::Shown;
 
 class AddressTest : public devicetest::DeviceMachine {};
 
@@ -78,13 +79,13 @@ TEST_F(AddressTest, URIFormsGiveTheAddressAndTheCheck) {
     SCOPED_TRACE(c.uri);
     OpenPrinter(c.uri);
     EXPECT_EQ(GetConnectionType(session), c.type);
-    EXPECT_EQ(TakeUtf8(CopyDeviceURL(session)), *c.uri ? c.uri : "<NULL>");
+    EXPECT_EQ(Shown(AdoptString(CopyDeviceURL(session))), *c.uri ? c.uri : "<NULL>");
     CFStringRef address = CopyIPAddressLpdOrBonjour(session, c.type);
-    EXPECT_EQ(TakeUtf8(address), c.address ? c.address : "<NULL>");
+    EXPECT_EQ(Shown(AdoptString(address)), c.address ? c.address : "<NULL>");
     EXPECT_EQ(PDECoreCheckIPAddress(session), c.check);
     // The check fills the context's cache.
     EXPECT_EQ(context->connectionType, c.type);
-    EXPECT_EQ(devicetest::Utf8(context->deviceAddress), c.address ? c.address : "<NULL>");
+    EXPECT_EQ(Shown(context->deviceAddress), c.address ? c.address : "<NULL>");
   }
   EXPECT_EQ(GetConnectionType(nullptr), kConnectionUnknown);
   EXPECT_EQ(CopyDeviceURL(nullptr), nullptr);
@@ -105,7 +106,7 @@ TEST_F(AddressTest, HostTextIsCutAtItsFirstColonAndResolvedToIPv4) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.host);
     CFStringRef host = MakeCF(c.host);
-    EXPECT_EQ(TakeUtf8(CopyChangeNetLocationToIPAddress(host)), c.address ? c.address : "<NULL>");
+    EXPECT_EQ(Shown(AdoptString(CopyChangeNetLocationToIPAddress(host))), c.address ? c.address : "<NULL>");
     CFRelease(host);
   }
   EXPECT_EQ(CopyChangeNetLocationToIPAddress(nullptr), nullptr);
@@ -117,7 +118,7 @@ TEST_F(AddressTest, HostTextIsCutAtItsFirstColonAndResolvedToIPv4) {
   // The system's resolver for numeric addresses (no name service asked).
   PDECoreSetHostResolver(nullptr);
   host = MakeCF("127.0.0.1:515");
-  EXPECT_EQ(TakeUtf8(CopyChangeNetLocationToIPAddress(host)), "127.0.0.1");
+  EXPECT_EQ(Shown(AdoptString(CopyChangeNetLocationToIPAddress(host))), "127.0.0.1");
   CFRelease(host);
 }
 
@@ -130,7 +131,7 @@ BonjourCall gLastCall;
 std::vector<std::vector<unsigned char>> gRecords;
 
 CFArrayRef FakeBonjour(CFStringRef name, CFStringRef type, CFStringRef domain, double timeout) {
-  gLastCall = {devicetest::Utf8(name), devicetest::Utf8(type), devicetest::Utf8(domain), timeout};
+  gLastCall = {Shown(name), Shown(type), Shown(domain), timeout};
   if (gRecords.empty()) return nullptr;
   CFMutableArrayRef list = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
   for (const auto &r : gRecords) {
@@ -186,7 +187,8 @@ TEST_F(AddressTest, BonjourNameIsSplitAndResolved) {
     gRecords = c.records;
     gLastCall = {};
     OpenPrinter(c.uri);
-    EXPECT_EQ(TakeUtf8(CopyIPAddressLpdOrBonjour(session, kConnectionBonjour)), c.address ? c.address : "<NULL>");
+    EXPECT_EQ(Shown(AdoptString(CopyIPAddressLpdOrBonjour(session, kConnectionBonjour))),
+              c.address ? c.address : "<NULL>");
     if (c.askedName) {
       EXPECT_EQ(gLastCall.name, c.askedName);
       EXPECT_EQ(gLastCall.type, c.askedType);
@@ -260,7 +262,7 @@ TEST_F(AddressTest, SetIPAddressKeepsACopy) {
   CFMutableStringRef text = CFStringCreateMutableCopy(nullptr, 0, CFSTR("127.0.0.1:161"));
   PDECoreSetIPAddress(context, text);
   CFStringAppend(text, CFSTR("99"));
-  EXPECT_EQ(devicetest::Utf8(context->deviceAddress), "127.0.0.1:161");
+  EXPECT_EQ(Shown(context->deviceAddress), "127.0.0.1:161");
   CFRelease(text);
   PDECoreSetIPAddress(context, nullptr);
   EXPECT_EQ(context->deviceAddress, nullptr);

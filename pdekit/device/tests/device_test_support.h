@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-// The folder's CMakeLists has no include path to tests/ yet.
+#include "support/cf_text.h"
 #include "support/private_machine.h"
 
 namespace devicetest {
@@ -62,19 +62,8 @@ inline void WriteFile(const std::string &path, const std::string &text) {
   out << text;
 }
 
-inline std::string Utf8(CFStringRef s) {
-  if (s == nullptr) return "<NULL>";
-  char buf[4096];
-  if (!CFStringGetCString(s, buf, sizeof buf, kCFStringEncodingUTF8)) return "<unconvertible>";
-  return buf;
-}
-
-// Takes a new string and gives its text.
-inline std::string TakeUtf8(CFStringRef s) {
-  std::string text = Utf8(s);
-  if (s) CFRelease(s);
-  return text;
-}
+using tessaro::testsupport::AdoptString;
+using tessaro::testsupport::Shown;
 
 inline CFStringRef MakeCF(const std::string &text) {
   return CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8);
@@ -181,7 +170,7 @@ class DeviceMachine : public ::testing::Test {
     CFRelease(admin);
     // What the device link will read back.
     CFStringRef back = MyCopyCommunityKeyArgument(session);
-    EXPECT_EQ(Utf8(back), community);
+    EXPECT_EQ(Shown(back), community);
     if (back) CFRelease(back);
   }
 };

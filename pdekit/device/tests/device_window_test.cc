@@ -66,9 +66,7 @@ std::string Mib() {
          Table(Item("True", 1), "1.3.6.1.4.1.99999.10.3", false) + "</dict>";
 }
 
-std::string Text(CFTypeRef s) {
-  return s && CFGetTypeID(s) == CFStringGetTypeID() ? Utf8(static_cast<CFStringRef>(s)) : std::string("-");
-}
+std::string Text(CFTypeRef s) { return s && CFGetTypeID(s) == CFStringGetTypeID() ? Shown(s) : "-"; }
 
 class DeviceWindow : public WakeMachine {
  protected:
@@ -103,7 +101,7 @@ class DeviceWindow : public WakeMachine {
     }
     return s;
   }
-  std::string Message() const { return view.message ? Utf8(view.message) : std::string(); }
+  std::string Message() const { return Shown(view.message, ""); }
   Window Win() const { return Window(view.window, kPDECoreControlSignature); }
 
   // The stored read ("key=value" sorted, with "date" for AcquireInfoDate).
@@ -475,7 +473,7 @@ class PictureLayers : public WakeMachine {
     for (CFIndex i = 0; i < CFArrayGetCount(view.pictureList); ++i) {
       auto url = static_cast<CFURLRef>(CFArrayGetValueAtIndex(view.pictureList, i));
       CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
-      std::string p = Utf8(path);
+      std::string p = Shown(path);
       CFRelease(path);
       const std::string folder = "/pict/dv/";
       s += (s.empty() ? "" : " ") + (p.rfind(folder, 0) == 0 ? p.substr(folder.size()) : "?" + p);
@@ -486,7 +484,7 @@ class PictureLayers : public WakeMachine {
     CFStringRef k = MakeCF(key), v = nullptr;
     PDECustomGetJobTicketPPDDict(session, k, &v);
     CFRelease(k);
-    return v ? Utf8(v) : "-";
+    return Shown(v, "-");
   }
   void SetTicket(const char *key, const char *value) {
     CFStringRef k = MakeCF(key), v = MakeCF(value);
@@ -599,8 +597,8 @@ TEST_F(PictureLayers, ValueLookups) {
     CFStringRef key = MakeCF(c.key);
     CFStringRef option = DeviceViewGetInstallableOptionValueArgument(key, session);
     CFStringRef value = DeviceViewGetValueArgument(key, session);
-    EXPECT_EQ(option ? Utf8(option) : "-", c.option);
-    EXPECT_EQ(value ? Utf8(value) : "-", c.value);
+    EXPECT_EQ(Shown(option, "-"), c.option);
+    EXPECT_EQ(Shown(value, "-"), c.value);
     for (CFStringRef s : {key, option, value})
       if (s) CFRelease(s);
   }
@@ -674,7 +672,7 @@ class DeviceSubWindows : public DeviceWindow {
   }
   std::string Community() {
     CFStringRef back = MyCopyCommunityKeyArgument(session);
-    std::string out = back ? Utf8(back) : "-";
+    std::string out = Shown(back, "-");
     if (back) CFRelease(back);
     return out;
   }
@@ -716,7 +714,7 @@ TEST_F(DeviceSubWindows, CommunityIsStoredEncipheredAndCancelKeepsIt) {
   ControlRef control = nullptr;
   ASSERT_EQ(GetControlByID(view.advancedWindow, &field, &control), 0);
   CopyEditTextPasswordCFString(control, &shown);
-  EXPECT_EQ(shown ? Utf8(shown) : "", "s3cret-ro");
+  EXPECT_EQ(Shown(shown, ""), "s3cret-ro");
   if (shown) CFRelease(shown);
   Window(view.advancedWindow, kPDECoreControlSignature).PressCommand(kHICommandCancel);
 }

@@ -383,7 +383,7 @@ class Acquisition : public WakeMachine {
     for (SInt32 i = 0; i < iNumOfInstallableOptionKeys; ++i) {
       const InstallableOptionRecord &r = pOptData[i];
       if (!s.empty()) s += " ";
-      s += std::string(pstInstallableOptionKeys[i]) + "=" + (r.acquiredValue ? Utf8(r.acquiredValue) : "-") +
+      s += std::string(pstInstallableOptionKeys[i]) + "=" + (r.acquiredValue ? Shown(r.acquiredValue) : "-") +
            (r.mismatch ? "!" : "");
     }
     return s;
@@ -394,8 +394,8 @@ class Acquisition : public WakeMachine {
     std::vector<const void *> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
     CFDictionaryGetKeysAndValues(results, keys.data(), values.data());
     for (CFIndex i = 0; i < n; ++i)
-      sorted[Utf8(static_cast<CFStringRef>(keys[static_cast<size_t>(i)]))] =
-          Utf8(static_cast<CFStringRef>(values[static_cast<size_t>(i)]));
+      sorted[Shown(static_cast<CFStringRef>(keys[static_cast<size_t>(i)]))] =
+          Shown(static_cast<CFStringRef>(values[static_cast<size_t>(i)]));
     std::string s;
     for (const auto &[k, v] : sorted) s += (s.empty() ? "" : " ") + k + "=" + v;
     return s;
@@ -651,7 +651,7 @@ TEST_F(Acquisition, SharedTablesGoWithTheLastWindow) {
   DeviceViewReleaseInstallableOptionGroup(&view);
   DeviceViewReleaseInstallableOptionGroup(&view);
   ASSERT_NE(pOptData, nullptr);
-  EXPECT_EQ(Utf8(pOptData[0].acquiredValue), "FS1");
+  EXPECT_EQ(Shown(pOptData[0].acquiredValue), "FS1");
   ASSERT_NE(pstMibOidTbl[0], nullptr);
   EXPECT_STREQ(pstMibOidTbl[1]->name, "HardDisk");
   DeviceViewReleaseMibOidTable(&second);

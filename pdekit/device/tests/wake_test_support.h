@@ -38,7 +38,7 @@ namespace waketest {
 
 namespace fs = std::filesystem;
 using devicetest::MakeCF;
-using devicetest::Utf8;
+using devicetest::Shown;
 using devicetest::WriteFile;
 using snmptest::SnmpAnswer;
 using snmptest::SnmpRequest;
@@ -269,7 +269,7 @@ struct WorkerRecord {
   }
   std::string Pending() const {
     CFStringRef m = dialog.pendingMessage.load();
-    return m ? Utf8(m) : std::string();
+    return Shown(m, "");
   }
   void Cancel() {
     SInt32 running = kWaitDialogRunning;

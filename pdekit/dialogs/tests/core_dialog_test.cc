@@ -258,7 +258,7 @@ TEST_F(SubDialog, OKWritesTheUserListWithoutSaveData) {
   EXPECT_EQ(d->endState, kCoreDialogEndOK);
   CFDictionaryRef list = ReadUserList();
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(dialogstest::Utf8(CFDictionaryGetValue(list, CFSTR("Other"))), "kept");
+  EXPECT_EQ(tessaro::ToUTF8(CFDictionaryGetValue(list, CFSTR("Other"))), "kept");
   EXPECT_NE(CFDictionaryGetValue(list, CFSTR("LastUpdated.Fixture")), nullptr);
   CFRelease(list);
 }
@@ -351,7 +351,7 @@ TEST_F(SubDialog, NestedDialogs) {
     EXPECT_EQ(TessaroGetModalDepth(), 1u);
     CFStringRef title = nullptr;
     CopyWindowTitleAsCFString(w.ref(), &title);
-    EXPECT_EQ(dialogstest::Utf8(title), "Titled");
+    EXPECT_EQ(tessaro::ToUTF8(title), "Titled");
     if (title) CFRelease(title);
     w.SetChecked(kSaveBoxID, true);
     w.Choose(kLevelID, 3);
@@ -396,9 +396,9 @@ TEST_F(SubDialog, ForwardersAndArguments) {
   EXPECT_EQ(CoreDialogLoadData(dialog_, dict, 1), 0);
   EXPECT_EQ(Data()->level, 2);
   EXPECT_EQ(CoreDialogGetTitle(dialog_, &title), 0);
-  EXPECT_EQ(dialogstest::Utf8(title), "Test");
+  EXPECT_EQ(tessaro::ToUTF8(title), "Test");
   EXPECT_EQ(CoreDialogGetSummary(dialog_, titles, titles, 1), 7);
-  EXPECT_EQ(dialogstest::Utf8(CFArrayGetValueAtIndex(titles, 0)), "tree");
+  EXPECT_EQ(tessaro::ToUTF8(CFArrayGetValueAtIndex(titles, 0)), "tree");
   Data()->save = true;
   EXPECT_TRUE(CoreDialogIsSaved(dialog_));
 

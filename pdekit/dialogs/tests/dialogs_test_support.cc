@@ -77,10 +77,6 @@ const ::testing::Environment *const kEnvironment =
 
 }  // namespace
 
-std::string Utf8(CFTypeRef s) {
-  return tessaro::ToUTF8(s);
-}
-
 CFStringRef Str(const std::string &utf8) {
   return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
 }

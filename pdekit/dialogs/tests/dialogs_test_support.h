@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cf_ref.h"
 #include "core/pde_core.h"
 #include "scripted_user.h"
 #include "support/private_machine.h"
@@ -20,7 +21,6 @@ namespace dialogstest {
 // Signature of the tests' dialog controls.
 inline constexpr OSType kTestSignature = TESSARO_FOURCC('T', 'S', 'T', 's');
 
-std::string Utf8(CFTypeRef s);
 CFStringRef Str(const std::string &utf8);  // new reference
 
 class Machine : public ::testing::Test {

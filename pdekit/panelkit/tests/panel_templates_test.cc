@@ -10,7 +10,6 @@ namespace {
 
 using panelkittest::PlistFromXml;
 using panelkittest::Str;
-using panelkittest::Utf8;
 
 // ---- A small panel: three main panes and four UI groups ------------------------------
 
@@ -115,7 +114,7 @@ TEST_F(PanelTemplates, MainPaneTypeKeyAndRow) {
       EXPECT_EQ(key, nullptr);
     } else {
       ASSERT_NE(key, nullptr);
-      EXPECT_EQ(Utf8(key), c.typeKey);
+      EXPECT_EQ(Shown(key, ""), c.typeKey);
     }
     EXPECT_EQ(PluginItemTableFindKey(key), c.row);
   }
@@ -188,7 +187,7 @@ TEST_F(PanelTemplates, DialogGroupTypeKey) {
       EXPECT_EQ(key, nullptr);
     } else {
       ASSERT_NE(key, nullptr);
-      EXPECT_EQ(Utf8(key), c.typeKey);
+      EXPECT_EQ(Shown(key, ""), c.typeKey);
     }
     EXPECT_EQ(DialogItemTableFindKey(c.rows, c.count, key), c.row);
   }
@@ -250,7 +249,7 @@ TEST(DialogKeyTable, FindKey) {
       {twice, 3, CFSTR("1M"), 1},        // the later row wins; a row without key is skipped
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(Utf8(c.key) + " over " + std::to_string(c.count));
+    SCOPED_TRACE(Shown(c.key, "") + " over " + std::to_string(c.count));
     EXPECT_EQ(DialogItemTableFindKey(c.rows, c.count, c.key), c.row);
   }
 }

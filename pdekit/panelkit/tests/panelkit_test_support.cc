@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 
 #include "support/private_machine.h"
 
@@ -20,16 +19,6 @@ namespace {
 CFStringRef Str(const std::string &utf8) {
   return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8 *>(utf8.data()),
                                  static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false);
-}
-
-std::string Utf8(CFStringRef s) {
-  if (s == nullptr) return "";
-  if (CFGetTypeID(s) != CFStringGetTypeID()) return "<not a string>";
-  const CFIndex n = CFStringGetLength(s);
-  std::vector<char> buffer(static_cast<size_t>(CFStringGetMaximumSizeForEncoding(n, kCFStringEncodingUTF8) + 1));
-  if (!CFStringGetCString(s, buffer.data(), static_cast<CFIndex>(buffer.size()), kCFStringEncodingUTF8))
-    return "<not UTF-8>";
-  return buffer.data();
 }
 
 CFPropertyListRef PlistFromXml(const std::string &rootXml) {

@@ -9,7 +9,6 @@
 namespace {
 
 using panelkittest::Str;
-using panelkittest::Utf8;
 
 struct IndentCase {
   const char *text;
@@ -36,7 +35,7 @@ TEST(SummaryIndent, IndentsAndAddsColon) {
     auto text = tessaro::CFRef<CFTypeRef>::Adopt(Str(c.text));
     auto result = tessaro::CFRef<CFTypeRef>::Adopt(MyCopyCFStringWithIndent(text.as<CFStringRef>(), c.indent, c.colon));
     ASSERT_NE(result.as<CFStringRef>(), nullptr);
-    EXPECT_EQ(Utf8(result.as<CFStringRef>()), c.expected);
+    EXPECT_EQ(Shown(result, ""), c.expected);
   }
 }
 
@@ -88,7 +87,7 @@ TEST(SummaryAbridge, CutsAtUtf16CountAndKeepsTextWellFormed) {
     auto text = tessaro::CFRef<CFStringRef>::Adopt(original);
     ASSERT_EQ(MyCFStringAbridge(text.slot(), c.maxChars), 0);
     CFStringRef now = *text.slot();
-    EXPECT_EQ(Utf8(now), c.expected);
+    EXPECT_EQ(Shown(now, ""), c.expected);
     EXPECT_EQ(now != original, c.replaced);
     EXPECT_TRUE(CheckUTF8CFString(now));
     if (c.replaced) {

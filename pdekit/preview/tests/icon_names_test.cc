@@ -11,7 +11,7 @@
 #include "preview_test_support.h"
 
 using previewtest::Frame;
-using previewtest::Utf8;
+using previewtest::Shown;
 
 namespace {
 
@@ -56,10 +56,10 @@ TEST_P(IconNamesTest, NameAndTypeForState) {
   Boolean shown = iconDef[c.slot].builder(&v, path, &slot, &type);
   EXPECT_EQ(slot, c.slot);
   if (c.file == nullptr) {
-    EXPECT_FALSE(shown) << Utf8(path);
+    EXPECT_FALSE(shown) << Shown(path);
   } else {
     EXPECT_TRUE(shown);
-    EXPECT_EQ(Utf8(path), c.file);
+    EXPECT_EQ(Shown(path), c.file);
     EXPECT_EQ(type, c.type) << std::hex << type;
   }
   CFRelease(path);
@@ -212,7 +212,7 @@ TEST_P(IconControlsTest, ControlsFollowTicket) {
   if (c.nupText) {
     CFStringRef text = nullptr;
     GetControlData(nup, 0, kControlStaticTextCFStringTag, sizeof text, &text, nullptr);
-    EXPECT_EQ(Utf8(text), c.nupText);
+    EXPECT_EQ(Shown(text), c.nupText);
     if (text) CFRelease(text);
   }
   // The control outside the group is never touched.

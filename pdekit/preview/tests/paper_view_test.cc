@@ -17,7 +17,7 @@
 
 using previewtest::Frame;
 using previewtest::PicturePixel;
-using previewtest::Utf8;
+using previewtest::Shown;
 
 namespace {
 
@@ -38,7 +38,7 @@ constexpr Sheet kHorizontal = {20, 40, 130, 110};
 std::string Text(ControlRef control) {
   CFStringRef text = nullptr;
   if (GetControlData(control, 0, kControlStaticTextCFStringTag, sizeof text, &text, nullptr) != 0) return "<none>";
-  std::string result = Utf8(text);
+  std::string result = Shown(text);
   if (text) CFRelease(text);
   return result;
 }
@@ -334,7 +334,7 @@ TEST(PaperViewInitialize, BindsOnlyTheGroupsControls) {
   EXPECT_EQ(v->colour, 1);
   EXPECT_EQ(v->orientation, 1);
   EXPECT_EQ(v->pagesPerSheet, 1);
-  EXPECT_EQ(Utf8(PPDUIOptionGetSelfKey(&v->pageSizes)), "PageSize");
+  EXPECT_EQ(Shown(PPDUIOptionGetSelfKey(&v->pageSizes)), "PageSize");
   EXPECT_GE(PPDUIOptionKeyToIndex(&v->pageSizes, CFSTR("A3Wide")), 0);
   EXPECT_TRUE(IsControlVisible(frame.control(2202)));
 }

@@ -44,7 +44,7 @@ PMTicketRef Ticket(PMPrintSession session, CFStringRef name) {
 }
 
 std::string Relative(CFStringRef path, const std::string &folder) {
-  std::string p = Utf8(path);
+  std::string p = Shown(path);
   return p.rfind(folder, 0) == 0 ? p.substr(folder.size()) : "<elsewhere>" + p;
 }
 
@@ -57,13 +57,6 @@ std::string PictFolder() { return TessaroModelPackagePath() + "/Pict"; }
 std::string IconFolder() { return TessaroModelPackagePath() + "/Icons"; }
 void LinkPictures(const std::string &target) { tessaro::testsupport::PrivateMachine::Link(PictFolder(), target); }
 void LinkIcons(const std::string &target) { tessaro::testsupport::PrivateMachine::Link(IconFolder(), target); }
-
-std::string Utf8(CFStringRef s) {
-  if (s == nullptr) return "<NULL>";
-  bool ok = false;
-  std::string text = tessaro::ToUTF8(s, &ok);
-  return ok ? text : "<unconvertible>";
-}
 
 Frame::Frame(const char *ppdName, bool withPicture) {
   CFStringRef path = nullptr;

@@ -12,6 +12,7 @@
 #include "core/pde_core.h"
 #include "graphics.h"
 #include "preview/paper_view.h"
+#include "support/cf_text.h"
 
 namespace previewtest {
 
@@ -26,7 +27,7 @@ std::string IconFolder();   // <sysroot>/.../V380/Icons
 void LinkPictures(const std::string &target);
 void LinkIcons(const std::string &target);
 
-std::string Utf8(CFStringRef s);
+using tessaro::testsupport::Shown;
 
 // Geometry of the picture control: 150 x 150 pixels, as the pictures, so
 // a picture pixel is a window pixel.

@@ -200,7 +200,7 @@ TEST_F(Conditions, DocumentPaperIsAPageSizeChoice) {
     SetDocumentPaper(c.name, c.width, c.length, c.orientation);
     Boolean release = false;
     CFStringRef paper = GetPaperNameByStandardTicketArgument(&release, session_);
-    EXPECT_EQ(Utf8(paper), c.expected) << c.what;
+    EXPECT_EQ(tessaro::ToUTF8(paper), c.expected) << c.what;
     if (paper && release) CFRelease(paper);
   }
   // Scaled to fit the destination paper: its display name becomes a choice keyword.
@@ -210,18 +210,18 @@ TEST_F(Conditions, DocumentPaperIsAPageSizeChoice) {
   PMTicketSetCFString(destination, nullptr, kPMPaperNameKey, CFSTR("US Letter"));
   Boolean release = false;
   CFStringRef paper = GetPaperNameByStandardTicketArgument(&release, session_);
-  EXPECT_EQ(Utf8(paper), "Letter");
+  EXPECT_EQ(tessaro::ToUTF8(paper), "Letter");
   if (paper && release) CFRelease(paper);
   EXPECT_EQ(GetPaperNameByStandardTicketArgument(&release, nullptr), nullptr);
 }
 
 TEST_F(Conditions, PpdSelectionAndTrayList) {
   CFStringRef marked = cfGetPpdSelection(session_, CFSTR("Staple"));
-  EXPECT_EQ(Utf8(marked), "None");
+  EXPECT_EQ(tessaro::ToUTF8(marked), "None");
   if (marked) CFRelease(marked);
   PDECustomSetJobTicketPPDDict(session_, CFSTR("Staple"), CFSTR("Two"));  // marks the PPD too
   marked = cfGetPpdSelection(session_, CFSTR("Staple"));
-  EXPECT_EQ(Utf8(marked), "Two");
+  EXPECT_EQ(tessaro::ToUTF8(marked), "Two");
   if (marked) CFRelease(marked);
   for (const char *bad : {"", "NoSuchOption", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOP"}) {
     CFStringRef keyword = Str(bad);
@@ -234,7 +234,7 @@ TEST_F(Conditions, PpdSelectionAndTrayList) {
   EXPECT_EQ(GetMediaTypeFromTrayListArgument(session_, CFSTR("Tray1"), &media), -1);
   SetTrayList({{"Tray1", "Thick"}});
   EXPECT_EQ(GetMediaTypeFromTrayListArgument(session_, CFSTR("Tray1"), &media), 0);
-  EXPECT_EQ(Utf8(media), "Thick");
+  EXPECT_EQ(tessaro::ToUTF8(media), "Thick");
   EXPECT_EQ(GetMediaTypeFromTrayListArgument(session_, CFSTR("Tray9"), &media), -1);
   EXPECT_EQ(GetMediaTypeFromTrayListArgument(nullptr, CFSTR("Tray1"), &media), -1);
 }
@@ -280,7 +280,7 @@ TEST_F(Conditions, ValueListTakesTheFirstItemThatHolds) {
   SInt32 value = -7;
   EXPECT_EQ(MyCSTItemConditionsArrayGetTrayIndex(items, session_, &string, &value), 1);
   EXPECT_EQ(value, 2);
-  EXPECT_EQ(Utf8(string), "Two");
+  EXPECT_EQ(tessaro::ToUTF8(string), "Two");
   CFRelease(items);
 
   // None holds: the outputs stay as they were; an entry that is no
@@ -291,7 +291,7 @@ TEST_F(Conditions, ValueListTakesTheFirstItemThatHolds) {
   value = -7;
   EXPECT_EQ(MyCSTItemConditionsArrayGetTrayIndex(items, session_, &string, &value), 1);
   EXPECT_EQ(value, -7);
-  EXPECT_EQ(Utf8(string), "caller");
+  EXPECT_EQ(tessaro::ToUTF8(string), "caller");
   EXPECT_EQ(MyCSTItemConditionsArrayGetTrayIndex(items, session_, nullptr, nullptr), 1);
   CFRelease(items);
 
@@ -330,7 +330,7 @@ TEST_F(Conditions, ConditionalStringTakesTheFirstHoldingItem) {
     SCOPED_TRACE(c.what);
     CFTypeRef value = c.list.empty() ? CFRetain(CFSTR("1P")) : ParseArray(c.list);
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(Utf8(MyCSTResolveConditionalString(value, session_)), c.expected);
+    EXPECT_EQ(tessaro::ToUTF8(MyCSTResolveConditionalString(value, session_)), c.expected);
     CFRelease(value);
   }
   const int one = 1;

@@ -128,7 +128,7 @@ TEST_F(Actions, MessagesWithoutUsableTranslationShowNothing) {
     EXPECT_EQ(StaticText(hintText_), "Choose the finishing.") << id;
   }
   CFStringRef fits = CSTCopyHintMessage(5);
-  EXPECT_EQ(Utf8(fits), "Reduced to 50% of the page.");
+  EXPECT_EQ(tessaro::ToUTF8(fits), "Reduced to 50% of the page.");
   if (fits) CFRelease(fits);
   EXPECT_EQ(CSTCopyHintMessage(7), nullptr);
   EXPECT_EQ(CSTCopyHintMessage(-1), nullptr);

@@ -126,10 +126,6 @@ const std::map<std::string, std::string> &HintStrings() {
   return strings;
 }
 
-std::string Utf8(CFTypeRef s) {
-  return tessaro::ToUTF8(s);
-}
-
 CFStringRef Str(const std::string &utf8) {
   return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
 }
@@ -137,7 +133,7 @@ CFStringRef Str(const std::string &utf8) {
 std::string StaticText(ControlRef staticText) {
   CFStringRef text = nullptr;
   if (CopyStaticTextCFString(staticText, &text) != 0 || text == nullptr) return "";
-  std::string out = Utf8(text);
+  std::string out = tessaro::ToUTF8(text);
   CFRelease(text);
   return out;
 }
@@ -241,7 +237,7 @@ std::string Machine::Ticket(const char *keyword) const {
   CFStringRef k = Str(keyword);
   CFTypeRef v = CFDictionaryGetValue(GetPPDDict(session_), k);
   CFRelease(k);
-  return v ? Utf8(v) : "<none>";
+  return v ? tessaro::ToUTF8(v) : "<none>";
 }
 
 void Machine::SetConversion(const std::map<std::string, std::map<std::string, std::string>> &table) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cf_ref.h"
 #include "core/pde_core.h"
 #include "ruleeval/ppd_constraints.h"
 #include "ruleeval/rule_actions.h"
@@ -43,7 +44,6 @@ enum : SInt32 {
   kNoteID = 1013      // 'stxt', follows DivideOutputSaveSettingsDontShow
 };
 
-std::string Utf8(CFTypeRef s);  // "" for NULL or a non-string
 CFStringRef Str(const std::string &utf8);  // new reference
 // The static text's text as UTF-8 ("" when it cannot be read).
 std::string StaticText(ControlRef staticText);

@@ -7,7 +7,6 @@
 #include "text_test_support.h"
 
 using texttest::Str;
-using texttest::Utf8;
 
 namespace {
 
@@ -49,7 +48,7 @@ TEST(CheckedFormat, UsesAFormatOnlyWhenItFitsTheArguments) {
     auto out = tessaro::CFRef<CFTypeRef>::Adopt(MyCreateStringWithCheckedFormat(format.as<CFStringRef>(), kTwoNumbers, 2));
     EXPECT_EQ(MyFormatFitsArguments(format.as<CFStringRef>(), kTwoNumbers, 2), c.expected != nullptr) << c.format;
     if (c.expected) {
-      EXPECT_EQ(Utf8(out.as<CFStringRef>()), c.expected) << c.format;
+      EXPECT_EQ(Shown(out, ""), c.expected) << c.format;
     } else {
       EXPECT_EQ(out.as<CFStringRef>(), nullptr) << c.format;
     }
@@ -61,14 +60,14 @@ TEST(CheckedFormat, StringArgumentsAreNeverFormats) {
   auto user = tessaro::CFRef<CFTypeRef>::Adopt(Str("%s%n%@ 100%"));
   const MyFormatArgument args[] = {{kMyFormatArgString, 0, user.as<CFStringRef>()}};
   auto out = tessaro::CFRef<CFTypeRef>::Adopt(MyCreateStringWithCheckedFormat(CFSTR("[%@]"), args, 1));
-  EXPECT_EQ(Utf8(out.as<CFStringRef>()), "[%s%n%@ 100%]");
+  EXPECT_EQ(Shown(out, ""), "[%s%n%@ 100%]");
   auto numbered = tessaro::CFRef<CFTypeRef>::Adopt(MyCreateStringWithCheckedFormat(CFSTR("%1$@/%1$@"), args, 1));
-  EXPECT_EQ(Utf8(numbered.as<CFStringRef>()), "%s%n%@ 100%/%s%n%@ 100%");
+  EXPECT_EQ(Shown(numbered, ""), "%s%n%@ 100%/%s%n%@ 100%");
   // Strings take no width; a NULL string prints nothing.
   EXPECT_EQ(MyCreateStringWithCheckedFormat(CFSTR("%5@"), args, 1), nullptr);
   const MyFormatArgument none[] = {{kMyFormatArgString, 0, nullptr}};
   auto empty = tessaro::CFRef<CFTypeRef>::Adopt(MyCreateStringWithCheckedFormat(CFSTR("<%@>"), none, 1));
-  EXPECT_EQ(Utf8(empty.as<CFStringRef>()), "<>");
+  EXPECT_EQ(Shown(empty, ""), "<>");
 }
 
 TEST(CheckedFormat, LocalizedMessagesFallBackToTheKey) {
@@ -87,7 +86,7 @@ TEST(CheckedFormat, LocalizedMessagesFallBackToTheKey) {
   for (const Row &r : rows) {
     auto key = tessaro::CFRef<CFTypeRef>::Adopt(Str(r.key));
     auto message = tessaro::CFRef<CFTypeRef>::Adopt(MyCreateLocalizedMessage(CFSTR("Core"), key.as<CFStringRef>(), r.args, r.count));
-    EXPECT_EQ(Utf8(message.as<CFStringRef>()), r.expected) << r.key;
+    EXPECT_EQ(Shown(message, ""), r.expected) << r.key;
   }
   EXPECT_EQ(MyCreateLocalizedMessage(CFSTR("Core"), nullptr, nullptr, 0), nullptr);
 }

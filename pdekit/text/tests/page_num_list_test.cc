@@ -9,7 +9,6 @@
 #include "text_test_support.h"
 
 using texttest::Str;
-using texttest::Utf8;
 
 namespace {
 
@@ -83,7 +82,7 @@ TEST_P(PageNumParse, GivesTheListOrAClearError) {
   if (c.error != 0) {
     EXPECT_EQ(list.as<PageNumList>(), nullptr);
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(Utf8(message), c.packed);
+    EXPECT_EQ(Shown(message, ""), c.packed);
     CFRelease(message);
     return;
   }
@@ -100,17 +99,17 @@ TEST_P(PageNumParse, GivesTheListOrAClearError) {
     }
   }
   auto packed = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreatePackagedString(list.as<PageNumList>()));
-  EXPECT_EQ(Utf8(packed.as<CFStringRef>()), c.packed);
+  EXPECT_EQ(Shown(packed, ""), c.packed);
   CFMutableArrayRef pages = nullptr;
   SInt16 count = -1;
   auto extended = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreateExtendedString(list.as<PageNumList>(), &pages, &count));
   auto pagesHolder = tessaro::CFRef<CFTypeRef>::Adopt(pages);
-  EXPECT_EQ(Utf8(extended.as<CFStringRef>()), c.extended);
+  EXPECT_EQ(Shown(extended, ""), c.extended);
   EXPECT_EQ(count, c.count);
   ASSERT_NE(pages, nullptr);
   ASSERT_EQ(CFArrayGetCount(pages), c.count);
   auto joined = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateByCombiningStrings(nullptr, pages, CFSTR(",")));
-  EXPECT_EQ(Utf8(joined.as<CFStringRef>()), c.extended);
+  EXPECT_EQ(Shown(joined, ""), c.extended);
 
   // The short form parses back to the same list.
   auto again = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreate(packed.as<CFStringRef>(), &info, nullptr, nullptr));
@@ -134,7 +133,7 @@ TEST(PageNumList, LongTextsAndMissingArguments) {
   ASSERT_NE(list.as<PageNumList>(), nullptr);
   EXPECT_EQ(PageNumListGetCount(list.as<PageNumList>()), 5000);
   auto packed = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreatePackagedString(list.as<PageNumList>()));
-  EXPECT_EQ(Utf8(packed.as<CFStringRef>()), odd);
+  EXPECT_EQ(Shown(packed, ""), odd);
 
   // Adding the even pages in reverse gives one range over the whole field.
   std::string all = odd;
@@ -142,7 +141,7 @@ TEST(PageNumList, LongTextsAndMissingArguments) {
   auto allText = tessaro::CFRef<CFTypeRef>::Adopt(Str(all));
   auto whole = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreate(allText.as<CFStringRef>(), nullptr, nullptr, nullptr));
   auto wholePacked = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreatePackagedString(whole.as<PageNumList>()));
-  EXPECT_EQ(Utf8(wholePacked.as<CFStringRef>()), "1-9999");
+  EXPECT_EQ(Shown(wholePacked, ""), "1-9999");
   SInt16 count = 0;
   auto extended = tessaro::CFRef<CFTypeRef>::Adopt(PageNumListCreateExtendedString(whole.as<PageNumList>(), nullptr, &count));
   EXPECT_EQ(count, 9999);
@@ -155,7 +154,7 @@ TEST(PageNumList, LongTextsAndMissingArguments) {
   CFStringRef message = nullptr;
   EXPECT_EQ(PageNumListCreate(repeatedText.as<CFStringRef>(), nullptr, &error, &message), nullptr);
   EXPECT_EQ(error, -7);
-  EXPECT_EQ(Utf8(message), "Pages named twice: 1,2,3,4,5,...");
+  EXPECT_EQ(Shown(message, ""), "Pages named twice: 1,2,3,4,5,...");
   if (message) CFRelease(message);
 
   error = 0;

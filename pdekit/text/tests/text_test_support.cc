@@ -58,14 +58,6 @@ CFStringRef Str(const std::string &utf8) {
                                  static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false);
 }
 
-std::string Utf8(CFStringRef s) {
-  if (s == nullptr) return "";
-  const CFIndex n = CFStringGetLength(s);
-  std::vector<char> buffer(static_cast<size_t>(CFStringGetMaximumSizeForEncoding(n, kCFStringEncodingUTF8) + 1));
-  if (!CFStringGetCString(s, buffer.data(), static_cast<CFIndex>(buffer.size()), kCFStringEncodingUTF8)) return "?";
-  return buffer.data();
-}
-
 std::vector<UniChar> Units(const std::string &utf8) {
   CFStringRef s = Str(utf8);
   std::vector<UniChar> out(static_cast<size_t>(s ? CFStringGetLength(s) : 0));

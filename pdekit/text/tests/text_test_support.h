@@ -7,6 +7,7 @@
 
 #include "cf.h"
 #include "cf_ref.h"
+#include "support/cf_text.h"
 
 namespace texttest {
 
@@ -15,12 +16,11 @@ const std::string &PrivateRoot();
 
 // A new string from UTF-8 (caller releases).
 CFStringRef Str(const std::string &utf8);
-// UTF-8 of a string ("" for NULL).
-std::string Utf8(CFStringRef s);
 std::vector<UniChar> Units(const std::string &utf8);
 
-
 }  // namespace texttest
+
+using tessaro::testsupport::Shown;
 
 namespace texttest {
 // A property list from the XML of its root object ("<dict>...</dict>");

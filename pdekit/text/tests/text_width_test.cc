@@ -10,7 +10,6 @@
 
 using texttest::Str;
 using texttest::Units;
-using texttest::Utf8;
 
 namespace {
 
@@ -160,7 +159,7 @@ TEST_P(Validation, DropsRefusedCharactersAndCutsAtTheLimit) {
   CFStringRef text = Str(c.text);
   CFStringRef before = text;
   EXPECT_EQ(MyValidateCFString(&text, &info, c.maxBytes), c.changed);
-  EXPECT_EQ(Utf8(text), c.expected);
+  EXPECT_EQ(Shown(text, ""), c.expected);
   if (!c.changed) {
     EXPECT_EQ(text, before);  // untouched, not replaced
   }

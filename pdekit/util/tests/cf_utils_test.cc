@@ -131,7 +131,7 @@ TEST(CFStringUtilsTest, EqualityEmptinessAndNumbers) {
 
   for (SInt32 v : {0, -1, 42, INT32_MAX, INT32_MIN}) {
     auto s = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateWithIntValue(v));
-    EXPECT_EQ(ToStd(static_cast<CFStringRef>(s.get())), std::to_string(v));
+    EXPECT_EQ(Shown(s), std::to_string(v));
   }
 
   SInt32 one = 1;

@@ -37,7 +37,7 @@ TEST(ModelTableTest, ExactMatchOnly) {
 TEST(ModelTableTest, RowsGiveKeysAndCipherSelectors) {
   const char *keys[] = {"V380", "V320", "V320s"};
   for (SInt32 i = 0; i < kMyPrinterModelCount; ++i) {
-    EXPECT_EQ(ToStd(MyPPDModelGetJobTicketKey(i)), keys[i]);
+    EXPECT_EQ(Shown(MyPPDModelGetJobTicketKey(i)), keys[i]);
     EXPECT_EQ(MyPPDModelGetEncryptionType(i), kMyEncryptionTypeAES);
     EXPECT_EQ(MyPPDModelGetEncryptionKeyID(i), i);
     EXPECT_EQ(MyPPDModelGetEncryptionModelID(i), i);

@@ -13,6 +13,7 @@
 
 #include "cf.h"
 #include "cf_ref.h"
+#include "support/cf_text.h"
 #include "support/private_machine.h"
 
 class PrivateFolders {
@@ -42,14 +43,7 @@ class PrivateFolders {
   tessaro::testsupport::PrivateMachine machine_{{.name = "pdekit-util-test"}};
 };
 
-inline std::string ToStd(CFStringRef s) {
-  if (!s) return "<null>";
-  CFIndex max = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
-  std::string buf(static_cast<size_t>(max), '\0');
-  if (!CFStringGetCString(s, buf.data(), max, kCFStringEncodingUTF8)) return "<unconvertible>";
-  buf.resize(strlen(buf.c_str()));
-  return buf;
-}
+using tessaro::testsupport::Shown;
 
 inline CFStringRef MakeCF(const char *s) {
   return CFStringCreateWithCString(kCFAllocatorDefault, s, kCFStringEncodingUTF8);

@@ -61,14 +61,14 @@ TEST(TimeTextTest, FallbackFormatWithoutFormatter) {
   };
   for (const auto &c : cases) {
     auto text = tessaro::CFRef<CFTypeRef>::Adopt(MyCreateFallbackTimeText(UtcTime(c.y, c.mo, c.d, c.h, c.mi)));
-    EXPECT_EQ(ToStd(static_cast<CFStringRef>(text.get())), c.expected);
+    EXPECT_EQ(Shown(text), c.expected);
   }
 
   // The public routine falls back to the same form when no formatter can be made.
   CFTestSetDateFormatterUnavailable(true);
   auto now = tessaro::CFRef<CFTypeRef>::Adopt(CreateTimeFormatCFString(kCFDateFormatterMediumStyle, kCFDateFormatterShortStyle));
   CFTestSetDateFormatterUnavailable(false);
-  std::string text = ToStd(static_cast<CFStringRef>(now.get()));
+  std::string text = Shown(now);
   EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{2})"))) << text;
 }
 
@@ -101,7 +101,7 @@ TEST(ProductNameTest, TextBetweenFirstOpenAndLastClose) {
     if (!c.expected) {
       EXPECT_EQ(name, nullptr) << c.product;
     } else {
-      EXPECT_EQ(ToStd(name), c.expected) << c.product;
+      EXPECT_EQ(Shown(name), c.expected) << c.product;
     }
     if (name) CFRelease(name);
   }

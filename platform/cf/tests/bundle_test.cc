@@ -80,7 +80,7 @@ TEST_F(BundleTest, FoundByIdentifierOnceCreated) {
   EXPECT_EQ(Create(dir_.path() + "/Missing.plugin"), nullptr);
   CFStringRef version = (CFStringRef)CFBundleGetValueForInfoDictionaryKey(
       bundle.as<CFBundleRef>(), kCFBundleVersionKey);
-  EXPECT_EQ(Utf8(version), "1.2.3");
+  EXPECT_EQ(Shown(version), "1.2.3");
 }
 
 TEST_F(BundleTest, LocalizedStringsFallBackToTheKey) {
@@ -106,16 +106,16 @@ TEST_F(BundleTest, LocalizedStringsFallBackToTheKey) {
       {"fr_FR.UTF-8", CFSTR("Tray"), nullptr, nullptr, "Tray"},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(std::string(c.lang) + " " + Utf8(c.key) + " in " + (c.table ? Utf8(c.table) : "NULL"));
+    SCOPED_TRACE(std::string(c.lang) + " " + Shown(c.key) + " in " + (c.table ? Shown(c.table) : "NULL"));
     setenv("LANG", c.lang, 1);
     auto s = tessaro::CFRef<CFTypeRef>::Adopt(CFBundleCopyLocalizedString(b, c.key, c.value, c.table));
-    EXPECT_EQ(Utf8(s.as<CFStringRef>()), c.expected);
+    EXPECT_EQ(Shown(s.as<CFStringRef>()), c.expected);
   }
   setenv("LANG", "C", 1);
   auto viaMacro = tessaro::CFRef<CFTypeRef>::Adopt(CFCopyLocalizedStringFromTableInBundle(CFSTR("Nope"), CFSTR("Core"), b, "comment"));
-  EXPECT_EQ(Utf8(viaMacro.as<CFStringRef>()), "Nope");
+  EXPECT_EQ(Shown(viaMacro.as<CFStringRef>()), "Nope");
   auto noBundle = tessaro::CFRef<CFTypeRef>::Adopt(CFBundleCopyLocalizedString(nullptr, CFSTR("k"), nullptr, nullptr));
-  EXPECT_EQ(Utf8(noBundle.as<CFStringRef>()), "k");
+  EXPECT_EQ(Shown(noBundle.as<CFStringRef>()), "k");
 }
 
 TEST_F(BundleTest, ResourceLookUp) {
@@ -135,7 +135,7 @@ TEST_F(BundleTest, ResourceLookUp) {
       {CFSTR("../../../Outside"), CFSTR("txt"), nullptr, ""},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(Utf8(c.name));
+    SCOPED_TRACE(Shown(c.name));
     auto url = tessaro::CFRef<CFTypeRef>::Adopt(CFBundleCopyResourceURL(b, c.name, c.type, c.subdir));
     if (c.expected.empty()) {
       EXPECT_FALSE(url);
@@ -143,7 +143,7 @@ TEST_F(BundleTest, ResourceLookUp) {
     }
     ASSERT_TRUE(url);
     auto path = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyFileSystemPath(url.as<CFURLRef>(), kCFURLPOSIXPathStyle));
-    EXPECT_EQ(Utf8(path.as<CFStringRef>()), c.expected);
+    EXPECT_EQ(Shown(path.as<CFStringRef>()), c.expected);
   }
   auto pngs = tessaro::CFRef<CFTypeRef>::Adopt(CFBundleCopyResourceURLsOfType(b, CFSTR("png"), CFSTR("Pict")));
   EXPECT_EQ(CFArrayGetCount(pngs.as<CFArrayRef>()), 1);
@@ -171,7 +171,7 @@ TEST_F(BundleTest, LoadsItsExecutable) {
   auto exe = tessaro::CFRef<CFTypeRef>::Adopt(CFBundleCopyExecutableURL(b));
   ASSERT_TRUE(exe);
   auto last = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyLastPathComponent(exe.as<CFURLRef>()));
-  EXPECT_EQ(Utf8(last.as<CFStringRef>()), "Real");
+  EXPECT_EQ(Shown(last.as<CFStringRef>()), "Real");
   EXPECT_FALSE(CFBundleIsExecutableLoaded(b));
   auto answer = (int (*)())CFBundleGetFunctionPointerForName(b, CFSTR("cf_test_answer"));
   ASSERT_NE(answer, nullptr);

@@ -26,7 +26,7 @@ std::vector<std::string> KeysInOrder(CFDictionaryRef d) {
   std::vector<const void *> keys(n);
   CFDictionaryGetKeysAndValues(d, keys.data(), nullptr);
   std::vector<std::string> out;
-  for (const void *k : keys) out.push_back(Utf8((CFStringRef)k));
+  for (const void *k : keys) out.push_back(Shown((CFStringRef)k));
   return out;
 }
 
@@ -41,7 +41,7 @@ TEST(CFDictionaryOrder, EnumeratesInInsertionOrder) {
   for (int i : order) {
     auto k = tessaro::CFRef<CFTypeRef>::Adopt(Key(i));
     CFDictionarySetValue(dict, k.get(), kCFBooleanTrue);
-    expected.push_back(Utf8(k.as<CFStringRef>()));
+    expected.push_back(Shown(k.as<CFStringRef>()));
   }
   EXPECT_EQ(KeysInOrder(dict), expected);
 
@@ -56,7 +56,7 @@ TEST(CFDictionaryOrder, EnumeratesInInsertionOrder) {
   expected.erase(expected.begin());
   EXPECT_EQ(KeysInOrder(dict), expected);
   CFDictionarySetValue(dict, k0.get(), kCFBooleanTrue);
-  expected.push_back(Utf8(k0.as<CFStringRef>()));
+  expected.push_back(Shown(k0.as<CFStringRef>()));
   EXPECT_EQ(KeysInOrder(dict), expected);
 
   // Lookups still work after the edits, by equal (not identical) keys.
@@ -68,7 +68,7 @@ TEST(CFDictionaryOrder, EnumeratesInInsertionOrder) {
   CFDictionaryApplyFunction(
       dict,
       [](const void *key, const void *, void *ctx) {
-        static_cast<std::vector<std::string> *>(ctx)->push_back(Utf8((CFStringRef)key));
+        static_cast<std::vector<std::string> *>(ctx)->push_back(Shown((CFStringRef)key));
       },
       &applied);
   EXPECT_EQ(applied, expected);
@@ -156,7 +156,7 @@ TEST(CFArrayOps, SortSearchAndEdit) {
   }
   CFArraySortValues(arr, CFRangeMake(0, 4), ByText, nullptr);
   std::string joined;
-  for (CFIndex i = 0; i < 4; ++i) joined += Utf8((CFStringRef)CFArrayGetValueAtIndex(arr, i)) + " ";
+  for (CFIndex i = 0; i < 4; ++i) joined += Shown((CFStringRef)CFArrayGetValueAtIndex(arr, i)) + " ";
   EXPECT_EQ(joined, "apple banana fig pear ");
   EXPECT_EQ(CFArrayBSearchValues(arr, CFRangeMake(0, 4), CFSTR("cherry"),
                                  ByText, nullptr), 2);

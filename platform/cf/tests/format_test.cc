@@ -12,7 +12,7 @@ namespace {
 template <class... A>
 std::string F(CFStringRef format, A... args) {
   CFStringRef s = CFStringCreateWithFormat(nullptr, nullptr, format, args...);
-  std::string out = Utf8(s);
+  std::string out = Shown(s);
   if (s) CFRelease(s);
   return out;
 }
@@ -60,7 +60,7 @@ TEST(CFStringFormat, AppendFormat) {
   auto m = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateMutable(nullptr, 0));
   CFStringAppendFormat(m.as<CFMutableStringRef>(), nullptr, CFSTR("%d-"), 1);
   CFStringAppendFormat(m.as<CFMutableStringRef>(), nullptr, CFSTR("%@"), CFSTR("two"));
-  EXPECT_EQ(Utf8(m.as<CFStringRef>()), "1-two");
+  EXPECT_EQ(Shown(m.as<CFStringRef>()), "1-two");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ CFPropertyListRef Read(const std::string &bytes, std::string *why,
   why->clear();
   if (err) {
     auto desc = tessaro::CFRef<CFTypeRef>::Adopt(CFErrorCopyDescription(err));
-    *why = Utf8(desc.as<CFStringRef>());
+    *why = Shown(desc.as<CFStringRef>());
     CFRelease(err);
   }
   return p;
@@ -49,7 +49,7 @@ std::string Write(CFTypeRef plist, CFPropertyListFormat format, std::string *why
   why->clear();
   if (err) {
     auto desc = tessaro::CFRef<CFTypeRef>::Adopt(CFErrorCopyDescription(err));
-    *why = Utf8(desc.as<CFStringRef>());
+    *why = Shown(desc.as<CFStringRef>());
     CFRelease(err);
   }
   return out ? Text(out.as<CFDataRef>()) : std::string();

@@ -37,7 +37,7 @@ std::vector<std::string> Keys(CFDictionaryRef d) {
   std::vector<const void *> k(CFDictionaryGetCount(d));
   CFDictionaryGetKeysAndValues(d, k.data(), nullptr);
   std::vector<std::string> out;
-  for (const void *x : k) out.push_back(Utf8((CFStringRef)x));
+  for (const void *x : k) out.push_back(Shown((CFStringRef)x));
   return out;
 }
 
@@ -78,7 +78,7 @@ TEST_P(PlistRead, TypesOrderAndMutability) {
   EXPECT_EQ(Keys(root), kOrder);  // the file's order
 
   auto zeta = (CFMutableStringRef)CFDictionaryGetValue(root, CFSTR("zeta"));
-  EXPECT_EQ(Utf8(zeta), "T&S \xE6\x97\xA5\xE6\x9C\xAC");
+  EXPECT_EQ(Shown(zeta), "T&S \xE6\x97\xA5\xE6\x9C\xAC");
   SInt32 alpha = 0;
   EXPECT_TRUE(CFNumberGetValue((CFNumberRef)CFDictionaryGetValue(root, CFSTR("alpha")), kCFNumberSInt32Type, &alpha));
   EXPECT_EQ(alpha, -12);

@@ -93,7 +93,7 @@ TEST(CFStringEncoding, RoundTripsThroughEachEncoding) {
     auto back = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8 *>(c.bytes.data()),
                                           c.bytes.size(), c.enc, false));
     ASSERT_TRUE(back);
-    EXPECT_TRUE(CFEqual(back.get(), original.get())) << Utf8(back.as<CFStringRef>());
+    EXPECT_TRUE(CFEqual(back.get(), original.get())) << Shown(back.as<CFStringRef>());
   }
 }
 
@@ -204,23 +204,23 @@ TEST(CFStringEdit, MutableEditsAndImmutableStaysIntact) {
   auto m = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateMutableCopy(nullptr, 0, CFSTR("  one, two, one  ")));
   CFMutableStringRef s = m.as<CFMutableStringRef>();
   CFStringTrimWhitespace(s);
-  EXPECT_EQ(Utf8(s), "one, two, one");
+  EXPECT_EQ(Shown(s), "one, two, one");
   EXPECT_EQ(CFStringFindAndReplace(s, CFSTR("one"), CFSTR("1"), CFRangeMake(0, CFStringGetLength(s)), 0), 2);
-  EXPECT_EQ(Utf8(s), "1, two, 1");
+  EXPECT_EQ(Shown(s), "1, two, 1");
   CFStringInsert(s, 0, CFSTR("["));
   CFStringAppend(s, CFSTR("]"));
   CFStringReplace(s, CFRangeMake(4, 3), CFSTR("2"));
-  EXPECT_EQ(Utf8(s), "[1, 2, 1]");
+  EXPECT_EQ(Shown(s), "[1, 2, 1]");
   CFStringDelete(s, CFRangeMake(0, 1));
   CFStringUppercase(s, nullptr);
   CFStringAppendCString(s, "x\xC3\xA9", kCFStringEncodingUTF8);
-  EXPECT_EQ(Utf8(s), "1, 2, 1]x\xC3\xA9");
+  EXPECT_EQ(Shown(s), "1, 2, 1]x\xC3\xA9");
   CFStringAppend(s, s);  // appending itself
   EXPECT_EQ(CFStringGetLength(s), 20);
 
   auto nfd = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateMutableCopy(nullptr, 0, CFSTR("e\xCC\x81")));
   CFStringNormalize(nfd.as<CFMutableStringRef>(), kCFStringNormalizationFormC);
-  EXPECT_EQ(Utf8(nfd.as<CFStringRef>()), "\xC3\xA9");
+  EXPECT_EQ(Shown(nfd.as<CFStringRef>()), "\xC3\xA9");
   EXPECT_EQ(CFStringGetLength(nfd.as<CFStringRef>()), 1);
 
   // Edits of an immutable string are reported, then ignored.
@@ -231,7 +231,7 @@ TEST(CFStringEdit, MutableEditsAndImmutableStaysIntact) {
   EXPECT_EQ(log.Take(),
             "CFStringAppend: attempt to mutate an immutable object; "
             "CFStringDelete: attempt to mutate an immutable object");
-  EXPECT_EQ(Utf8(constant), "fixed");
+  EXPECT_EQ(Shown(constant), "fixed");
 }
 
 TEST(CFStringText, ComposedCharactersFollowGraphemeBreaks) {
@@ -249,9 +249,9 @@ TEST(CFStringText, ComposedCharactersFollowGraphemeBreaks) {
 TEST(CFStringText, SplitJoinAndNumbers) {
   auto parts = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateArrayBySeparatingStrings(nullptr, CFSTR("a::b::::c"), CFSTR("::")));
   ASSERT_EQ(CFArrayGetCount(parts.as<CFArrayRef>()), 4);
-  EXPECT_EQ(Utf8((CFStringRef)CFArrayGetValueAtIndex(parts.as<CFArrayRef>(), 2)), "");
+  EXPECT_EQ(Shown((CFStringRef)CFArrayGetValueAtIndex(parts.as<CFArrayRef>(), 2)), "");
   auto joined = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateByCombiningStrings(nullptr, parts.as<CFArrayRef>(), CFSTR("/")));
-  EXPECT_EQ(Utf8(joined.as<CFStringRef>()), "a/b//c");
+  EXPECT_EQ(Shown(joined.as<CFStringRef>()), "a/b//c");
 
   const struct {
     const char *text;
@@ -270,7 +270,7 @@ TEST(CFStringConstant, InternedAndImmortal) {
   CFStringRef a = CFSTR("interned key");
   EXPECT_EQ(a, CFSTR("interned key"));
   for (int i = 0; i < 5; ++i) CFRelease(a);
-  EXPECT_EQ(Utf8(a), "interned key");
+  EXPECT_EQ(Shown(a), "interned key");
   EXPECT_STREQ(CFStringGetCStringPtr(a, kCFStringEncodingUTF8), "interned key");
   auto copy = tessaro::CFRef<CFTypeRef>::Adopt(CFStringCreateCopy(nullptr, a));
   EXPECT_TRUE(CFEqual(copy.get(), a));

@@ -27,10 +27,3 @@ void TempDir::Write(const std::string &relative, const std::string &text) const 
   std::ofstream out(p, std::ios::binary);
   out << text;
 }
-
-std::string Utf8(CFStringRef s) {
-  if (!s) return "<null>";
-  bool ok = false;
-  std::string text = tessaro::ToUTF8(s, &ok);
-  return ok ? text : "<unconvertible>";
-}

@@ -5,6 +5,7 @@
 
 #include "cf.h"
 #include "cf_ref.h"
+#include "support/cf_text.h"
 
 // A private folder under TMPDIR, removed with everything in it.
 class TempDir {
@@ -19,5 +20,4 @@ class TempDir {
   std::string path_;
 };
 
-std::string Utf8(CFStringRef s);
-
+using tessaro::testsupport::Shown;

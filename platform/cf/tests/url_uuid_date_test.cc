@@ -31,12 +31,12 @@ TEST(CFURLFiles, PathsRoundTrip) {
     auto p = tessaro::CFRef<CFTypeRef>::Adopt(U(c.path));
     auto url = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithFileSystemPath(nullptr, p.as<CFStringRef>(), kCFURLPOSIXPathStyle, c.dir));
     ASSERT_TRUE(url);
-    EXPECT_EQ(Utf8(CFURLGetString(url.as<CFURLRef>())), c.text);
+    EXPECT_EQ(Shown(CFURLGetString(url.as<CFURLRef>())), c.text);
     auto back = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyFileSystemPath(url.as<CFURLRef>(), kCFURLPOSIXPathStyle));
     std::string expected = c.path.size() > 1 && c.path.back() == '/' ? c.path.substr(0, c.path.size() - 1) : c.path;
-    EXPECT_EQ(Utf8(back.as<CFStringRef>()), expected);
+    EXPECT_EQ(Shown(back.as<CFStringRef>()), expected);
     auto last = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyLastPathComponent(url.as<CFURLRef>()));
-    EXPECT_EQ(Utf8(last.as<CFStringRef>()), c.last);
+    EXPECT_EQ(Shown(last.as<CFStringRef>()), c.last);
     UInt8 buf[256];
     ASSERT_TRUE(CFURLGetFileSystemRepresentation(url.as<CFURLRef>(), true, buf, sizeof buf));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(buf)), expected);
@@ -45,11 +45,11 @@ TEST(CFURLFiles, PathsRoundTrip) {
   }
   auto dir = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithFileSystemPath(nullptr, CFSTR("/a/b"), kCFURLPOSIXPathStyle, true));
   auto file = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateCopyAppendingPathComponent(nullptr, dir.as<CFURLRef>(), CFSTR("c d.plist"), false));
-  EXPECT_EQ(Utf8(CFURLGetString(file.as<CFURLRef>())), "file:///a/b/c%20d.plist");
+  EXPECT_EQ(Shown(CFURLGetString(file.as<CFURLRef>())), "file:///a/b/c%20d.plist");
   auto ext = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyPathExtension(file.as<CFURLRef>()));
-  EXPECT_EQ(Utf8(ext.as<CFStringRef>()), "plist");
+  EXPECT_EQ(Shown(ext.as<CFStringRef>()), "plist");
   auto up = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateCopyDeletingLastPathComponent(nullptr, file.as<CFURLRef>()));
-  EXPECT_EQ(Utf8(CFURLGetString(up.as<CFURLRef>())), "file:///a/b/");
+  EXPECT_EQ(Shown(CFURLGetString(up.as<CFURLRef>())), "file:///a/b/");
 }
 
 TEST(CFURLNetwork, PartsOfAWebAddress) {
@@ -72,10 +72,10 @@ TEST(CFURLNetwork, PartsOfAWebAddress) {
     auto scheme = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyScheme(url.as<CFURLRef>()));
     auto host = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyHostName(url.as<CFURLRef>()));
     auto path = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyPath(url.as<CFURLRef>()));
-    EXPECT_EQ(Utf8(scheme.as<CFStringRef>()), c.scheme);
-    EXPECT_EQ(Utf8(host.as<CFStringRef>()), c.host);
+    EXPECT_EQ(Shown(scheme.as<CFStringRef>()), c.scheme);
+    EXPECT_EQ(Shown(host.as<CFStringRef>()), c.host);
     EXPECT_EQ(CFURLGetPortNumber(url.as<CFURLRef>()), c.port);
-    EXPECT_EQ(Utf8(path.as<CFStringRef>()), c.path);
+    EXPECT_EQ(Shown(path.as<CFStringRef>()), c.path);
   }
   for (const char *bad : {"http://a b/", "", "http://x/%zz"}) {
     auto text = tessaro::CFRef<CFTypeRef>::Adopt(U(bad));
@@ -84,12 +84,12 @@ TEST(CFURLNetwork, PartsOfAWebAddress) {
   auto base = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithString(nullptr, CFSTR("http://h/a/b/c"), nullptr));
   auto rel = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateWithString(nullptr, CFSTR("../d?q"), base.as<CFURLRef>()));
   auto abs = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCopyAbsoluteURL(rel.as<CFURLRef>()));
-  EXPECT_EQ(Utf8(CFURLGetString(abs.as<CFURLRef>())), "http://h/a/d?q");
+  EXPECT_EQ(Shown(CFURLGetString(abs.as<CFURLRef>())), "http://h/a/d?q");
   auto escaped = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateStringByAddingPercentEscapes(nullptr, CFSTR("a b&c"), nullptr, CFSTR("&"),
                                                            kCFStringEncodingUTF8));
-  EXPECT_EQ(Utf8(escaped.as<CFStringRef>()), "a%20b%26c");
+  EXPECT_EQ(Shown(escaped.as<CFStringRef>()), "a%20b%26c");
   auto unescaped = tessaro::CFRef<CFTypeRef>::Adopt(CFURLCreateStringByReplacingPercentEscapes(nullptr, escaped.as<CFStringRef>(), CFSTR("")));
-  EXPECT_EQ(Utf8(unescaped.as<CFStringRef>()), "a b&c");
+  EXPECT_EQ(Shown(unescaped.as<CFStringRef>()), "a b&c");
 }
 
 TEST(CFURLFiles, ReadAndWriteWholeFiles) {
@@ -128,7 +128,7 @@ TEST(CFUUIDs, TextBytesAndInterning) {
                                                 0x9C, 0x60, 0x00, 0x50, 0xE4, 0xC0, 0x00, 0x67);
   EXPECT_EQ(c1, c2);
   auto c1Text = tessaro::CFRef<CFTypeRef>::Adopt(CFUUIDCreateString(nullptr, c1));
-  EXPECT_EQ(Utf8(c1Text.as<CFStringRef>()), "68753A44-4D6F-1226-9C60-0050E4C00067");
+  EXPECT_EQ(Shown(c1Text.as<CFStringRef>()), "68753A44-4D6F-1226-9C60-0050E4C00067");
   auto lower = tessaro::CFRef<CFTypeRef>::Adopt(CFUUIDCreateFromString(nullptr, CFSTR("68753a44-4d6f-1226-9c60-0050e4c00067")));
   EXPECT_TRUE(CFEqual(lower.get(), c1));
   CFUUIDBytes b = CFUUIDGetUUIDBytes(c1);
@@ -181,10 +181,10 @@ TEST(CFDates, FormatterAndItsTestSwitch) {
   CFDateFormatterSetProperty(f.as<CFDateFormatterRef>(), kCFDateFormatterTimeZone, gmt.get());
   CFDateFormatterSetFormat(f.as<CFDateFormatterRef>(), CFSTR("yyyy/MM/dd HH:mm:ss"));
   auto text = tessaro::CFRef<CFTypeRef>::Adopt(CFDateFormatterCreateStringWithAbsoluteTime(nullptr, f.as<CFDateFormatterRef>(), 86400 + 3723));
-  EXPECT_EQ(Utf8(text.as<CFStringRef>()), "2001/01/02 01:02:03");
+  EXPECT_EQ(Shown(text.as<CFStringRef>()), "2001/01/02 01:02:03");
   auto date = tessaro::CFRef<CFTypeRef>::Adopt(CFDateCreate(nullptr, 0));
   auto text2 = tessaro::CFRef<CFTypeRef>::Adopt(CFDateFormatterCreateStringWithDate(nullptr, f.as<CFDateFormatterRef>(), date.as<CFDateRef>()));
-  EXPECT_EQ(Utf8(text2.as<CFStringRef>()), "2001/01/01 00:00:00");
+  EXPECT_EQ(Shown(text2.as<CFStringRef>()), "2001/01/01 00:00:00");
 
   auto styled = tessaro::CFRef<CFTypeRef>::Adopt(CFDateFormatterCreate(nullptr, locale.as<CFLocaleRef>(), kCFDateFormatterShortStyle,
                                         kCFDateFormatterShortStyle));

@@ -23,9 +23,9 @@ std::string Shape(CFTreeRef tree) {
   std::string s;
   switch (CFXMLNodeGetTypeCode(node)) {
     case kCFXMLNodeTypeDocument: s = "doc"; break;
-    case kCFXMLNodeTypeElement: s = Utf8(CFXMLNodeGetString(node)); break;
-    case kCFXMLNodeTypeText: return "'" + Utf8(CFXMLNodeGetString(node)) + "'";
-    case kCFXMLNodeTypeCDATASection: return "[" + Utf8(CFXMLNodeGetString(node)) + "]";
+    case kCFXMLNodeTypeElement: s = Shown(CFXMLNodeGetString(node)); break;
+    case kCFXMLNodeTypeText: return "'" + Shown(CFXMLNodeGetString(node)) + "'";
+    case kCFXMLNodeTypeCDATASection: return "[" + Shown(CFXMLNodeGetString(node)) + "]";
     case kCFXMLNodeTypeComment: return "#c";
     default: return "?";
   }
@@ -107,7 +107,7 @@ TEST(XMLTree, SiblingsParentsAndASubtreeThatOutlivesItsRoot) {
   ASSERT_TRUE(b);
   EXPECT_EQ(CFTreeGetNextSibling(b), nullptr);
   EXPECT_EQ(CFTreeGetParent(b), r);
-  EXPECT_EQ(Utf8(CFXMLNodeGetString(CFXMLTreeGetNode(b))), "B");
+  EXPECT_EQ(Shown(CFXMLNodeGetString(CFXMLTreeGetNode(b))), "B");
   CFRetain(b);
   CFRelease(doc);
   EXPECT_EQ(CFTreeGetParent(b), nullptr);

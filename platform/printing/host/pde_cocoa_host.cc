@@ -14,15 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cf_ref.h"
+
 namespace pdehost {
 
 namespace {
-
-std::string Text(CFTypeRef v) {
-  if (!v || CFGetTypeID(v) != CFStringGetTypeID()) return "";
-  char buf[1024];
-  return CFStringGetCString(static_cast<CFStringRef>(v), buf, sizeof buf, kCFStringEncodingUTF8) ? buf : "";
-}
 
 CFBundleRef OpenBundle(const std::string &path) {
   CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8 *>(path.c_str()),
@@ -38,7 +34,7 @@ CFBundleRef OpenBundle(const std::string &path) {
 bool IsCocoaBundle(const std::string &bundlePath) {
   CFBundleRef bundle = OpenBundle(bundlePath);
   if (!bundle) return false;
-  bool cocoa = !Text(CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("NSPrincipalClass"))).empty();
+  bool cocoa = !tessaro::ToUTF8(CFBundleGetValueForInfoDictionaryKey(bundle, CFSTR("NSPrincipalClass"))).empty();
   CFRelease(bundle);
   return cocoa;
 }
@@ -58,7 +54,7 @@ bool CocoaDialog::Load(const std::string &bundlePath, std::string *error) {
   };
   bundle_ = OpenBundle(bundlePath);
   if (!bundle_) return fail("\"" + bundlePath + "\" is no bundle");
-  std::string principal = Text(CFBundleGetValueForInfoDictionaryKey(bundle_, CFSTR("NSPrincipalClass")));
+  std::string principal = tessaro::ToUTF8(CFBundleGetValueForInfoDictionaryKey(bundle_, CFSTR("NSPrincipalClass")));
   if (principal.empty()) return fail("the bundle names no principal class");
   calls_.push_back("load " + principal);
   if (!CFBundleLoadExecutable(bundle_)) return fail("the bundle's executable does not load");

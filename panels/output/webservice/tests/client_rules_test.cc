@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cf_ref.h"
 #include "device_information.h"
 #include "lapi_client.h"
 #include "soap_transport.h"
@@ -89,9 +90,7 @@ TEST(ClientRules, TrueWordsServerTypesAndAlertKeys) {
   static std::string shown;
   static int calls = 0;
   auto alert = [](SInt32 kind, CFStringRef key, SInt32, PMPrintSession) {
-    char buf[64];
-    CFStringGetCString(key, buf, sizeof buf, kCFStringEncodingUTF8);
-    shown = std::to_string(kind) + ":" + buf;
+    shown = std::to_string(kind) + ":" + tessaro::ToUTF8(key);
     ++calls;
   };
   EXPECT_EQ(CustomLinkAPIErrCheck(nullptr, 0, alert), 0);

@@ -190,20 +190,20 @@ TEST(ReplyDecoder, TreeLookUps) {
     ASSERT_TRUE(found);
     CFStringRef text = nullptr;
     EXPECT_EQ(getXmlTagTextFromTree(found, &text), expected[i][0] ? 0 : -2);
-    EXPECT_EQ(wstest::Utf8(text), expected[i]);
+    EXPECT_EQ(tessaro::ToUTF8(text), expected[i]);
     CFRelease(text);
     CFRelease(found);
   }
   // Texts by their parent's name, in document order, also inside.
   CFStringRef v = nullptr;
   EXPECT_EQ(getXmlValueFromTree(doc, CFSTR("A"), 2, &v), 0);
-  EXPECT_EQ(wstest::Utf8(v), "inner");
+  EXPECT_EQ(tessaro::ToUTF8(v), "inner");
   CFRelease(v);
   EXPECT_EQ(getXmlValueFromTree(doc, CFSTR("A"), 3, &v), 0);
   EXPECT_EQ(v, nullptr);
   CFStringRef name = nullptr;
   EXPECT_EQ(getXmlRootTagNameFromTree(CFTreeGetFirstChild(doc), &name), 0);
-  EXPECT_EQ(wstest::Utf8(name), "R");
+  EXPECT_EQ(tessaro::ToUTF8(name), "R");
   CFRelease(name);
   EXPECT_EQ(getXmlRootTagNameFromTree(doc, &name), -2);
   CFRelease(name);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cf.h"
+#include "cf_ref.h"
 
 namespace wstest {
 
@@ -37,12 +38,6 @@ inline std::string Golden(const std::string &name) {
   // Golden files end with one line feed for the editor's sake.
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
-}
-
-inline std::string Utf8(CFStringRef s) {
-  if (!s) return std::string();
-  char buf[4096];
-  return CFStringGetCString(s, buf, sizeof buf, kCFStringEncodingUTF8) ? buf : std::string();
 }
 
 }  // namespace wstest
