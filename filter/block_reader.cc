@@ -1,9 +1,12 @@
 #include "block_reader.h"
 
 #include "filter_state.h"
+#include "line_runs.h"
 #include "psgets.h"
+#include "spool.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -40,6 +43,7 @@ struct Source {
   Window windows[kWindowCount];
   unsigned long clock = 0;
   int last = 0;  // the window used last, asked first
+  bool spoolA = false;  // spool file A as the first pass wrote it
 };
 
 Source gSource;
@@ -306,6 +310,43 @@ long FileSize(FILE *in) {
   return static_cast<long>(size);
 }
 
+long SkipUnmarkedLines(FILE *in) {
+  Source *s = BoundSource(in);
+  if (s == nullptr || s->pos < 0) return -1;
+  bool lineStart = true;  // s->pos is one
+  for (;;) {
+    // What the first pass noted: stretches are stepped over, and the scan
+    // between them stops where the next one begins.
+    long until = LONG_MAX;
+    if (s->spoolA) {
+      if (lineStart) {
+        for (long next; (next = SpoolStretchEnd(s->pos)) != s->pos;) s->pos = next;
+      }
+      until = NextSpoolStretch(s->pos);
+    }
+    const char *data = nullptr;
+    const Window *w = WindowAt(s, s->pos, &data);
+    if (w == nullptr) return s->pos;  // the end of the file
+    const char *p = data + (s->pos - w->start);
+    const char *end = data + w->length;
+    if (lineStart && (*p == '%' || *p == '\x1b')) return s->pos;
+    const bool toStretch = until - w->start < static_cast<long>(w->length);
+    if (toStretch) end = data + (until - w->start);
+    if (const char *q = FindMarkedLineStart(p, end)) {
+      s->pos += static_cast<long>(q - p);
+      return s->pos;
+    }
+    if (toStretch) {
+      s->pos = until;  // a line start
+      lineStart = true;
+      continue;
+    }
+    // The window's last byte may end a line that the next window begins.
+    lineStart = end[-1] == '\n' || end[-1] == '\r';
+    s->pos = w->start + static_cast<long>(w->length);
+  }
+}
+
 bool IsBound(FILE *in) { return BoundSource(in) != nullptr; }
 
 int CopyBound(FILE *in, long end, FILE *out) {
@@ -331,6 +372,7 @@ bool vBindPageSource(FILE *in) {
   gSource.size = static_cast<long>(st.st_size);
   gSource.pos = static_cast<long>(here);
   gSource.memory = memory;
+  gSource.spoolA = IsSpoolFileA(st);
   return true;
 }
 

@@ -37,6 +37,11 @@ char *GetLine(char *buffer, int *length, FILE *in);
 // terminating 0): from a bound source they are not copied.
 const char *GetPiece(char *buffer, int *length, FILE *in);
 long FileSize(FILE *in);
+// For a bound stream at a line start: moves on past the lines that begin
+// with neither "%%" nor ESC, to the next line start that may (or the end of
+// the file). The new position; -1 when the stream is not bound. Stretches
+// the first pass noted in spool file A are stepped over unread.
+long SkipUnmarkedLines(FILE *in);
 bool IsBound(FILE *in);
 // For a bound stream: copies from its position up to end (end < 0: to the
 // end of the file). 1, or 0 when the position is not valid, the file ends

@@ -14,12 +14,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 
 namespace {
 
 constexpr size_t kStreamBufferSize = 1 << 18;
+constexpr size_t kFileBufferSize = 1 << 14;
 const char kModelKey[] = "V380";
 
 struct Job {
@@ -192,9 +194,15 @@ int FilterMain(int argc, char **argv) {
     job.input = stdin;
   }
   // glibc takes the size only together with a buffer (else it uses 4 KiB).
+  // A file's lines mostly come from mappings of it (bCopyUntouchedLines):
+  // its buffer holds only what comes line by line, and each refill is small.
   static char inputBuffer[kStreamBufferSize];
   static char outputBuffer[kStreamBufferSize];
-  setvbuf(job.input, inputBuffer, _IOFBF, sizeof inputBuffer);
+  struct stat inputInfo;
+  const bool regularInput =
+      fstat(fileno(job.input), &inputInfo) == 0 && S_ISREG(inputInfo.st_mode);
+  setvbuf(job.input, inputBuffer, _IOFBF,
+          regularInput ? kFileBufferSize : sizeof inputBuffer);
   setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 
   // The line state and the job's options.
@@ -257,6 +265,7 @@ int FilterMain(int argc, char **argv) {
         ReportError("unable to read the print file");
         job.status = 1;
       }
+      vReleaseInputWindow();
       // The job end of a spooled job follows the laid-out pages, never the
       // spool file: a section the document leaves open, or a last line
       // without its line feed, would otherwise take it into a page.

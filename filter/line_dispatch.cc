@@ -1,6 +1,7 @@
 #include "line_dispatch.h"
 
 #include "layout.h"
+#include "line_runs.h"
 #include "pjl.h"
 #include "spool.h"
 
@@ -8,51 +9,24 @@
 #include <string.h>
 #include <strings.h>
 
+#include <algorithm>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+using lineruns::Candidate;
+using lineruns::kPrefixes;
+using lineruns::Prefix;
 
 const char kPopplerMark[] = "%Produced by poppler pdftops";
 
 bool Contains(const char *line, const char *marker) { return strstr(line, marker) != nullptr; }
-
-// The two-byte starts of what ScanLine looks for; mark 0 is a DSC place.
-struct Prefix {
-  char first;
-  char second;
-  unsigned mark;
-  const char *marker;
-  size_t length;
-};
-constexpr Prefix kPrefixes[] = {
-    {'%', '%', 0, "%%", 2},
-    {'t', 'r', kLineMarkTranslate, "translate", 9},
-    {'E', 'S', kLineMarkEsprs, "ESPrs", 5},
-    {'@', 'P', kLineMarkPjl, "@PJL", 4},
-    {'%', '-', kLineMarkUel, "%-12345X", 8},
-    {'u', 's', kLineMarkUserdict, "userdict/", 9},
-};
-// A byte of the line that may start a marker, verified here: the vector
-// scan only finds candidates (and may read past the line).
-void Candidate(const char *at, const char *end, unsigned *armed, LineMarks *marks) {
-  for (const Prefix &prefix : kPrefixes) {
-    if (prefix.mark == 0) {
-      if (marks->dscOverflow || end - at < 2 || at[0] != '%' || at[1] != '%') continue;
-      if (marks->dscCount == LineMarks::kCapacity) {
-        marks->dscOverflow = true;
-      } else {
-        marks->dsc[marks->dscCount++] = at;
-      }
-    } else if ((*armed & prefix.mark) && static_cast<size_t>(end - at) >= prefix.length &&
-               memcmp(at, prefix.marker, prefix.length) == 0) {
-      // A 0 byte in the range simply does not match.
-      marks->found |= prefix.mark;
-      *armed &= ~prefix.mark;
-    }
-  }
-}
 
 }  // namespace
 
@@ -220,77 +194,99 @@ Armed ArmedFor(const LineState &state, int32_t bookletKind, int32_t borderType,
   return armed;
 }
 
+
 #if defined(__GLIBC__) && defined(__SSE2__)
-// Where the line holding `at` starts (lines end after LF, after CR).
-const char *LineStartBefore(const char *p, const char *at) {
-  while (at > p && at[-1] != '\n' && at[-1] != '\r') --at;
-  return at;
+// A run of whole lines: into spool file A with what it tells the page store.
+void WriteRun(const char *bytes, size_t length, bool spooling) {
+  if (spooling) {
+    vWriteSpoolLines(bytes, length);
+  } else {
+    vWrappedFwrite(bytes, 1, length, kFilterOutput, false);
+  }
 }
 
-// The end of the run of whole lines from p that hold no marker: every line
-// in [p, result) would pass the dispatcher untouched. Conservative: a marker
-// after a 0 byte (which the dispatcher does not see), a line too long for
-// one piece of psgets, a line that may not be complete, or one where
-// poppler's mark may stand, ends the run. Line ends are only looked at
-// where the run stops.
-const char *RunOfUntouchedLines(const char *p, const char *limit, unsigned armed,
-                                bool popplerArmed) {
-  // Fixed slots, so that the test is unrolled; a free slot looks for two 0
-  // bytes, which Candidate turns down.
-  constexpr int kSlots = 5;
-  __m128i firsts[kSlots], seconds[kSlots];
-  int count = 0;
-  for (const Prefix &prefix : kPrefixes) {
-    if (prefix.mark != 0 && !(armed & prefix.mark)) continue;
-    if (count == kSlots - 1) return p;
-    firsts[count] = _mm_set1_epi8(prefix.first);
-    seconds[count++] = _mm_set1_epi8(prefix.second);
+// A window of the input file mapped for reading, kept from one run to the
+// next: the file is mapped piece by piece, never read into the stdio buffer.
+struct InputWindow {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  off_t start = 0;  // file offset of base
+  char *base = nullptr;
+  size_t length = 0;
+
+  void Release() {
+    if (base != nullptr) munmap(base, length);
+    base = nullptr;
+    length = 0;
+    size = -1;
   }
-  // poppler's mark, at a line start only.
-  firsts[count] = _mm_set1_epi8(popplerArmed ? '%' : 0);
-  seconds[count++] = _mm_set1_epi8(popplerArmed ? 'P' : 0);
-  for (; count < kSlots; ++count) firsts[count] = seconds[count] = _mm_setzero_si128();
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const char *lineStart = p;  // at or before the start of the line at q
-  const char *q = p;
-  for (; limit - q >= 17; q += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 1));
-    auto pair = [&](int i) {
-      return _mm_and_si128(_mm_cmpeq_epi8(a, firsts[i]), _mm_cmpeq_epi8(b, seconds[i]));
-    };
-    static_assert(kSlots == 5, "one pair test a slot");
-    const __m128i any = _mm_or_si128(_mm_or_si128(pair(0), pair(1)),
-                                     _mm_or_si128(pair(2), _mm_or_si128(pair(3), pair(4))));
-    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(any));
-    for (; stops != 0; stops &= stops - 1) {
-      const char *at = q + __builtin_ctz(stops);
-      if (popplerArmed && at[0] == '%' && at[1] == 'P' && LineStartBefore(p, at) == at) return at;
-      LineMarks marks;
-      marks.line = at;
-      unsigned left = armed;
-      Candidate(at, limit, &left, &marks);
-      // A marker, or one that may run past what the buffer holds.
-      if (marks.found != 0 || marks.AnyDsc() || limit - at < 9) return LineStartBefore(p, at);
+  // The bytes from offset on, at least `want` of them where the file has
+  // them; false when the file cannot be mapped.
+  bool Cover(int fd, const struct stat &info, off_t offset, size_t want) {
+    const bool sameFile = base != nullptr && info.st_dev == device && info.st_ino == inode &&
+                          info.st_size == size;
+    if (sameFile && offset >= start &&
+        offset + static_cast<off_t>(want) <= start + static_cast<off_t>(length)) {
+      return true;
     }
-    const unsigned ends = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(a, cr))));
-    if (ends != 0) {
-      lineStart = q + 32 - __builtin_clz(ends);
-    } else if (q + 16 - lineStart >= kLineBufferSize - 32) {
-      // A line longer than a piece of psgets (or nearly): psgets takes it.
-      return lineStart;
-    }
+    if (sameFile && offset >= start && start + static_cast<off_t>(length) == size) return true;
+    Release();
+    static const off_t page = sysconf(_SC_PAGESIZE);
+    const off_t from = offset - offset % page;
+    const off_t wanted = std::max<off_t>(static_cast<off_t>(gLineRunRoads.mapWindow),
+                                         offset - from + static_cast<off_t>(want));
+    const size_t bytes = static_cast<size_t>(std::min<off_t>(wanted, info.st_size - from));
+    void *map = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, from);
+    if (map == MAP_FAILED) return false;
+    base = static_cast<char *>(map);
+    length = bytes;
+    start = from;
+    device = info.st_dev;
+    inode = info.st_ino;
+    size = info.st_size;
+    return true;
   }
-  // The line running into the bytes not looked at goes through psgets; so
-  // does a CR whose LF may follow.
-  const char *end = LineStartBefore(p, q);
-  if (end > p && end[-1] == '\r') {
-    if (end < limit && *end == '\n') return end + 1;
-    return LineStartBefore(p, end - 1);
+};
+InputWindow gInputWindow;
+
+// The run ahead in a regular file, from the window at the stream's
+// position: its bytes are scanned in place and written from there. The
+// stream then stands past the run with its buffer empty.
+bool CopyMappedRun(FILE *input, unsigned armed, bool popplerArmed, bool spooling) {
+  if (gLineRunRoads.mapWindow == 0) return false;
+  const int fd = fileno(input);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const off_t offset = ftello(input);
+  if (offset < 0 || offset >= info.st_size) return false;
+  // Room for the longest line psgets gives, so that a run can always cross it.
+  if (!gInputWindow.Cover(fd, info, offset, 2 * kLineBufferSize)) return false;
+  const char *start = gInputWindow.base + (offset - gInputWindow.start);
+  const char *end = ScanUntouchedRun(start, gInputWindow.base + gInputWindow.length, armed,
+                                        popplerArmed);
+  if (end == start) return false;
+  WriteRun(start, static_cast<size_t>(end - start), spooling);
+  // Past the run: what follows comes through the stream again. fseeko
+  // would refill the whole buffer at once; moving the descriptor and the
+  // stream's record of it, with the buffer emptied, is all a seek does.
+  const off_t past = offset + (end - start);
+  input->_IO_read_ptr = input->_IO_read_end;
+  if (lseek(fd, past, SEEK_SET) == past) {
+    input->_offset = past;
+  } else {
+    // Reading on from elsewhere would repeat or lose bytes: the input ends
+    // here, in error, and the job fails.
+    input->_flags |= _IO_ERR_SEEN | _IO_EOF_SEEN;
   }
-  return end;
+  return true;
+}
+
+// True when [p, limit) holds no line end: the line there runs past the
+// stdio buffer.
+bool NoLineEnd(const char *p, const char *limit) {
+  const size_t n = static_cast<size_t>(limit - p);
+  return memchr(p, '\n', n) == nullptr && memchr(p, '\r', n) == nullptr;
 }
 #endif
 
@@ -378,14 +374,14 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
   if (dsc) {
     // The generator, from the creator or a resource it brings.
     if (gFilterType == kFilterTypeUnknown) {
-      if (marks.HasDsc("%%Creator:")) {
+      if (marks.HasDsc(Dsc::kCreator)) {
         if (bSupportedMainSetFilterName(line)) state->generatorKnown = 1;
-      } else if (marks.HasDsc("%%BeginResource:")) {
+      } else if (marks.HasDsc(Dsc::kBeginResource)) {
         if (bSupportedMainSetFilterNameByResource(line)) state->generatorKnown = 1;
       }
     }
     // A CUPS banner page passes unchanged.
-    if (!giCupsBanner && marks.HasDsc("%%DocumentSuppliedResources:") &&
+    if (!giCupsBanner && marks.HasDsc(Dsc::kDocumentSuppliedResources) &&
         Contains(line, "procset") && Contains(line, "bannerprint")) {
       giCupsBanner = 1;
     }
@@ -401,7 +397,7 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
   // pictwpstops: its title marks the end of those swaps.
   if (gFilterType == kFilterTypePictwpstops && Contains(line, "/Title")) state->pictTitleSeen = 1;
   // A page count in the header ("(atend)" as the DSC spells it is none).
-  if (dsc && marks.HasDsc("%%Pages:") && !Contains(line, "(atend)")) state->pageCountSeen = 1;
+  if (dsc && marks.HasDsc(Dsc::kPages) && !Contains(line, "(atend)")) state->pageCountSeen = 1;
   // ...and once the count is known, the swap back goes too.
   if (state->pageCountSeen && bookletBorder && !state->pictTitleSeen && userdict &&
       Contains(line, "userdict/showpage/ESPshowpage load put\n")) {
@@ -424,19 +420,19 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
     if (dsc && (marks.found & kLineMarkEsprs)) ScanLine(line, *lineLength, kLineBufferSize, 0, &marks);
   }
 
-  const bool beginPageSetup = dsc && marks.HasDsc("%%BeginPageSetup");
-  const bool endFeature = dsc && marks.HasDsc("%%EndFeature");
+  const bool beginPageSetup = dsc && marks.HasDsc(Dsc::kBeginPageSetup);
+  const bool endFeature = dsc && marks.HasDsc(Dsc::kEndFeature);
   // Pages counted by their page setup.
   if (beginPageSetup) ++gPageCount;
   // The end of the document setup.
-  if (dsc && !state->setupEnded && marks.HasDsc("%%EndSetup")) state->setupEnded = 1;
+  if (dsc && !state->setupEnded && marks.HasDsc(Dsc::kEndSetup)) state->setupEnded = 1;
   // The trailer.
-  if (dsc && marks.HasDsc("%%Trailer")) WritePSOperator_Before_Trailer(numOptions, options);
+  if (dsc && marks.HasDsc(Dsc::kTrailer)) WritePSOperator_Before_Trailer(numOptions, options);
 
   // Feature code replaced from the tables.
   if (tablesLoaded) {
     if (!state->inFeature) {
-      if (dsc && marks.HasDsc("%%BeginFeature:") &&
+      if (dsc && marks.HasDsc(Dsc::kBeginFeature) &&
           bJudgementPsDscEntries(line, featureKey, &ctrl1st)) {
         state->inFeature = 1;
         state->replacementWritten = 0;
@@ -468,12 +464,12 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
 
   if (dsc) {
     // After the setup begins: the orientation request.
-    if (!state->setupSeen && marks.HasDsc("%%BeginSetup")) {
+    if (!state->setupSeen && marks.HasDsc(Dsc::kBeginSetup)) {
       state->setupSeen = 1;
       WritePS_PclOrientation(numOptions, options);
     }
     // Page comments, for the cgpdftops rewrite.
-    if (marks.HasDsc("%%Page:")) state->cgpdftops[kCgPageCommentSeen] = 1;
+    if (marks.HasDsc(Dsc::kPage)) state->cgpdftops[kCgPageCommentSeen] = 1;
     // After each page setup begins: the 180-degree turn.
     if (beginPageSetup) {
       WritePSOperator_After_BeginPageSetup(numOptions, options);
@@ -481,7 +477,7 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
       state->cgpdftops[kCgPageCommentSeen] = 0;
     }
     // Binary sections bypass the dispatcher (the driver copies them).
-    if (marks.HasDsc("%%BeginBinary") || marks.HasDsc("%%BeginData:")) state->binaryOpen = 1;
+    if (marks.HasDsc(Dsc::kBeginBinary) || marks.HasDsc(Dsc::kBeginData)) state->binaryOpen = 1;
   }
 }
 
@@ -493,16 +489,29 @@ bool bCopyUntouchedLines(FILE *input, int32_t bookletKind, int32_t borderType, b
   if (armed.everyLine) return false;
   char *start = input->_IO_read_ptr;
   const char *limit = input->_IO_read_end;
-  if (start == nullptr || start >= limit) return false;
-  const char *end =
-      RunOfUntouchedLines(start, limit, armed.marks, gFilterType == kFilterTypeUnknown);
-  if (end == start) return false;
-  vWrappedFwrite(start, 1, static_cast<size_t>(end - start), kFilterOutput, spooling);
-  input->_IO_read_ptr = start + (end - start);
-  return true;
+  const bool poppler = gFilterType == kFilterTypeUnknown;
+  if (start != nullptr && start < limit) {
+    const char *end = ScanUntouchedRun(start, limit, armed.marks, poppler);
+    if (end > start) {
+      WriteRun(start, static_cast<size_t>(end - start), spooling);
+      input->_IO_read_ptr = start + (end - start);
+      return true;
+    }
+    // A line the buffer holds whole stopped the run: psgets takes it.
+    if (!NoLineEnd(start, limit)) return false;
+  }
+  // The buffer is empty or ends inside the next line: a file goes on from
+  // a mapping instead of refilling it.
+  return CopyMappedRun(input, armed.marks, poppler, spooling);
 #else
   (void)input, (void)bookletKind, (void)borderType, (void)tablesLoaded, (void)spooling,
       (void)state;
   return false;
+#endif
+}
+
+void vReleaseInputWindow(void) {
+#if defined(__GLIBC__) && defined(__SSE2__)
+  gInputWindow.Release();
 #endif
 }

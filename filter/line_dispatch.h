@@ -17,13 +17,24 @@ void vSupportedMainNotBinaryMode(char *line, char *workBuffer, char *featureKey,
                                  bool tablesLoaded, bool spooling, bool nupFlag, bool rotate180,
                                  LineState *state);
 
-// Copies on, straight from the input's stdio buffer, the whole lines ahead
-// that no step of the dispatcher can concern, as the dispatcher would have
-// written them; stops before the first line that may (which then comes
+// Copies on, straight from the input's stdio buffer (or, when it is empty,
+// from a mapping of the input file), the whole lines ahead that no step of
+// the dispatcher can concern, as the dispatcher would have written them; stops before the first line that may (which then comes
 // through psgets and the dispatcher as usual). Call only at a line start,
 // outside binary sections. False when nothing was copied.
 bool bCopyUntouchedLines(FILE *input, int32_t bookletKind, int32_t borderType, bool tablesLoaded,
                          bool spooling, LineState *state);
+
+// How bCopyUntouchedLines reads: with the widest vector scan the processor
+// has, and a regular file through mappings of mapWindow bytes (0: through
+// its stdio buffer only). Tests narrow it to compare the roads.
+struct LineRunRoads {
+  bool wideScan = true;
+  size_t mapWindow = size_t{1} << 20;
+};
+extern LineRunRoads gLineRunRoads;
+// Gives up the mapping bCopyUntouchedLines may hold of the input.
+void vReleaseInputWindow(void);
 
 // What one scan of a line finds. Every marker is found where strstr would
 // find it: before the line's first 0 byte.
@@ -34,6 +45,34 @@ enum : unsigned {
   kLineMarkUel = 1u << 3,        // "%-12345X"
   kLineMarkUserdict = 1u << 4,   // "userdict/"
 };
+// The DSC comments the dispatcher acts on. A "%%" that begins none of them
+// (image data holds many) concerns no step: runs of lines go on past it.
+enum class Dsc {
+  kCreator,
+  kBeginResource,
+  kDocumentSuppliedResources,
+  kPages,
+  kBeginPageSetup,
+  kEndFeature,
+  kEndSetup,
+  kTrailer,
+  kBeginFeature,
+  kBeginSetup,
+  kPage,
+  kBeginBinary,
+  kBeginData,
+  kCount
+};
+inline constexpr const char *kDscMarkers[] = {
+    "%%Creator:",    "%%BeginResource:", "%%DocumentSuppliedResources:",
+    "%%Pages:",      "%%BeginPageSetup", "%%EndFeature",
+    "%%EndSetup",    "%%Trailer",        "%%BeginFeature:",
+    "%%BeginSetup",  "%%Page:",          "%%BeginBinary",
+    "%%BeginData:",
+};
+static_assert(sizeof kDscMarkers / sizeof kDscMarkers[0] == static_cast<size_t>(Dsc::kCount),
+              "one text a DSC comment");
+
 struct LineMarks {
   static constexpr int kCapacity = 16;
   unsigned found = 0;  // kLineMark* bits
@@ -46,6 +85,7 @@ struct LineMarks {
   bool AnyDsc() const { return dscCount > 0 || dscOverflow; }
   // True when the line holds marker (which begins with "%%").
   bool HasDsc(const char *marker) const;
+  bool HasDsc(Dsc which) const { return HasDsc(kDscMarkers[static_cast<int>(which)]); }
 };
 // Scans the line of `length` bytes once for "%%" and for the markers in
 // `armed` (kLineMark*). `room` bytes from line may be read (at least

@@ -134,7 +134,13 @@ bool vSearchPositions(FILE *in, PageIndex *index, int initialRoom) {
   bool sawPostScript = false;
   bool ok = true;
   bool movable = true;
+  const bool bound = block_reader::IsBound(in);
   for (;;) {
+    // Past the header, only lines that begin with "%%" or ESC concern the
+    // index: a bound file skips the others.
+    if (bound && atLineStart && sawPostScript && index->headerEnd != 0) {
+      position = block_reader::SkipUnmarkedLines(in);
+    }
     int length = kLineBufferSize;
     const char *text = GetPiece(line, &length, in);
     if (text == nullptr) break;

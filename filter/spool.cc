@@ -1,16 +1,20 @@
 #include "spool.h"
 
 #include "filter_state.h"
+#include "line_runs.h"
 #include "paths.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 char *cpSpoolFileAwithPID = nullptr;
 char *cpSpoolFileBwithPID = nullptr;
@@ -22,6 +26,32 @@ constexpr size_t kStreamBufferSize = 1 << 18;
 constexpr size_t kSignalPathMax = 4096;
 
 FILE *gSpoolStream = nullptr;
+// What the first pass learns of spool file A: its identity, its length and
+// the stretches [from, to) of whole lines none of which begins with "%%" or
+// ESC (from and to are line starts).
+struct Stretch {
+  long from;
+  long to;
+};
+constexpr long kShortestStretch = 1 << 16;  // shorter ones save no window
+std::vector<Stretch> gStretches;
+long gSpoolWritten = 0;
+dev_t gSpoolDevice = 0;
+ino_t gSpoolInode = 0;
+bool gSpoolClosed = false;
+
+void ForgetStretches() {
+  gStretches.clear();
+  gStretches.shrink_to_fit();
+  gSpoolWritten = 0;
+  gSpoolDevice = 0;
+  gSpoolInode = 0;
+  gSpoolClosed = false;
+}
+
+void NoteStretch(long from, long to) {
+  if (to - from >= kShortestStretch) gStretches.push_back({from, to});
+}
 // glibc takes a buffer size only together with the buffer.
 char gSpoolBuffer[kStreamBufferSize];
 bool gWriteFailed = false;
@@ -104,7 +134,13 @@ bool vCreateSpoolFile(void) {
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (fdB >= 0) close(fdB);
+  ForgetStretches();
   if (fdA >= 0 && fdB >= 0) {
+    struct stat info;
+    if (fstat(fdA, &info) == 0) {
+      gSpoolDevice = info.st_dev;
+      gSpoolInode = info.st_ino;
+    }
     gSpoolStream = fdopen(fdA, "w");
     if (gSpoolStream != nullptr) {
       setvbuf(gSpoolStream, gSpoolBuffer, _IOFBF, sizeof gSpoolBuffer);
@@ -124,6 +160,7 @@ bool vCloseSpoolFile(void) {
   if (fflush(gSpoolStream) != 0 || ferror(gSpoolStream)) gWriteFailed = true;
   if (fclose(gSpoolStream) != 0) gWriteFailed = true;
   gSpoolStream = nullptr;
+  gSpoolClosed = !gWriteFailed;
   giSpoolHandle = -1;
   return !gWriteFailed;
 }
@@ -133,10 +170,59 @@ void vWriteSpoolFile(const void *bytes, size_t length) {
   if (gSpoolStream == nullptr || fwrite_unlocked(bytes, 1, length, gSpoolStream) != length) {
     gWriteFailed = true;
   }
+  gSpoolWritten += static_cast<long>(length);
+}
+
+namespace {
+
+// The start of the line after the one at p (lines end after LF, after CR,
+// after CR LF); end when it ends the bytes.
+const char *NextLineStart(const char *p, const char *end) {
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') ++p;
+  return p < end ? p + 1 : end;
+}
+
+}  // namespace
+
+void vWriteSpoolLines(const char *bytes, size_t length) {
+  const long base = gSpoolWritten;
+  vWriteSpoolFile(bytes, length);
+  if (static_cast<long>(length) < kShortestStretch) return;
+  const char *end = bytes + length;
+  // Stretches begin and end at line starts: after each marked line, and at
+  // the run's ends.
+  const bool firstMarked = bytes[0] == '\x1b' || (bytes[0] == '%' && length > 1 && bytes[1] == '%');
+  const char *from = firstMarked ? NextLineStart(bytes, end) : bytes;
+  for (const char *q = bytes; (q = FindMarkedLineStart(q, end)) != nullptr;) {
+    NoteStretch(base + (from - bytes), base + (q - bytes));
+    from = NextLineStart(q, end);
+  }
+  NoteStretch(base + (from - bytes), base + static_cast<long>(length));
+}
+
+bool IsSpoolFileA(const struct stat &info) {
+  return gSpoolClosed && gSpoolInode != 0 && info.st_dev == gSpoolDevice &&
+         info.st_ino == gSpoolInode && info.st_size == gSpoolWritten;
+}
+
+long NextSpoolStretch(long pos) {
+  auto after = std::upper_bound(gStretches.begin(), gStretches.end(), pos,
+                                [](long at, const Stretch &s) { return at < s.from; });
+  return after == gStretches.end() ? LONG_MAX : after->from;
+}
+
+long SpoolStretchEnd(long pos) {
+  auto after = std::upper_bound(gStretches.begin(), gStretches.end(), pos,
+                                [](long at, const Stretch &s) { return at < s.from; });
+  if (after == gStretches.begin()) return pos;
+  const Stretch &s = *(after - 1);
+  return pos < s.to ? s.to : pos;
 }
 
 void vRemoveSpoolFiles(void) {
   if (gSpoolStream != nullptr) vCloseSpoolFile();
+  ForgetStretches();
   sigset_t old;
   BlockCleanupSignals(&old);
   if (cpSpoolFileAwithPID != nullptr) {

@@ -13,6 +13,7 @@
 
 #include <stddef.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 // Paths of spool files A and B (NULL until made).
 extern char *cpSpoolFileAwithPID;
@@ -28,6 +29,20 @@ bool vCreateSpoolFile(void);
 bool vCloseSpoolFile(void);
 // Writes bytes to spool file A.
 void vWriteSpoolFile(const void *bytes, size_t length);
+// Writes whole lines to spool file A (the first pass's runs of untouched
+// lines), noting the long stretches of them where no line begins with "%%"
+// or ESC: the page store's scan of A steps over those unread.
+void vWriteSpoolLines(const char *bytes, size_t length);
+// Whether the file of `info` is spool file A, closed, as the first pass
+// wrote it (the stretches noted then hold for it).
+bool IsSpoolFileA(const struct stat &info);
+// For spool file A: where the noted stretch holding line start pos ends (a
+// line start that may begin with "%%" or ESC, or the end of the stretch's
+// lines); pos itself when no noted stretch holds it.
+long SpoolStretchEnd(long pos);
+// Where the first noted stretch after pos begins (a line start; LONG_MAX
+// when none does).
+long NextSpoolStretch(long pos);
 // Removes both spool files whose paths exist and forgets the paths.
 void vRemoveSpoolFiles(void);
 

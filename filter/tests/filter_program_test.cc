@@ -466,6 +466,50 @@ TEST_F(FilterProgramTest, BinarySectionsPassByteForByte) {
   }
 }
 
+// A job from a file is read through mappings of it, a job on a pipe through
+// its buffer: both give the same stream, whatever lines lie across the
+// mappings' ends.
+TEST_F(FilterProgramTest, FileAndPipeGiveTheSameStream) {
+  std::string doc =
+      "%!PS-Adobe-3.0\n%%Creator: GPL Ghostscript 10000 (ps2write)\n%%Pages: (atend)\n"
+      "%%EndComments\n%%BeginProlog\n/ESPrs {pop pop pop pop} def\n%%EndProlog\n";
+  unsigned seed = 11;
+  const int kPages = 24;
+  for (int page = 1; page <= kPages; ++page) {
+    doc += "%%Page: " + std::to_string(page) + " " + std::to_string(page) + "\n";
+    doc += "%%BeginPageSetup\n0 0 translate 0.5 0.5 scale\n%%EndPageSetup\n";
+    // About 200 KB of image data a page, "%%" in it now and then.
+    for (int line = 0; line < 2700; ++line) {
+      std::string text;
+      for (int i = 0; i < 75; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += static_cast<char>('!' + (seed >> 16) % 85);
+      }
+      doc += text + (line % 97 == 0 ? "\r\n" : "\n");
+    }
+    doc += "10 10 100 100 ESPrs\nshowpage\n";
+  }
+  doc += "%%Trailer\n%%Pages: " + std::to_string(kPages) + "\n%%EOF\n";
+  for (const char *layout : {"", "com.apple.print.PrintSettings.PMLayoutRows..n.=2 com.apple.print.PrintSettings.PMLayoutColumns..n.=2 FrontCoverPage=True FrontCoverOption=BlankPrinter", "TSDuplex=BookletL"}) {
+    const std::string options = std::string("OutputMethod=Normal ") + layout;
+    RunResult file = Run(options, doc);
+    RunRequest piped;
+    piped.inputOnPipe = true;
+    RunResult pipe = Run(options, doc, piped);
+    EXPECT_EQ(file.status, 0) << layout << file.err;
+    EXPECT_EQ(pipe.status, 0) << layout << pipe.err;
+    EXPECT_GT(file.out.size(), doc.size()) << layout;
+    EXPECT_TRUE(file.out == pipe.out) << layout;
+    // Laid out, the pages share sheets.
+    const size_t sides = CountOf(file.out, "\n%%Page:");
+    if (layout[0] == 0) {
+      EXPECT_EQ(sides, static_cast<size_t>(kPages));
+    } else {
+      EXPECT_LT(sides, static_cast<size_t>(kPages)) << layout;
+    }
+  }
+}
+
 TEST_F(FilterProgramTest, FeatureCodeFromTheTable) {
   box_.WriteTable(
       Plist::Dict({{"PDL_Compornents",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ps_rewrite.h"
 #include "psgets.h"
 
 #include <fcntl.h>
@@ -197,6 +198,7 @@ class UntouchedRuns : public ::testing::Test {
     giCupsBanner = 0;
     gPageCount = 0;
     gbSpoolJob = false;
+    xScale = 1.0f;  // the scale a document starts with
     FILE *in = tmpfile();
     FILE *out = tmpfile();
     EXPECT_NE(in, nullptr);
@@ -279,11 +281,15 @@ std::string Document(bool creator) {
       "\r\n",
       "\n",
       "a 0 byte \0 in a line %%Page:\n",
+      // "%%" that begins no comment the dispatcher acts on, and one that
+      // does in the middle of a line.
+      "<~9jqo^%%EOF%%%%!~> %%Pag\n",
+      "q 1 0 0 1 0 0 cm %%BeginPageSetup Q\n",
   };
   for (int i = 0; i < 400; ++i) {
     doc += data(i % 83) + "\n";
     if (i % 5 == 0) doc += data(i % 13) + "%%Page: " + std::to_string(i) + "\n";
-    if (i % 7 == 0) doc.append(specials[i % 13], strlen(specials[i % 13]) + (i % 13 == 12 ? 21 : 0));
+    if (i % 7 == 0) doc.append(specials[i % 15], strlen(specials[i % 15]) + (i % 15 == 12 ? 21 : 0));
     if (i % 97 == 0) doc += data(5000) + "%%Page: 9 9\n";  // longer than a piece
     if (i % 61 == 0) doc += data(4093) + "\r\n";  // a CR LF that fits, just
   }
@@ -291,26 +297,40 @@ std::string Document(bool creator) {
   return doc;
 }
 
+// Every road of the runs: 16- and 32-byte scans, the stdio buffer alone or
+// mappings of the file from one page (which cannot hold a long line) to more
+// than the document.
 TEST_F(UntouchedRuns, GiveWhatLineByLineGives) {
+  const LineRunRoads saved = gLineRunRoads;
   for (bool creator : {true, false}) {
     const std::string doc = Document(creator);
     for (int32_t version : {0, 0x1058}) {
       giSystemVersion = version;
       for (int32_t border : {0, 1}) {
         const Outcome expected = Dispatch(doc, 1 << 18, false, 1, border);
-        for (size_t size : {size_t{64}, size_t{100}, size_t{4099}, size_t{1} << 18}) {
-          const Outcome got = Dispatch(doc, size, true, 1, border);
-          const std::string where = std::string(creator ? "ps2write" : "unknown") +
-                                    " version " + std::to_string(version) + " border " +
-                                    std::to_string(border) + " buffer " + std::to_string(size);
-          EXPECT_TRUE(got.out == expected.out) << where;
-          EXPECT_EQ(memcmp(&got.state, &expected.state, sizeof got.state), 0) << where;
-          EXPECT_EQ(got.pages, expected.pages) << where;
-          EXPECT_EQ(got.generator, expected.generator) << where;
+        for (bool wide : {true, false}) {
+          for (size_t window : {size_t{0}, size_t{4096}, size_t{12288}, size_t{1} << 20}) {
+            gLineRunRoads.wideScan = wide;
+            gLineRunRoads.mapWindow = window;
+            for (size_t size : {size_t{64}, size_t{100}, size_t{4099}, size_t{1} << 18}) {
+              const Outcome got = Dispatch(doc, size, true, 1, border);
+              const std::string where =
+                  std::string(creator ? "ps2write" : "unknown") + " version " +
+                  std::to_string(version) + " border " + std::to_string(border) + " buffer " +
+                  std::to_string(size) + (wide ? " wide" : " narrow") + " window " +
+                  std::to_string(window);
+              EXPECT_TRUE(got.out == expected.out) << where;
+              EXPECT_EQ(memcmp(&got.state, &expected.state, sizeof got.state), 0) << where;
+              EXPECT_EQ(got.pages, expected.pages) << where;
+              EXPECT_EQ(got.generator, expected.generator) << where;
+            }
+          }
         }
       }
     }
   }
+  gLineRunRoads = saved;
+  vReleaseInputWindow();
 }
 
 TEST(BinarySectionCountTest, CountsFromTheComment) {

@@ -1,3 +1,4 @@
+#include "line_dispatch.h"
 #include "page_store.h"
 
 #include "booklet.h"
@@ -5,6 +6,7 @@
 #include "layout_trace.h"
 #include "nup.h"
 #include "poster.h"
+#include "spool.h"
 
 #include <gtest/gtest.h>
 
@@ -323,10 +325,12 @@ Reading ReadDocument(FILE *in, FILE *out, const std::string &outputPath) {
   return r;
 }
 
-// Reads the document through a stdio stream and through a bound file.
-void ExpectSameReadings(Folder &folder, const std::string &doc, const std::string &name) {
+// Reads the document through a stdio stream and through a bound file that
+// holds it (by default one written here).
+void ExpectSameReadings(Folder &folder, const std::string &doc, const std::string &name,
+                        std::string docPath = "") {
   SCOPED_TRACE(name);
-  const std::string docPath = folder.File(name + ".ps", doc);
+  if (docPath.empty()) docPath = folder.File(name + ".ps", doc);
   Reading viaStdio, viaBound;
   {
     FILE *in = fmemopen(const_cast<char *>(doc.data()), doc.size(), "r");
@@ -435,6 +439,118 @@ TEST(PageStoreBoundTest, ReadsWhatStdioReads) {
     }
     if (random() % 2 == 0) doc += "%%Trailer\n%%EOF\n";
     ExpectSameReadings(folder, doc, "random" + std::to_string(d));
+  }
+  // Page comments and the job end starting right at the start of a read
+  // window (the line end before them in the window before).
+  {
+    constexpr size_t kWindow = 1 << 17;
+    auto fillTo = [](std::string *doc, size_t at, const char *lineEnd) {
+      while (doc->size() + 80 < at) *doc += std::string(79, 'f') + "\n";
+      *doc += std::string(at - doc->size() - strlen(lineEnd), 'g') + lineEnd;
+    };
+    std::string doc = kHead + "%%Page: 1 1\n";
+    fillTo(&doc, kWindow, "\n");
+    doc += "%%Page: 2 2\n";
+    fillTo(&doc, 2 * kWindow, "\r");
+    doc += "%%Page: 3 3\n";
+    fillTo(&doc, 3 * kWindow, "\r\n");
+    doc += "\x1b%-12345X@PJL EOJ\n";
+    ExpectSameReadings(folder, doc, "marked lines at the window starts");
+  }
+  // Documents larger than the read windows, mostly lines the scan skips
+  // unread, with '%' and ESC at and after line starts: every skip must stop
+  // where reading line by line stops, at either scan width.
+  const LineRunRoads saved = gLineRunRoads;
+  for (bool wide : {true, false}) {
+    gLineRunRoads.wideScan = wide;
+    for (int d = 0; d < 6; ++d) {
+      std::string doc = "%!PS-Adobe-3.0\n%%EndComments\n%%BeginProlog\n%%EndProlog\n";
+      while (doc.size() < 400000) {
+        const unsigned kind = random() % 50;
+        if (kind == 0) {
+          doc += "%%Page: " + std::to_string(doc.size()) + " 1";
+        } else if (kind == 1) {
+          doc += "% a plain comment";
+        } else if (kind == 2) {
+          doc += "%%BeginDocument: x\n%%Page: 77 77\n%%EndDocument";
+        } else {
+          const int length = static_cast<int>(random() % (kind == 3 ? 5000 : 90));
+          for (int c = 0; c < length; ++c) {
+            const unsigned r = random() % 85;
+            doc += r == 0 ? '%' : r == 1 ? '\x1b' : static_cast<char>('!' + r);
+          }
+        }
+        const unsigned end = random() % 6;
+        doc += end == 0 ? "\r\n" : end == 1 ? "\r" : "\n";
+      }
+      doc += "%%Trailer\n%%EOF\n";
+      ExpectSameReadings(folder, doc,
+                         std::string(wide ? "wide" : "narrow") + " large" + std::to_string(d));
+    }
+  }
+  gLineRunRoads = saved;
+}
+
+// The first pass notes the stretches of its runs where no line begins with
+// "%%" or ESC, and the scan of spool file A steps over them: it must find
+// what reading every line finds, wherever marked lines, short runs, the
+// generated lines between runs and the read windows fall.
+TEST(PageStoreBoundTest, NotedStretchesGiveWhatReadingEveryLineGives) {
+  Folder folder;
+  ASSERT_TRUE(folder.ok());
+  std::mt19937 random(20261219);
+  const char *const marked[] = {"%%BeginDocument: a\n", "%%EndDocument\n", "%%Page: 50 50\n",
+                                "%%PageTrailer\n", "%% only two\n", "% one\n",
+                                "%%BeginData: 3 Binary Lines\n"};
+  auto line = [&]() {
+    std::string text;
+    const int length = static_cast<int>(random() % 90);
+    for (int c = 0; c < length; ++c) {
+      const unsigned r = random() % 85;
+      // ESC begins a line now and then only: it marks the line.
+      text += r == 0 ? '%' : r == 1 && (c > 0 || random() % 50 == 0) ? '\x1b' : static_cast<char>('!' + r);
+    }
+    const unsigned end = random() % 8;
+    return text + (end == 0 ? "\r\n" : end == 1 ? "\r" : "\n");
+  };
+  for (int d = 0; d < 8; ++d) {
+    ASSERT_TRUE(vCreateSpoolFile());
+    std::string doc;
+    auto write = [&](const std::string &text, bool run) {
+      if (run) {
+        vWriteSpoolLines(text.data(), text.size());
+      } else {
+        vWriteSpoolFile(text.data(), text.size());
+      }
+      doc += text;
+    };
+    write(kHead, false);
+    for (int page = 1; page <= 10; ++page) {
+      write("%%Page: " + std::to_string(page) + " " + std::to_string(page) + "\n", false);
+      const int runs = 1 + static_cast<int>(random() % 3);
+      for (int r = 0; r < runs; ++r) {
+        std::string run;
+        const size_t size = random() % 4 == 0 ? random() % 70000 : 60000 + random() % 200000;
+        if (random() % 3 == 0) run += marked[random() % 7];
+        while (run.size() < size) {
+          run += random() % 3000 == 0 ? std::string(marked[random() % 7]) : line();
+        }
+        write(run, true);
+        if (random() % 2 == 0) write("%%BeginPageSetup\n", false);
+      }
+    }
+    write("%%Trailer\n%%EOF\n", false);
+    ASSERT_TRUE(vCloseSpoolFile());
+    // The stretches are there to be used.
+    EXPECT_NE(NextSpoolStretch(0), LONG_MAX);
+    for (bool wide : {true, false}) {
+      const LineRunRoads saved = gLineRunRoads;
+      gLineRunRoads.wideScan = wide;
+      ExpectSameReadings(folder, doc, "spool A " + std::to_string(d) + (wide ? " wide" : " narrow"),
+                         cpSpoolFileAwithPID);
+      gLineRunRoads = saved;
+    }
+    vRemoveSpoolFiles();
   }
 }
 

@@ -188,6 +188,7 @@ struct RunRequest {
   // > 0: no file the program writes may grow past this many bytes (a full
   // spool folder); standard output is then a pipe, which the limit spares.
   long fileSizeLimit = 0;
+  bool inputOnPipe = false;  // standard input a pipe instead of the file
 };
 
 inline char **MakeVector(const std::vector<std::string> &items,
@@ -231,6 +232,21 @@ inline RunResult RunFilter(const Sandbox &box, const RunRequest &request, int ti
   pid_t pid = fork();
   if (pid == 0) {
     int in = open((stem + ".in").c_str(), O_RDONLY);
+    if (request.inputOnPipe) {
+      // As CUPS gives a filter its job after another filter: never seekable.
+      int feed[2];
+      if (pipe(feed) != 0) _exit(126);
+      if (fork() == 0) {
+        dup2(in, 0);
+        dup2(feed[1], 1);
+        close(feed[0]);
+        execl("/bin/cat", "cat", static_cast<char *>(nullptr));
+        _exit(127);
+      }
+      close(feed[1]);
+      close(in);
+      in = feed[0];
+    }
     int out = pipeFds[1] >= 0 ? pipeFds[1]
                               : open((stem + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open((stem + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
