@@ -110,6 +110,23 @@ bool PlainAscii(std::string_view s) {
   return true;
 }
 
+// Text that reads as it stands: no entity, CDATA or comment, plain ASCII.
+bool Verbatim(std::string_view s) {
+  for (unsigned char c : s)
+    if (c == '&' || c == '<' || c == 0 || c >= 0x80) return false;
+  return true;
+}
+
+Kind LeafKind(std::string_view name) {
+  switch (name[0]) {
+    case 's': return Kind::kString;
+    case 'i': return Kind::kInteger;
+    case 'r': return Kind::kReal;
+    case 'd': return name == "date" ? Kind::kDate : Kind::kData;
+    default: return Kind::kBoolean;  // "true" or "false"
+  }
+}
+
 }  // namespace
 
 class ViewBuilder : public cfimpl::XmlPlistSink {
@@ -126,12 +143,8 @@ class ViewBuilder : public cfimpl::XmlPlistSink {
   }
 
   bool Leaf(std::string_view name, std::string_view raw, std::string *why) override {
-    Node &node = Add(name == "string"    ? Kind::kString
-                     : name == "integer" ? Kind::kInteger
-                     : name == "real"    ? Kind::kReal
-                     : name == "date"    ? Kind::kDate
-                     : name == "data"    ? Kind::kData
-                                         : Kind::kBoolean);
+    // The check has let through only the names LeafKind tells apart.
+    Node &node = Add(LeafKind(name));
     node.truth = name == "true";
     if (node.kind == Kind::kString) {
       std::string_view text;
@@ -168,7 +181,7 @@ class ViewBuilder : public cfimpl::XmlPlistSink {
 
   // The text as the CFString made from it gives it back in UTF-8.
   bool Text(std::string_view raw, std::string_view *text, std::string *why) {
-    if (raw.find_first_of("&<") == std::string_view::npos && PlainAscii(raw)) {
+    if (Verbatim(raw)) {
       *text = raw;
       return true;
     }
