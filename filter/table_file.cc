@@ -37,23 +37,24 @@ char gStampSlots[28][kPanelOptionSlotSize] = {
     "HFPrintInHeaderSet", "HFPrintInFooterSet", "HFNumberingOption", "HFPageOption",
     "HFColorOption", "HeaderFooterStartNum", "HFNumberingOption_01", ""};
 
+using tessaro_plist::Kind;
+using tessaro_plist::Node;
+using tessaro_plist::View;
+
 // Copies a property-list string as UTF-8 into a slot of size bytes; a text
 // that does not fit (or is not a string) leaves the slot empty. False then.
-bool CopyText(CFTypeRef value, char *slot, size_t size) {
+bool CopyText(const Node *value, char *slot, size_t size) {
   slot[0] = 0;
-  if (!CFTypeIsValid(value, CFStringGetTypeID())) return false;
-  if (!CFStringGetCString(static_cast<CFStringRef>(value), slot, static_cast<CFIndex>(size),
-                          kCFStringEncodingUTF8)) {
-    slot[0] = 0;
-    return false;
-  }
+  if (value == nullptr || value->kind != Kind::kString || value->text.size() >= size) return false;
+  memcpy(slot, value->text.data(), value->text.size());
+  slot[value->text.size()] = 0;
   return true;
 }
 
 // A template of at most kTableTemplateMax UTF-8 bytes as an owned text;
 // NULL when missing, not a string, empty or too long.
-char *CopyTemplate(CFDictionaryRef dict) {
-  CFTypeRef value = CFDictionaryGetValueWithType(dict, CFSTR("String"), kMyTypeCodeString);
+char *CopyTemplate(const View &view, const Node *dict) {
+  const Node *value = view.Value(dict, "String", Kind::kString);
   if (value == nullptr) return nullptr;
   char buffer[kTableTemplateMax + 1];
   if (!CopyText(value, buffer, sizeof buffer) || buffer[0] == 0) return nullptr;
@@ -61,19 +62,16 @@ char *CopyTemplate(CFDictionaryRef dict) {
 }
 
 // The argument names of an "Argument" array into new slots; *count := its length.
-char (*CopyArguments(CFArrayRef array, int32_t *count))[kTableNameSize] {
-  CFIndex n = CFArrayGetCount(array);
+char (*CopyArguments(const View &view, const Node *array, int32_t *count))[kTableNameSize] {
+  uint32_t n = array->count;
   *count = static_cast<int32_t>(n);
-  if (n <= 0) {
-    *count = 0;
-    return nullptr;
-  }
+  if (n == 0) return nullptr;
   auto slots = static_cast<char (*)[kTableNameSize]>(calloc(n, kTableNameSize));
   if (slots == nullptr) {
     *count = 0;
     return nullptr;
   }
-  for (CFIndex i = 0; i < n; ++i) vStoreDetailFor4th(slots[i], array, i);
+  for (uint32_t i = 0; i < n; ++i) vStoreDetailFor4th(slots[i], view, array, i);
   return slots;
 }
 
@@ -87,31 +85,21 @@ void FreeEntry(SyntaxEntry *entry) {
   free(entry);
 }
 
-CFDictionaryRef PanelDictionary(CFDictionaryRef components, const char *panel) {
-  CFStringRef key = CFStringCreateWithCString(nullptr, panel, kCFStringEncodingUTF8);
-  if (key == nullptr) return nullptr;
-  CFDictionaryRef dict = static_cast<CFDictionaryRef>(
-      CFDictionaryGetValueWithType(components, key, kMyTypeCodeDictionary));
-  CFRelease(key);
-  return dict;
+const Node *PanelDictionary(const View &view, const Node *components, const char *panel) {
+  return view.Value(components, panel, Kind::kDictionary);
 }
 
-CFDictionaryRef ItemDictionary(CFDictionaryRef panel, const char *option) {
+const Node *ItemDictionary(const View &view, const Node *panel, const char *option) {
   if (panel == nullptr || option[0] == 0) return nullptr;
-  CFStringRef key = CFStringCreateWithCString(nullptr, option, kCFStringEncodingUTF8);
-  if (key == nullptr) return nullptr;
-  CFDictionaryRef dict =
-      static_cast<CFDictionaryRef>(CFDictionaryGetValueWithType(panel, key, kMyTypeCodeDictionary));
-  CFRelease(key);
-  return dict;
+  return view.Value(panel, option, Kind::kDictionary);
 }
 
 // 1 PostScript item, 2 PJL item, 3 neither.
-int ItemKind(CFDictionaryRef item) {
-  CFTypeRef type = CFDictionaryGetValueWithType(item, CFSTR("PDL_Type"), kMyTypeCodeString);
+int ItemKind(const View &view, const Node *item) {
+  const Node *type = view.Value(item, "PDL_Type", Kind::kString);
   if (type == nullptr) return 3;
-  if (CFStringEqualTo(static_cast<CFStringRef>(type), CFSTR("PS"), true)) return 1;
-  if (CFStringEqualTo(static_cast<CFStringRef>(type), CFSTR("PJL"), true)) return 2;
+  if (type->text == "PS") return 1;
+  if (type->text == "PJL") return 2;
   return 3;
 }
 
@@ -121,13 +109,24 @@ void FreeRows(DictEntry *rows) {
   free(rows);
 }
 
+// Whether the model key can name a model folder.
+bool ValidModel(const char *model) {
+  size_t length = strlen(model);
+  if (length == 0 || length >= kTableNameSize || strchr(model, '/') != nullptr) {
+    vDebugMessage("EntryPList: entryPListPath is invalid\n");
+    return false;
+  }
+  return true;
+}
+
 // The model's table file, read whole (caller releases), or NULL.
 CFPropertyListRef CreateTableRoot(CFStringRef modelKey) {
-  char model[kTableNameSize];
-  if (!CopyText(modelKey, model, sizeof model) || model[0] == 0 || strchr(model, '/') != nullptr) {
-    vDebugMessage("EntryPList: entryPListPath is invalid\n");
-    return nullptr;
+  char model[kTableNameSize] = "";
+  if (!CFTypeIsValid(modelKey, CFStringGetTypeID()) ||
+      !CFStringGetCString(modelKey, model, sizeof model, kCFStringEncodingUTF8)) {
+    model[0] = 0;
   }
+  if (!ValidModel(model)) return nullptr;
   CFStringRef path = CFStringCreateWithCString(nullptr, FilterTableFilePath(model).c_str(),
                                                kCFStringEncodingUTF8);
   if (path == nullptr) {
@@ -139,68 +138,48 @@ CFPropertyListRef CreateTableRoot(CFStringRef modelKey) {
   return root;
 }
 
-// The root's value under a top-level key, retained (caller releases), or NULL.
-CFTypeRef CopyTopLevelValue(CFPropertyListRef root, CFStringRef key) {
-  if (root == nullptr || !CFTypeIsValid(root, CFDictionaryGetTypeID())) return nullptr;
-  CFTypeRef value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(root), key);
-  if (value != nullptr) CFRetain(value);
-  return value;
-}
-
 // Rows from "Reserve": NULL when it gives none (no "Reserve" or no "PDEName").
-DictEntry *RowsFromReserve(CFPropertyListRef root) {
-  CFTypeRef reserve = CopyTopLevelValue(root, CFSTR("Reserve"));
+DictEntry *RowsFromReserve(const View &view, const Node *root) {
+  const Node *reserve = view.Value(root, "Reserve");
   if (reserve == nullptr) return nullptr;
   DictEntry *rows = nullptr;
-  CFDictionaryRef dict = static_cast<CFDictionaryRef>(reserve);
-  CFArrayRef names = static_cast<CFArrayRef>(
-      CFDictionaryGetValueWithType(dict, CFSTR("PDEName"), kMyTypeCodeArray));
-  if (CFTypeIsValid(reserve, CFDictionaryGetTypeID()) && names != nullptr) {
-    CFDictionaryRef tickets = static_cast<CFDictionaryRef>(
-        CFDictionaryGetValueWithType(dict, CFSTR("JobTicketName"), kMyTypeCodeDictionary));
-    CFIndex count = CFArrayGetCount(names);
+  const Node *names = view.Value(reserve, "PDEName", Kind::kArray);
+  if (names != nullptr) {
+    const Node *tickets = view.Value(reserve, "JobTicketName", Kind::kDictionary);
+    uint32_t count = names->count;
     rows = static_cast<DictEntry *>(calloc(count + 1, sizeof(DictEntry)));
-    for (CFIndex i = 0; rows != nullptr && i < count; ++i) {
-      CFTypeRef panel = CFArrayGetValueAtIndexWithType(names, i, kMyTypeCodeString);
+    for (uint32_t i = 0; rows != nullptr && i < count; ++i) {
+      const Node *panel = view.At(names, i, Kind::kString);
       if (panel == nullptr) break;
-      CFArrayRef options = static_cast<CFArrayRef>(
-          CFDictionaryGetValueWithType(tickets, panel, kMyTypeCodeArray));
-      if (options == nullptr || CFArrayGetCount(options) == 0) break;
+      const Node *options = view.Value(tickets, panel->text, Kind::kArray);
+      if (options == nullptr || options->count == 0) break;
       DictEntry row = {};
       if (!CopyText(panel, row.panelName, sizeof row.panelName) || row.panelName[0] == 0) break;
-      CFIndex n = CFArrayGetCount(options);
+      uint32_t n = options->count;
       row.optionNames = static_cast<char (*)[kPanelOptionSlotSize]>(
           calloc(n + 1, kPanelOptionSlotSize));
       if (row.optionNames == nullptr) break;
-      for (CFIndex k = 0; k < n; ++k) {
-        CopyText(CFArrayGetValueAtIndexWithType(options, k, kMyTypeCodeString),
-                 row.optionNames[k], kPanelOptionSlotSize);
+      for (uint32_t k = 0; k < n; ++k) {
+        CopyText(view.At(options, k, Kind::kString), row.optionNames[k], kPanelOptionSlotSize);
       }
       row.count = static_cast<int32_t>(n);
       rows[i] = row;
     }
   }
-  CFRelease(reserve);
   return rows;
 }
 
-void StoreNameList(CFPropertyListRef root, CFStringRef key, int32_t *count,
+void StoreNameList(const View &view, const Node *root, const char *key, int32_t *count,
                    char (**names)[kTableNameSize]) {
   *count = 0;
   *names = nullptr;
-  CFTypeRef array = CopyTopLevelValue(root, key);
-  if (array == nullptr) return;
-  if (CFTypeIsValid(array, CFArrayGetTypeID())) {
-    CFIndex n = CFArrayGetCount(static_cast<CFArrayRef>(array));
-    if (n > 0) {
-      *names = static_cast<char (*)[kTableNameSize]>(calloc(n, kTableNameSize));
-      if (*names != nullptr) {
-        vStoreDetailForEncodeTable(*names, static_cast<CFArrayRef>(array));
-        *count = static_cast<int32_t>(n);
-      }
-    }
+  const Node *array = view.Value(root, key, Kind::kArray);
+  if (array == nullptr || array->count == 0) return;
+  *names = static_cast<char (*)[kTableNameSize]>(calloc(array->count, kTableNameSize));
+  if (*names != nullptr) {
+    vStoreDetailForEncodeTable(*names, view, array);
+    *count = static_cast<int32_t>(array->count);
   }
-  CFRelease(array);
 }
 
 }  // namespace
@@ -221,46 +200,47 @@ std::string FilterTableFilePath(const char *modelKey) {
 CFTypeRef MyEntryPListCreateCustomDictionary(CFStringRef modelKey, CFStringRef key) {
   CFPropertyListRef root = CreateTableRoot(modelKey);
   if (root == nullptr) return nullptr;
-  CFTypeRef value = CopyTopLevelValue(root, key);
+  CFTypeRef value = nullptr;
+  if (CFTypeIsValid(root, CFDictionaryGetTypeID())) {
+    value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(root), key);
+    if (value != nullptr) CFRetain(value);
+  }
   CFRelease(root);
   return value;
 }
 
-void vStoreDetailFor4th(char *slot, CFArrayRef array, CFIndex index) {
-  CopyText(CFArrayGetValueAtIndexWithType(array, index, kMyTypeCodeString), slot, kTableNameSize);
+void vStoreDetailFor4th(char *slot, const View &view, const Node *array, uint32_t index) {
+  CopyText(view.At(array, index, Kind::kString), slot, kTableNameSize);
 }
 
-void vStoreDetailForEncodeTable(char (*slots)[kTableNameSize], CFArrayRef names) {
-  CFIndex n = CFArrayGetCount(names);
-  for (CFIndex i = 0; i < n; ++i) vStoreDetailFor4th(slots[i], names, i);
+void vStoreDetailForEncodeTable(char (*slots)[kTableNameSize], const View &view,
+                                const Node *names) {
+  for (uint32_t i = 0; i < names->count; ++i) vStoreDetailFor4th(slots[i], view, names, i);
 }
 
-void vStoreDetailFor5th(ComplexElement *element, CFArrayRef complex, CFIndex index) {
+void vStoreDetailFor5th(ComplexElement *element, const View &view, const Node *complex,
+                        uint32_t index) {
   memset(element, 0, sizeof *element);
-  CFDictionaryRef dict =
-      static_cast<CFDictionaryRef>(CFArrayGetValueAtIndexWithType(complex, index, kMyTypeCodeDictionary));
+  const Node *dict = view.At(complex, index, Kind::kDictionary);
   if (dict == nullptr) return;
-  CopyText(CFDictionaryGetValueWithType(dict, CFSTR("Item"), kMyTypeCodeString), element->item,
-           sizeof element->item);
-  if (!CopyText(CFDictionaryGetValueWithType(dict, CFSTR("Value"), kMyTypeCodeString),
-                element->value, sizeof element->value) &&
-      CFDictionaryGetValue(dict, CFSTR("Value")) != nullptr) {
+  CopyText(view.Value(dict, "Item", Kind::kString), element->item, sizeof element->item);
+  if (!CopyText(view.Value(dict, "Value", Kind::kString), element->value, sizeof element->value) &&
+      view.Value(dict, "Value") != nullptr) {
     // A value that did not fit: the element must never fit a job value.
     element->item[0] = 0;
   }
-  CFArrayRef arguments = static_cast<CFArrayRef>(
-      CFDictionaryGetValueWithType(dict, CFSTR("Argument"), kMyTypeCodeArray));
+  const Node *arguments = view.Value(dict, "Argument", Kind::kArray);
   if (arguments != nullptr) {
-    element->templateText = CopyTemplate(dict);
-    element->arguments = CopyArguments(arguments, &element->argumentCount);
+    element->templateText = CopyTemplate(view, dict);
+    element->arguments = CopyArguments(view, arguments, &element->argumentCount);
   }
 }
 
-void vStoreDetailFor3rd(PsPjlItem *item, CFArrayRef syntax) {
-  CFIndex n = CFArrayGetCount(syntax);
+void vStoreDetailFor3rd(PsPjlItem *item, const View &view, const Node *syntax) {
+  uint32_t n = syntax->count;
   item->entryCount = static_cast<int32_t>(n);
   SyntaxEntry *last = nullptr;
-  for (CFIndex i = 0; i < n; ++i) {
+  for (uint32_t i = 0; i < n; ++i) {
     auto entry = static_cast<SyntaxEntry *>(calloc(1, sizeof(SyntaxEntry)));
     if (entry == nullptr) {
       item->entryCount = static_cast<int32_t>(i);
@@ -273,68 +253,64 @@ void vStoreDetailFor3rd(PsPjlItem *item, CFArrayRef syntax) {
       last->next = entry;
     }
     last = entry;
-    CFDictionaryRef dict =
-        static_cast<CFDictionaryRef>(CFArrayGetValueAtIndexWithType(syntax, i, kMyTypeCodeDictionary));
+    const Node *dict = view.At(syntax, i, Kind::kDictionary);
     if (dict == nullptr) continue;
-    CFTypeRef value = CFDictionaryGetValue(dict, CFSTR("Value"));
+    const Node *value = view.Value(dict, "Value");
     if (value != nullptr && !CopyText(value, entry->value, sizeof entry->value)) {
       entry->unusable = 1;
     }
-    CFArrayRef arguments = static_cast<CFArrayRef>(
-        CFDictionaryGetValueWithType(dict, CFSTR("Argument"), kMyTypeCodeArray));
+    const Node *arguments = view.Value(dict, "Argument", Kind::kArray);
     if (arguments != nullptr) {
-      entry->templateText = CopyTemplate(dict);
-      entry->arguments = CopyArguments(arguments, &entry->count);
+      entry->templateText = CopyTemplate(view, dict);
+      entry->arguments = CopyArguments(view, arguments, &entry->count);
       continue;
     }
-    CFArrayRef complex = static_cast<CFArrayRef>(
-        CFDictionaryGetValueWithType(dict, CFSTR("Complex"), kMyTypeCodeArray));
+    const Node *complex = view.Value(dict, "Complex", Kind::kArray);
     if (complex != nullptr) {
-      CFIndex m = CFArrayGetCount(complex);
+      uint32_t m = complex->count;
       if (m > 0) {
         entry->elements = static_cast<ComplexElement *>(calloc(m, sizeof(ComplexElement)));
         if (entry->elements != nullptr) {
           entry->count = static_cast<int32_t>(m);
-          for (CFIndex k = 0; k < m; ++k) vStoreDetailFor5th(&entry->elements[k], complex, k);
+          for (uint32_t k = 0; k < m; ++k) vStoreDetailFor5th(&entry->elements[k], view, complex, k);
         }
       }
     }
   }
 }
 
-int iStoreDetailFor2nd(const char *panel, const char *optionName, CFDictionaryRef components,
-                       PsPjlItem *nextPjl, PsPjlItem *nextPs) {
-  CFDictionaryRef item = ItemDictionary(PanelDictionary(components, panel), optionName);
+int iStoreDetailFor2nd(const char *panel, const char *optionName, const View &view,
+                       const Node *components, PsPjlItem *nextPjl, PsPjlItem *nextPs) {
+  const Node *item = ItemDictionary(view, PanelDictionary(view, components, panel), optionName);
   if (item == nullptr) return 3;
-  int kind = ItemKind(item);
+  int kind = ItemKind(view, item);
   PsPjlItem *target = kind == 1 ? nextPs : kind == 2 ? nextPjl : nullptr;
   if (target == nullptr) return 3;
   snprintf(target->optionName, sizeof target->optionName, "%s", optionName);
-  CFArrayRef syntax = static_cast<CFArrayRef>(
-      CFDictionaryGetValueWithType(item, CFSTR("Syntax"), kMyTypeCodeArray));
-  if (syntax != nullptr) vStoreDetailFor3rd(target, syntax);
-  CFNumberRef serial =
-      static_cast<CFNumberRef>(CFDictionaryGetValueWithType(item, CFSTR("Serial"), kMyTypeCodeNumber));
-  if (serial != nullptr) {
+  const Node *syntax = view.Value(item, "Syntax", Kind::kArray);
+  if (syntax != nullptr) vStoreDetailFor3rd(target, view, syntax);
+  // Any number, as CFNumberGetValue gives it (a real is cut to its whole part).
+  const Node *serial = view.Value(item, "Serial");
+  if (serial != nullptr && (serial->kind == Kind::kInteger || serial->kind == Kind::kReal)) {
     SInt32 value = 0;
-    CFNumberGetValue(serial, kCFNumberSInt32Type, &value);
+    tessaro_plist::NumberValue(serial, kCFNumberSInt32Type, &value);
     target->serial = value;
   }
   if (kind == 1) {
-    CopyText(CFDictionaryGetValueWithType(item, CFSTR("PS_DSC"), kMyTypeCodeString),
-             target->psDsc, sizeof target->psDsc);
+    CopyText(view.Value(item, "PS_DSC", Kind::kString), target->psDsc, sizeof target->psDsc);
   }
   return kind;
 }
 
 int32_t ossCountItems(const char *panel, char (*names)[kPanelOptionSlotSize], int32_t count,
-                      CFDictionaryRef components, int32_t *pjlCount, int32_t *psCount) {
-  CFDictionaryRef panelDict = PanelDictionary(components, panel);
+                      const View &view, const Node *components, int32_t *pjlCount,
+                      int32_t *psCount) {
+  const Node *panelDict = PanelDictionary(view, components, panel);
   if (panelDict == nullptr) return 0;
   for (int32_t i = 0; i < count && names[i][0] != 0; ++i) {
-    CFDictionaryRef item = ItemDictionary(panelDict, names[i]);
+    const Node *item = ItemDictionary(view, panelDict, names[i]);
     if (item == nullptr) continue;
-    int kind = ItemKind(item);
+    int kind = ItemKind(view, item);
     if (kind == 1) ++*psCount;
     if (kind == 2) ++*pjlCount;
   }
@@ -344,26 +320,29 @@ int32_t ossCountItems(const char *panel, char (*names)[kPanelOptionSlotSize], in
 int32_t ossFilterCreatePsPjlTables(PsPjlTables *tables, const char *modelKey) {
   memset(tables, 0, sizeof *tables);
   if (modelKey == nullptr) return -1;
+  // The key names a folder: ASCII only, as the model's product key is.
   CFStringRef key = CFStringCreateWithCString(nullptr, modelKey, kCFStringEncodingASCII);
   if (key == nullptr) return -1;
-  // The file is read once for the whole build.
-  CFPropertyListRef root = CreateTableRoot(key);
-  CFTypeRef components = CopyTopLevelValue(root, CFSTR("PDL_Compornents"));
-  if (components == nullptr || !CFTypeIsValid(components, CFDictionaryGetTypeID())) {
-    if (components != nullptr) CFRelease(components);
-    if (root != nullptr) CFRelease(root);
-    CFRelease(key);
-    return -1;
+  CFRelease(key);
+  // The file is read once for the whole build, into a view: the tables copy
+  // what they need of it, and no object is made for the rest.
+  View view;
+  std::string why;
+  const Node *components = nullptr;
+  if (ValidModel(modelKey) && view.ReadFile(FilterTableFilePath(modelKey), &why)) {
+    components = view.Value(view.Root(), "PDL_Compornents", Kind::kDictionary);
   }
-  CFDictionaryRef pdl = static_cast<CFDictionaryRef>(components);
+  if (components == nullptr) return -1;
+  const Node *root = view.Root();
 
   FreeRows(pstDictEntriesPlist);
-  pstDictEntriesPlist = RowsFromReserve(root);
+  pstDictEntriesPlist = RowsFromReserve(view, root);
   if (pstDictEntriesPlist == nullptr) pstDictEntriesPlist = stDictEntries;
 
   int32_t pjlCount = 0, psCount = 0;
   for (DictEntry *row = pstDictEntriesPlist; row->panelName[0] != 0; ++row) {
-    ossCountItems(row->panelName, row->optionNames, row->count, pdl, &pjlCount, &psCount);
+    ossCountItems(row->panelName, row->optionNames, row->count, view, components, &pjlCount,
+                  &psCount);
   }
   tables->pjlItems = static_cast<PsPjlItem *>(calloc(pjlCount + 1, sizeof(PsPjlItem)));
   tables->psItems = static_cast<PsPjlItem *>(calloc(psCount + 1, sizeof(PsPjlItem)));
@@ -371,16 +350,13 @@ int32_t ossFilterCreatePsPjlTables(PsPjlTables *tables, const char *modelKey) {
     free(tables->pjlItems);
     free(tables->psItems);
     memset(tables, 0, sizeof *tables);
-    CFRelease(components);
-    CFRelease(root);
-    CFRelease(key);
     vDebugMessage("[Filter] - <FATAL> out of memory\n");
     return -1;
   }
   for (DictEntry *row = pstDictEntriesPlist; row->panelName[0] != 0; ++row) {
     for (int32_t i = 0; i < row->count && row->optionNames[i][0] != 0; ++i) {
       if (tables->pjlItemCount >= pjlCount && tables->psItemCount >= psCount) break;
-      int kind = iStoreDetailFor2nd(row->panelName, row->optionNames[i], pdl,
+      int kind = iStoreDetailFor2nd(row->panelName, row->optionNames[i], view, components,
                                     tables->pjlItemCount < pjlCount
                                         ? &tables->pjlItems[tables->pjlItemCount]
                                         : nullptr,
@@ -391,21 +367,14 @@ int32_t ossFilterCreatePsPjlTables(PsPjlTables *tables, const char *modelKey) {
       if (kind == 2) ++tables->pjlItemCount;
     }
   }
-  CFRelease(components);
 
-  StoreNameList(root, CFSTR("JobTicketEncodeType"), &tables->encodeCount, &tables->encodeNames);
-  StoreNameList(root, CFSTR("JobTicketDesType"), &tables->desCount, &tables->desNames);
-  StoreNameList(root, CFSTR("JobTicketAesType"), &tables->aesCount, &tables->aesNames);
+  StoreNameList(view, root, "JobTicketEncodeType", &tables->encodeCount, &tables->encodeNames);
+  StoreNameList(view, root, "JobTicketDesType", &tables->desCount, &tables->desNames);
+  StoreNameList(view, root, "JobTicketAesType", &tables->aesCount, &tables->aesNames);
 
-  CFTypeRef embed = CopyTopLevelValue(root, CFSTR("PJLEmbedEnable"));
-  if (embed != nullptr) {
-    if (CFTypeIsValid(embed, CFBooleanGetTypeID())) {
-      tables->pjlEmbedEnable = CFBooleanGetValue(static_cast<CFBooleanRef>(embed)) ? 1 : 0;
-    }
-    CFRelease(embed);
+  if (const Node *embed = view.Value(root, "PJLEmbedEnable", Kind::kBoolean)) {
+    tables->pjlEmbedEnable = embed->truth ? 1 : 0;
   }
-  CFRelease(root);
-  CFRelease(key);
   return 0;
 }
 

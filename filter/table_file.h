@@ -5,6 +5,7 @@
 
 #include "cf.h"
 #include "filter_state.h"
+#include "plist_view.h"
 
 #include <string>
 
@@ -34,14 +35,20 @@ CFTypeRef MyEntryPListCreateCustomDictionary(CFStringRef modelKey, CFStringRef k
 
 // Steps of the build, one level of the file each, and of the freeing.
 int32_t ossCountItems(const char *panel, char (*names)[kPanelOptionSlotSize], int32_t count,
-                      CFDictionaryRef components, int32_t *pjlCount, int32_t *psCount);
+                      const tessaro_plist::View &view, const tessaro_plist::Node *components,
+                      int32_t *pjlCount, int32_t *psCount);
 // 1 PostScript item stored (into *nextPs), 2 PJL item stored, 3 neither.
-int iStoreDetailFor2nd(const char *panel, const char *optionName, CFDictionaryRef components,
-                       PsPjlItem *nextPjl, PsPjlItem *nextPs);
-void vStoreDetailFor3rd(PsPjlItem *item, CFArrayRef syntax);
-void vStoreDetailFor5th(ComplexElement *element, CFArrayRef complex, CFIndex index);
-void vStoreDetailFor4th(char *slot, CFArrayRef array, CFIndex index);
-void vStoreDetailForEncodeTable(char (*slots)[kTableNameSize], CFArrayRef names);
+int iStoreDetailFor2nd(const char *panel, const char *optionName, const tessaro_plist::View &view,
+                       const tessaro_plist::Node *components, PsPjlItem *nextPjl,
+                       PsPjlItem *nextPs);
+void vStoreDetailFor3rd(PsPjlItem *item, const tessaro_plist::View &view,
+                        const tessaro_plist::Node *syntax);
+void vStoreDetailFor5th(ComplexElement *element, const tessaro_plist::View &view,
+                        const tessaro_plist::Node *complex, uint32_t index);
+void vStoreDetailFor4th(char *slot, const tessaro_plist::View &view,
+                        const tessaro_plist::Node *array, uint32_t index);
+void vStoreDetailForEncodeTable(char (*slots)[kTableNameSize], const tessaro_plist::View &view,
+                                const tessaro_plist::Node *names);
 void vFreeDetail2nd(PsPjlItem *item);
 void vFreeDetail3rd(SyntaxEntry *entry);
 void vFreeDetail5th(ComplexElement *element);

@@ -1,6 +1,6 @@
-// What the filter loads to print a job: only the libraries it calls. ICU and
-// libxml2, which the platform stand-ins use for other programs, are loaded
-// on first use and never on a job's path.
+// What the filter loads to print a job: only the libraries it calls. ICU,
+// libxml2 and libplist, which the platform stand-ins use for other programs,
+// are loaded on first use and never on a job's path.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ using filter_test::RunRequest;
 using filter_test::RunResult;
 using filter_test::Sandbox;
 
-TEST(FilterStartup, JobsLoadNeitherIcuNorLibxml2) {
+TEST(FilterStartup, JobsLoadNeitherIcuNorLibxml2NorLibplist) {
   Sandbox box;
   box.WriteTable(Plist::Dict({{"PDL_Compornents", Plist::Dict({})}}).Document());
   std::string doc = "%!PS-Adobe-3.0\n%%Creator: pstops\n%%Pages: 2\n%%EndComments\n";
@@ -35,6 +35,7 @@ TEST(FilterStartup, JobsLoadNeitherIcuNorLibxml2) {
     ASSERT_NE(r.err.find("libcups"), std::string::npos) << "no trace of the loader";
     EXPECT_EQ(r.err.find("libicu"), std::string::npos);
     EXPECT_EQ(r.err.find("libxml2"), std::string::npos);
+    EXPECT_EQ(r.err.find("libplist"), std::string::npos);
   }
 }
 

@@ -25,8 +25,6 @@ void CountStrings(const void *, const void *value, void *context) {
   if (value != nullptr && CFGetTypeID(value) == CFStringGetTypeID()) ++static_cast<Count *>(context)->strings;
 }
 
-std::string Path(CFStringRef path) { return tessaro::ToUTF8(path); }
-
 void CheckList(CFMutableDictionaryRef list, bool fromXml, const std::string &copyPath) {
   FUZZ_CHECK(list != nullptr && CFGetTypeID(list) == CFDictionaryGetTypeID());
   unlink(copyPath.c_str());
@@ -60,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   auto adminPath = CFRef<CFStringRef>::Adopt(CreateAdminPListPathString(key, queue));
   FUZZ_CHECK(userPath && adminPath);
   const std::string_view bytes(reinterpret_cast<const char *>(data), size);
-  fuzzsupport::WriteFile(Path(userPath.get()), bytes);
-  fuzzsupport::WriteFile(Path(adminPath.get()), bytes);
+  fuzzsupport::WriteFile(tessaro::ToUTF8(userPath.get()), bytes);
+  fuzzsupport::WriteFile(tessaro::ToUTF8(adminPath.get()), bytes);
   const bool fromXml = size < 6 || memcmp(data, "bplist", 6) != 0;
 
   auto user = CFRef<CFMutableDictionaryRef>::Adopt(CreateUserPListDictionary(key, queue));

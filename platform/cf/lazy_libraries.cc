@@ -20,15 +20,18 @@ void *Symbol(Library library, const char *name) {
     // The i18n library brings the common library and the data with it.
     static void *const opened = Open("libicui18n.so." TESSARO_LAZY_TEXT(U_ICU_VERSION_MAJOR_NUM));
     handle = opened;
-  } else {
+  } else if (library == kLibxml) {
     static void *const opened = Open("libxml2.so.2");
+    handle = opened;
+  } else {
+    static void *const opened = Open(TESSARO_PLIST_SONAME);
     handle = opened;
   }
   void *address = handle != nullptr ? dlsym(handle, name) : nullptr;
   if (address == nullptr) {
     const char *reason = dlerror();
-    fprintf(stderr, "%s cannot be loaded (%s): %s\n", library == kIcu ? "ICU" : "libxml2", name,
-            reason != nullptr ? reason : "");
+    const char *what = library == kIcu ? "ICU" : library == kLibxml ? "libxml2" : "libplist";
+    fprintf(stderr, "%s cannot be loaded (%s): %s\n", what, name, reason != nullptr ? reason : "");
     abort();
   }
   return address;

@@ -1,12 +1,13 @@
 // Libraries loaded when first needed: ICU (text breaks, case, collation,
-// encodings, dates) and libxml2 (CFXMLTree). A program that never calls
-// them, the filter on every job among them, starts without them.
+// encodings, dates), libxml2 (CFXMLTree) and libplist (reading XML property
+// lists into CF objects). A program that never calls them, the filter on
+// every job among them, starts without them.
 #ifndef TESSARO_CF_LAZY_LIBRARIES_H
 #define TESSARO_CF_LAZY_LIBRARIES_H
 
 namespace tessaro_lazy {
 
-enum Library { kIcu, kLibxml };
+enum Library { kIcu, kLibxml, kPlist };
 
 // The address of `name` in the library. The libraries are dependencies of
 // the package: a process that cannot load one ends, with the reason on
@@ -27,5 +28,6 @@ void *Symbol(Library library, const char *name);
   }())
 #define ICU(fn) TESSARO_LAZY(::tessaro_lazy::kIcu, fn)
 #define LIBXML(fn) TESSARO_LAZY(::tessaro_lazy::kLibxml, fn)
+#define PLIST(fn) TESSARO_LAZY(::tessaro_lazy::kPlist, fn)
 
 #endif

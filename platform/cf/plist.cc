@@ -39,34 +39,34 @@ CFTypeRef FromNode(plist_t node, CFOptionFlags opt, int depth, DateCursor *dates
   bool mutableContainers = opt == kCFPropertyListMutableContainers ||
                            opt == kCFPropertyListMutableContainersAndLeaves;
   bool mutableLeaves = opt == kCFPropertyListMutableContainersAndLeaves;
-  switch (plist_get_node_type(node)) {
+  switch (PLIST(plist_get_node_type)(node)) {
     case PLIST_BOOLEAN: {
       uint8_t b = 0;
-      plist_get_bool_val(node, &b);
+      PLIST(plist_get_bool_val)(node, &b);
       return b ? kCFBooleanTrue : kCFBooleanFalse;
     }
     case PLIST_UINT: {
       uint64_t u = 0;
-      plist_get_uint_val(node, &u);
+      PLIST(plist_get_uint_val)(node, &u);
       SInt64 i = static_cast<SInt64>(u);
       return CFNumberCreate(nullptr, kCFNumberSInt64Type, &i);
     }
     case PLIST_REAL: {
       double d = 0;
-      plist_get_real_val(node, &d);
+      PLIST(plist_get_real_val)(node, &d);
       return CFNumberCreate(nullptr, kCFNumberFloat64Type, &d);
     }
     case PLIST_STRING:
     case PLIST_KEY: {
       uint64_t len = 0;
-      const char *p = plist_get_string_ptr(node, &len);
+      const char *p = PLIST(plist_get_string_ptr)(node, &len);
       std::u16string chars = FromUTF8(std::string_view(p ? p : "", p ? len : 0));
       if (mutableLeaves) return MakeMutableString16(std::move(chars));
       return MakeString16(std::move(chars));
     }
     case PLIST_DATA: {
       uint64_t len = 0;
-      const char *p = plist_get_data_ptr(node, &len);
+      const char *p = PLIST(plist_get_data_ptr)(node, &len);
       const UInt8 *b = reinterpret_cast<const UInt8 *>(p);
       if (mutableLeaves) {
         CFMutableDataRef d = CFDataCreateMutable(nullptr, 0);
@@ -81,9 +81,9 @@ CFTypeRef FromNode(plist_t node, CFOptionFlags opt, int depth, DateCursor *dates
     }
     case PLIST_ARRAY: {
       CFMutableArrayRef a = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-      uint32_t n = plist_array_get_size(node);
+      uint32_t n = PLIST(plist_array_get_size)(node);
       for (uint32_t i = 0; i < n; ++i) {
-        CFTypeRef v = FromNode(plist_array_get_item(node, i), opt, depth + 1, dates);
+        CFTypeRef v = FromNode(PLIST(plist_array_get_item)(node, i), opt, depth + 1, dates);
         if (!v) {
           CFRelease(a);
           return nullptr;
@@ -100,12 +100,12 @@ CFTypeRef FromNode(plist_t node, CFOptionFlags opt, int depth, DateCursor *dates
       CFMutableDictionaryRef d = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                                            &kCFTypeDictionaryValueCallBacks);
       plist_dict_iter it = nullptr;
-      plist_dict_new_iter(node, &it);
+      PLIST(plist_dict_new_iter)(node, &it);
       bool ok = true;
       while (it) {
         char *rawKey = nullptr;
         plist_t val = nullptr;
-        plist_dict_next_item(node, it, &rawKey, &val);
+        PLIST(plist_dict_next_item)(node, it, &rawKey, &val);
         PlistString key(rawKey);
         if (!val) break;
         CFTypeRef v = FromNode(val, opt, depth + 1, dates);
@@ -229,7 +229,7 @@ CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFDataRef data, C
     std::vector<CFAbsoluteTime> dates;
     if (ScanXmlPlist(bytes, static_cast<size_t>(len), &dates, &why)) {
       plist_t raw = nullptr;
-      plist_from_xml(bytes, static_cast<uint32_t>(len), &raw);
+      PLIST(plist_from_xml)(bytes, static_cast<uint32_t>(len), &raw);
       PlistNode root(raw);
       DateCursor cursor{dates};
       if (root) result = FromNode(root.get(), options, 0, &cursor);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cf.h"
@@ -19,11 +20,24 @@ namespace cfimpl {
 // The deepest nesting of arrays and dictionaries a list may have.
 constexpr int kPlistMaxDepth = 512;
 
+// Told each part of an XML list as the check meets it, in document order:
+// the raw text of keys and leaves (entities and CDATA still in it). False
+// from Key or Leaf ends the check, with `why` set.
+class XmlPlistSink {
+ public:
+  virtual ~XmlPlistSink() = default;
+  virtual bool Key(std::string_view raw, bool emptyTag, std::string *why) = 0;
+  // name: "string", "integer", "real", "date", "data", "true" or "false".
+  virtual bool Leaf(std::string_view name, std::string_view raw, std::string *why) = 0;
+  virtual void Open(bool dictionary) = 0;
+  virtual void Close() = 0;
+};
+
 // Checks an XML property list the way the platform's parser does. On success
 // `dates` holds the exact value of each <date>, in document order; on failure
-// `why` says what is wrong.
+// `why` says what is wrong. A sink, if given, is told the list's parts.
 bool ScanXmlPlist(const char *bytes, size_t length, std::vector<CFAbsoluteTime> *dates,
-                  std::string *why);
+                  std::string *why, XmlPlistSink *sink = nullptr);
 
 // Binary lists ("bplist00"). Read gives an owned object or NULL with `why`.
 bool IsBinaryPlist(const char *bytes, size_t length);

@@ -1,7 +1,10 @@
-// Ownership of libplist handles inside the stand-in.
+// Ownership of libplist handles inside the stand-in (libplist is loaded on
+// first use: lazy_libraries.h).
 #pragma once
 
 #include <plist/plist.h>
+
+#include "lazy_libraries.h"
 
 #include <cstdlib>
 #include <memory>
@@ -10,7 +13,7 @@
 namespace cfimpl {
 
 struct PlistNodeDeleter {
-  void operator()(plist_t node) const { plist_free(node); }
+  void operator()(plist_t node) const { PLIST(plist_free)(node); }
 };
 // A whole tree, freed from its root.
 using PlistNode = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistNodeDeleter>;

@@ -118,8 +118,9 @@ bool ValidReal(std::string_view s) {
 
 class XmlScanner {
  public:
-  XmlScanner(std::string_view text, std::vector<CFAbsoluteTime> *dates, std::string *why)
-      : s_(text), dates_(dates), why_(why) {}
+  XmlScanner(std::string_view text, std::vector<CFAbsoluteTime> *dates, std::string *why,
+             XmlPlistSink *sink)
+      : s_(text), dates_(dates), why_(why), sink_(sink) {}
 
   bool Run() {
     if (s_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
@@ -260,7 +261,7 @@ class XmlScanner {
       std::string_view text;
       if (!selfClosing && !LeafText(name, &text)) return false;
       top.keyPending = true;
-      return true;
+      return !sink_ || sink_->Key(text, selfClosing, why_);
     }
     // Every other element is a value; its container must take one.
     if (top.kind == Kind::Dict) {
@@ -272,16 +273,20 @@ class XmlScanner {
     ++top.values;
 
     if (name == "array" || name == "dict") {
-      if (selfClosing) return true;
+      if (sink_) sink_->Open(name == "dict");
+      if (selfClosing) {
+        if (sink_) sink_->Close();
+        return true;
+      }
       if (++depth_ > kPlistMaxDepth) return Fail("the property list is nested too deeply");
       frames_.push_back({name == "array" ? Kind::Array : Kind::Dict, 0, false});
       return true;
     }
     if (name == "true" || name == "false") {
-      if (selfClosing) return true;
       std::string_view text;
-      if (!LeafText(name, &text)) return false;
-      return Trim(text).empty() || Fail("text inside <" + name + ">");
+      if (!selfClosing && !LeafText(name, &text)) return false;
+      if (!Trim(text).empty()) return Fail("text inside <" + name + ">");
+      return !sink_ || sink_->Leaf(name, text, why_);
     }
     if (name != "string" && name != "integer" && name != "real" && name != "date" &&
         name != "data")
@@ -297,7 +302,7 @@ class XmlScanner {
       if (!ParseDate(text, &when)) return Fail("a bad <date>: \"" + std::string(Trim(text)) + "\"");
       dates_->push_back(when);
     }
-    return true;
+    return !sink_ || sink_->Leaf(name, text, why_);
   }
 
   bool Close() {
@@ -315,7 +320,10 @@ class XmlScanner {
     if (!open || name != open) return Fail("an unexpected </" + name + ">");
     if (top.kind == Kind::Dict && top.keyPending) return Fail("a key without a value");
     if (top.kind == Kind::Plist && top.values == 0) return Fail("no property list in the document");
-    if (top.kind != Kind::Plist) --depth_;
+    if (top.kind != Kind::Plist) {
+      --depth_;
+      if (sink_) sink_->Close();
+    }
     frames_.pop_back();
     return true;
   }
@@ -326,6 +334,7 @@ class XmlScanner {
   std::vector<Frame> frames_;
   std::vector<CFAbsoluteTime> *dates_;
   std::string *why_;
+  XmlPlistSink *sink_;
 };
 
 // ---- Writing ---------------------------------------------------------------
@@ -467,9 +476,9 @@ std::string PlistDateText(CFAbsoluteTime at) {
 }
 
 bool ScanXmlPlist(const char *bytes, size_t length, std::vector<CFAbsoluteTime> *dates,
-                  std::string *why) {
+                  std::string *why, XmlPlistSink *sink) {
   dates->clear();
-  return XmlScanner(std::string_view(bytes, length), dates, why).Run();
+  return XmlScanner(std::string_view(bytes, length), dates, why, sink).Run();
 }
 
 bool WriteXmlPlist(CFTypeRef cf, std::string *out, std::string *why) {

@@ -38,46 +38,18 @@ CFStringRef NewString(const std::string &utf8) {
   return CFStringCreateWithCString(kCFAllocatorDefault, utf8.c_str(), kCFStringEncodingUTF8);
 }
 
-std::string MakeTempDir(const std::string &name) {
-  const char *t = std::getenv("TMPDIR");
-  std::string pattern = std::string(t && *t ? t : "/tmp") + "/" + name + "-XXXXXX";
-  return mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
 // The panel's bundle: the core's resources, the panel's nib and the tests'
 // sub-dialog nib. The core finds it through the identity its factory got.
-class BundleEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    root_ = MakeTempDir("detail-settings-bundle");
-    ASSERT_FALSE(root_.empty());
-    tessaro::testsupport::StandInBundle bundle;
-    bundle.name = "Finishing";
-    bundle.identifier = "jp.tessaro.test.Detail";
-    bundle.factory = "5B1F0C8E-2A47-4D3B-8E61-9C0A7D2F4B15";
-    bundle.factoryFunction = "DetailFactory";
-    bundle.resourcesFrom = DETAIL_CORE_RESOURCES;
-    bundle.copies = {{"Finishing.nib.plist", DETAIL_PANEL_NIB}, {"DetailTest.nib.plist", DETAIL_TEST_NIB}};
-    bundle_ = bundle.Create(root_);
-    ASSERT_NE(bundle_, nullptr);
-    instance_ = tessaro::testsupport::CorePanelInstance("Finishing", bundle.Identifier());
-    ASSERT_NE(instance_, nullptr);
-    ASSERT_NE(PDECoreGetBundle(), nullptr);
-  }
-  void TearDown() override {
-    if (instance_) (*instance_)->Release(instance_);
-    if (bundle_) CFRelease(bundle_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
- private:
-  std::string root_;
-  CFBundleRef bundle_ = nullptr;
-  IUnknownVTbl **instance_ = nullptr;
-};
-
-const ::testing::Environment *const kEnvironment = ::testing::AddGlobalTestEnvironment(new BundleEnvironment);
+const ::testing::Environment *const kEnvironment = tessaro::testsupport::RegisterCoreBundle("Finishing", [] {
+  tessaro::testsupport::StandInBundle bundle;
+  bundle.name = "Finishing";
+  bundle.identifier = "jp.tessaro.test.Detail";
+  bundle.factory = "5B1F0C8E-2A47-4D3B-8E61-9C0A7D2F4B15";
+  bundle.factoryFunction = "DetailFactory";
+  bundle.resourcesFrom = DETAIL_CORE_RESOURCES;
+  bundle.copies = {{"Finishing.nib.plist", DETAIL_PANEL_NIB}, {"DetailTest.nib.plist", DETAIL_TEST_NIB}};
+  return bundle;
+});
 
 // A sub-dialog that answers with the title and summary lines a test gives it;
 // running it may change its lines, as a real dialog's settings do.

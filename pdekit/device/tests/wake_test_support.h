@@ -28,11 +28,9 @@
 #include "snmp_responder.h"
 #include "store/preference_lists.h"
 #include "store/store_context.h"
-#include "util/util.h"
-
-// The folder's CMakeLists has no include path to tests/ yet.
 #include "support/core_panel.h"
 #include "support/private_machine.h"
+#include "util/util.h"
 
 namespace waketest {
 
@@ -51,47 +49,20 @@ inline std::string Plist(const std::string &body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
 }
 
-inline std::string MakeTempDir(const std::string &name) {
-  static const std::string outer = [] {
-    const char *t = std::getenv("TMPDIR");
-    return std::string(t && *t ? t : "/tmp");
-  }();
-  std::string pattern = outer + "/" + name + "-XXXXXX";
-  return mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
 // One bundle for the whole program, as a panel has: the core's resources and
 // a "Core" table with the given entries (the body of a dictionary).
-class CoreBundleEnvironment : public ::testing::Environment {
+class CoreBundleEnvironment : public tessaro::testsupport::CoreBundleEnvironment {
  public:
   CoreBundleEnvironment(std::string name, std::string factory, std::string coreStrings)
-      : name_(std::move(name)), factory_(std::move(factory)), coreStrings_(std::move(coreStrings)) {}
-  void SetUp() override {
-    root_ = MakeTempDir(name_ + "-bundle");
-    ASSERT_FALSE(root_.empty());
-    tessaro::testsupport::StandInBundle bundle;
-    bundle.name = name_;
-    bundle.factory = factory_;
-    bundle.resourcesFrom = PDEKIT_CORE_RESOURCES_DIR;
-    bundle.files = {{"English.lproj/Core.strings", Plist("<dict>" + coreStrings_ + "</dict>")}};
-    bundle_ = bundle.Create(root_);
-    ASSERT_NE(bundle_, nullptr);
-    instance_ = tessaro::testsupport::CorePanelInstance("Fixture", bundle.Identifier());
-    ASSERT_NE(instance_, nullptr);
-    ASSERT_NE(PDECoreGetBundle(), nullptr);
-  }
-  void TearDown() override {
-    if (instance_) (*instance_)->Release(instance_);
-    if (bundle_) CFRelease(bundle_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
- private:
-  std::string name_, factory_, coreStrings_;
-  std::string root_;
-  CFBundleRef bundle_ = nullptr;
-  IUnknownVTbl **instance_ = nullptr;
+      : tessaro::testsupport::CoreBundleEnvironment(
+            "Fixture", [name = std::move(name), factory = std::move(factory), coreStrings = std::move(coreStrings)] {
+              tessaro::testsupport::StandInBundle bundle;
+              bundle.name = name;
+              bundle.factory = factory;
+              bundle.resourcesFrom = PDEKIT_CORE_RESOURCES_DIR;
+              bundle.files = {{"English.lproj/Core.strings", Plist("<dict>" + coreStrings + "</dict>")}};
+              return bundle;
+            }) {}
 };
 
 // The wake-up tests' bundle.

@@ -29,51 +29,17 @@ std::string PlistXML(const std::string &body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
 }
 
-std::string MakeTempDir(const std::string &name) {
-  static const std::string outer = [] {
-    const char *t = std::getenv("TMPDIR");
-    return std::string(t && *t ? t : "/tmp");
-  }();
-  std::string pattern = outer + "/" + name + "-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
-}
-
 // One bundle for the whole program, as a panel has: the core's resources and
 // the tests' nib. The core finds it through the identity its factory got.
-class BundleEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    root_ = MakeTempDir("pdekit-dialogs-bundle");
-    ASSERT_FALSE(root_.empty());
-    tessaro::testsupport::StandInBundle bundle;
-    bundle.name = "Dialogs";
-    bundle.identifier = kTestBundleID;
-    bundle.factory = kTestFactoryID;
-    bundle.resourcesFrom = PDEKIT_CORE_RESOURCES_DIR;
-    bundle.copies = {{"DialogsTest.nib.plist", PDEKIT_DIALOGS_TEST_DATA_DIR "/DialogsTest.nib.plist"}};
-    bundle_ = bundle.Create(root_);
-    ASSERT_NE(bundle_, nullptr);
-    instance_ = tessaro::testsupport::CorePanelInstance("Fixture", kTestBundleID);
-    ASSERT_NE(instance_, nullptr);
-    ASSERT_NE(PDECoreGetBundle(), nullptr);
-  }
-  void TearDown() override {
-    if (instance_) (*instance_)->Release(instance_);
-    if (bundle_) CFRelease(bundle_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
- private:
-  std::string root_;
-  CFBundleRef bundle_ = nullptr;
-  IUnknownVTbl **instance_ = nullptr;
-};
-
-const ::testing::Environment *const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new BundleEnvironment);
+const ::testing::Environment *const kEnvironment = tessaro::testsupport::RegisterCoreBundle("Fixture", [] {
+  tessaro::testsupport::StandInBundle bundle;
+  bundle.name = "Dialogs";
+  bundle.identifier = kTestBundleID;
+  bundle.factory = kTestFactoryID;
+  bundle.resourcesFrom = PDEKIT_CORE_RESOURCES_DIR;
+  bundle.copies = {{"DialogsTest.nib.plist", PDEKIT_DIALOGS_TEST_DATA_DIR "/DialogsTest.nib.plist"}};
+  return bundle;
+});
 
 }  // namespace
 

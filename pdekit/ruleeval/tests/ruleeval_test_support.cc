@@ -25,16 +25,6 @@ namespace {
 #define kTestBundleID "jp.tessaro.test.RuleEval"
 #define kTestFactoryID "4B1D7A0C-3E2F-4C6A-8B9D-0E1F2A3B4C5D"
 
-
-std::string MakeTempDir(const std::string &name) {
-  static const std::string outer = [] {
-    const char *t = std::getenv("TMPDIR");
-    return std::string(t && *t ? t : "/tmp");
-  }();
-  std::string pattern = outer + "/" + name + "-XXXXXX";
-  return mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
 void WriteText(const std::string &path, const std::string &text) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -57,38 +47,16 @@ std::string PlistFile(const std::string &body) {
 
 // One panel bundle for the program, named "Finishing" as the factory of that
 // panel names it, so controls carry the signature 'TSFn'.
-class BundleEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    root_ = MakeTempDir("ruleeval-bundle");
-    ASSERT_FALSE(root_.empty());
-    std::vector<std::pair<std::string, std::string>> strings;
-    for (const auto &[k, v] : HintStrings()) strings.emplace_back(k, PlistString(v));
-    tessaro::testsupport::StandInBundle bundle;
-    bundle.name = "Finishing";
-    bundle.identifier = kTestBundleID;
-    bundle.factory = kTestFactoryID;
-    bundle.files = {{"English.lproj/Localizable.strings", PlistFile(PlistDict(strings))}};
-    bundle_ = bundle.Create(root_);
-    ASSERT_NE(bundle_, nullptr);
-    instance_ = tessaro::testsupport::CorePanelInstance("Finishing", kTestBundleID);
-    ASSERT_NE(instance_, nullptr);
-    ASSERT_NE(PDECoreGetBundle(), nullptr);
-  }
-  void TearDown() override {
-    if (instance_) (*instance_)->Release(instance_);
-    if (bundle_) CFRelease(bundle_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
- private:
-  std::string root_;
-  CFBundleRef bundle_ = nullptr;
-  IUnknownVTbl **instance_ = nullptr;
-};
-
-const ::testing::Environment *const kEnvironment = ::testing::AddGlobalTestEnvironment(new BundleEnvironment);
+const ::testing::Environment *const kEnvironment = tessaro::testsupport::RegisterCoreBundle("Finishing", [] {
+  std::vector<std::pair<std::string, std::string>> strings;
+  for (const auto &[k, v] : HintStrings()) strings.emplace_back(k, PlistString(v));
+  tessaro::testsupport::StandInBundle bundle;
+  bundle.name = "Finishing";
+  bundle.identifier = kTestBundleID;
+  bundle.factory = kTestFactoryID;
+  bundle.files = {{"English.lproj/Localizable.strings", PlistFile(PlistDict(strings))}};
+  return bundle;
+});
 
 ControlRef AddControl(WindowRef window, OSType kind, SInt32 id, short *top) {
   Rect bounds = {*top, 10, static_cast<short>(*top + 20), 210};
