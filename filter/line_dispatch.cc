@@ -214,12 +214,16 @@ struct InputWindow {
   off_t start = 0;  // file offset of base
   char *base = nullptr;
   size_t length = 0;
+  // Whether the lines at the buffer's end came in a long run, so that a
+  // mapping is likely to pay (in documents of short runs it never does).
+  bool worthMapping = true;
 
   void Release() {
     if (base != nullptr) munmap(base, length);
     base = nullptr;
     length = 0;
     size = -1;
+    worthMapping = true;
   }
   // The bytes from offset on, at least `want` of them where the file has
   // them; false when the file cannot be mapped.
@@ -258,6 +262,9 @@ bool CopyMappedRun(FILE *input, unsigned armed, bool popplerArmed, bool spooling
   const int fd = fileno(input);
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // The stream's record of the descriptor's place, which glibc keeps once
+  // known: ftello then needs no system call.
+  if (input->_offset < 0) input->_offset = lseek(fd, 0, SEEK_CUR);
   const off_t offset = ftello(input);
   if (offset < 0 || offset >= info.st_size) return false;
   // Room for the longest line psgets gives, so that a run can always cross it.
@@ -265,6 +272,7 @@ bool CopyMappedRun(FILE *input, unsigned armed, bool popplerArmed, bool spooling
   const char *start = gInputWindow.base + (offset - gInputWindow.start);
   const char *end = ScanUntouchedRun(start, gInputWindow.base + gInputWindow.length, armed,
                                         popplerArmed);
+  gInputWindow.worthMapping = end > start;
   if (end == start) return false;
   WriteRun(start, static_cast<size_t>(end - start), spooling);
   // Past the run: what follows comes through the stream again. fseeko
@@ -495,14 +503,15 @@ bool bCopyUntouchedLines(FILE *input, int32_t bookletKind, int32_t borderType, b
     if (end > start) {
       WriteRun(start, static_cast<size_t>(end - start), spooling);
       input->_IO_read_ptr = start + (end - start);
+      gInputWindow.worthMapping = end - start >= gLineRunRoads.runWorthMapping;
       return true;
     }
     // A line the buffer holds whole stopped the run: psgets takes it.
     if (!NoLineEnd(start, limit)) return false;
   }
   // The buffer is empty or ends inside the next line: a file goes on from
-  // a mapping instead of refilling it.
-  return CopyMappedRun(input, armed.marks, poppler, spooling);
+  // a mapping instead of refilling it, when its runs are long.
+  return gInputWindow.worthMapping && CopyMappedRun(input, armed.marks, poppler, spooling);
 #else
   (void)input, (void)bookletKind, (void)borderType, (void)tablesLoaded, (void)spooling,
       (void)state;

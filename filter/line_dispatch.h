@@ -27,10 +27,12 @@ bool bCopyUntouchedLines(FILE *input, int32_t bookletKind, int32_t borderType, b
 
 // How bCopyUntouchedLines reads: with the widest vector scan the processor
 // has, and a regular file through mappings of mapWindow bytes (0: through
-// its stdio buffer only). Tests narrow it to compare the roads.
+// its stdio buffer only) where the run before the buffer's end was at least
+// runWorthMapping bytes long. Tests narrow it to compare the roads.
 struct LineRunRoads {
   bool wideScan = true;
   size_t mapWindow = size_t{1} << 20;
+  long runWorthMapping = 4096;
 };
 extern LineRunRoads gLineRunRoads;
 // Gives up the mapping bCopyUntouchedLines may hold of the input.

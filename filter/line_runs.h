@@ -13,6 +13,11 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <array>
+#include <iterator>
+#include <string>
+#include <utility>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -72,12 +77,25 @@ inline void Candidate(const char *at, const char *end, unsigned *armed, LineMark
   }
 }
 
+template <size_t... I>
+constexpr std::array<size_t, sizeof...(I)> MarkerLengths(std::index_sequence<I...>) {
+  return {std::char_traits<char>::length(kDscMarkers[I])...};
+}
+constexpr auto kDscMarkerLengths =
+    MarkerLengths(std::make_index_sequence<std::size(kDscMarkers)>());
+
 // Whether the "%%" at `at` may begin a DSC comment the dispatcher acts on
-// (also when too few bytes are left to tell).
+// (also when too few bytes are left to tell). Image data holds many a "%%":
+// most are turned down by their third byte.
 inline bool MayBeginDsc(const char *at, const char *limit) {
-  for (const char *marker : kDscMarkers) {
-    const size_t length = strlen(marker);
-    if (static_cast<size_t>(limit - at) < length || memcmp(at, marker, length) == 0) return true;
+  if (limit - at < 3) return true;
+  for (size_t i = 0; i < kDscMarkerLengths.size(); ++i) {
+    const char *marker = kDscMarkers[i];
+    if (marker[2] != at[2]) continue;
+    const size_t length = kDscMarkerLengths[i];
+    if (static_cast<size_t>(limit - at) < length || memcmp(at + 3, marker + 3, length - 3) == 0) {
+      return true;
+    }
   }
   return false;
 }

@@ -312,6 +312,7 @@ TEST_F(UntouchedRuns, GiveWhatLineByLineGives) {
           for (size_t window : {size_t{0}, size_t{4096}, size_t{12288}, size_t{1} << 20}) {
             gLineRunRoads.wideScan = wide;
             gLineRunRoads.mapWindow = window;
+            gLineRunRoads.runWorthMapping = 0;  // map wherever the buffer ends
             for (size_t size : {size_t{64}, size_t{100}, size_t{4099}, size_t{1} << 18}) {
               const Outcome got = Dispatch(doc, size, true, 1, border);
               const std::string where =
