@@ -11,24 +11,24 @@
 
 namespace {
 
-char gGeneralSlots[4][kPanelOptionSlotSize] = {
+const char *const gGeneralSlots[4] = {
     "jp.tessaro.printers.loginName", "JobNameType", "com.apple.print.JobInfo.PMJobName", ""};
-char gOutputSlots[9][kPanelOptionSlotSize] = {
+const char *const gOutputSlots[9] = {
     "TSCollate", "Offset", "OutputMethod", "SendEMail", "TSAuthentication",
     "TSSection", "CertServerType", "CertServerNum", ""};
-char gFinishingSlots[5][kPanelOptionSlotSize] = {"ImageShift", "Chapter", "DivideOutput",
-                                                 "EdgeMatching", ""};
-char gEmptySlots[1][kPanelOptionSlotSize] = {""};
+const char *const gFinishingSlots[5] = {"ImageShift", "Chapter", "DivideOutput",
+                                        "EdgeMatching", ""};
+const char *const gEmptySlots[1] = {""};
 // The Tray panel's carbon copy: its trays' PJL texts ride on the switch.
-char gTraySlots[2][kPanelOptionSlotSize] = {"CarbonCopySet", ""};
-char gPerPageSlots[31][kPanelOptionSlotSize] = {
+const char *const gTraySlots[2] = {"CarbonCopySet", ""};
+const char *const gPerPageSlots[31] = {
     "PP-Enable_01", "PP-Enable_02", "PP-Enable_03", "PP-Enable_04", "PP-Enable_05",
     "PP-Enable_06", "PP-Enable_07", "PP-Enable_08", "PP-Enable_09", "PP-Enable_10",
     "PP-Enable_11", "PP-Enable_12", "PP-Enable_13", "PP-Enable_14", "PP-Enable_15",
     "PP-Enable_16", "PP-Enable_17", "PP-Enable_18", "PP-Enable_19", "PP-Enable_20",
     "PP-Enable_21", "PP-Enable_22", "PP-Enable_23", "PP-Enable_24", "PP-Enable_25",
     "PP-Enable_26", "PP-Enable_27", "PP-Enable_28", "PP-Enable_29", "PP-Enable_30", ""};
-char gStampSlots[28][kPanelOptionSlotSize] = {
+const char *const gStampSlots[28] = {
     "CopyProtectSet", "DateTimeSet", "DtstpColorOption", "DtstpDateOption",
     "DtstpPageOption", "DtstpPositionOption", "DtstpTimeOption", "JimonCharacter",
     "JimonBackPatternOption", "JimonJobIDSet", "JimonDateTimeSet", "JimonModeHideOption",
@@ -105,8 +105,35 @@ int ItemKind(const View &view, const Node *item) {
 
 void FreeRows(DictEntry *rows) {
   if (rows == nullptr || rows == stDictEntries) return;
-  for (DictEntry *row = rows; row->panelName[0] != 0; ++row) free(row->optionNames);
+  for (DictEntry *row = rows; row->panelName[0] != 0; ++row) {
+    free(const_cast<const char **>(row->optionNames));
+  }
   free(rows);
+}
+
+// The option names of a row in one block: n + 1 pointers (the last to ""),
+// then the texts. A name that is not a string or does not fit a
+// kPanelOptionSlotSize slot is "", which ends the row where it stands.
+const char *const *CopyOptionNames(const View &view, const Node *options) {
+  uint32_t n = options->count;
+  size_t bytes = (n + 1) * sizeof(char *) + n + 1;
+  for (uint32_t k = 0; k < n; ++k) {
+    const Node *name = view.At(options, k, Kind::kString);
+    if (name != nullptr && name->text.size() < kPanelOptionSlotSize) bytes += name->text.size();
+  }
+  auto names = static_cast<const char **>(malloc(bytes));
+  if (names == nullptr) return nullptr;
+  char *text = reinterpret_cast<char *>(names + n + 1);
+  for (uint32_t k = 0; k <= n; ++k) {
+    const Node *name = k < n ? view.At(options, k, Kind::kString) : nullptr;
+    names[k] = text;
+    if (name != nullptr && name->text.size() < kPanelOptionSlotSize) {
+      memcpy(text, name->text.data(), name->text.size());
+      text += name->text.size();
+    }
+    *text++ = 0;
+  }
+  return names;
 }
 
 // Whether the model key can name a model folder.
@@ -155,14 +182,9 @@ DictEntry *RowsFromReserve(const View &view, const Node *root) {
       if (options == nullptr || options->count == 0) break;
       DictEntry row = {};
       if (!CopyText(panel, row.panelName, sizeof row.panelName) || row.panelName[0] == 0) break;
-      uint32_t n = options->count;
-      row.optionNames = static_cast<char (*)[kPanelOptionSlotSize]>(
-          calloc(n + 1, kPanelOptionSlotSize));
+      row.optionNames = CopyOptionNames(view, options);
       if (row.optionNames == nullptr) break;
-      for (uint32_t k = 0; k < n; ++k) {
-        CopyText(view.At(options, k, Kind::kString), row.optionNames[k], kPanelOptionSlotSize);
-      }
-      row.count = static_cast<int32_t>(n);
+      row.count = static_cast<int32_t>(options->count);
       rows[i] = row;
     }
   }
@@ -302,7 +324,7 @@ int iStoreDetailFor2nd(const char *panel, const char *optionName, const View &vi
   return kind;
 }
 
-int32_t ossCountItems(const char *panel, char (*names)[kPanelOptionSlotSize], int32_t count,
+int32_t ossCountItems(const char *panel, const char *const *names, int32_t count,
                       const View &view, const Node *components, int32_t *pjlCount,
                       int32_t *psCount) {
   const Node *panelDict = PanelDictionary(view, components, panel);

@@ -10,10 +10,12 @@
 #include <string>
 
 // One panel row: the panel name (the key under "PDL_Compornents") and its
-// option names, ended by an empty slot.
+// option names, ended by an empty name. Names are at most
+// kPanelOptionSlotSize - 1 bytes; the rows from "Reserve" hold theirs in one
+// block with the pointers.
 struct DictEntry {
   char panelName[kTableNameSize];  // UTF-8; empty ends the rows
-  char (*optionNames)[kPanelOptionSlotSize];
+  const char *const *optionNames;
   int32_t count;
 };
 
@@ -34,7 +36,7 @@ int32_t ossFilterFreePsPjlTables(PsPjlTables *tables);
 CFTypeRef MyEntryPListCreateCustomDictionary(CFStringRef modelKey, CFStringRef key);
 
 // Steps of the build, one level of the file each, and of the freeing.
-int32_t ossCountItems(const char *panel, char (*names)[kPanelOptionSlotSize], int32_t count,
+int32_t ossCountItems(const char *panel, const char *const *names, int32_t count,
                       const tessaro_plist::View &view, const tessaro_plist::Node *components,
                       int32_t *pjlCount, int32_t *psCount);
 // 1 PostScript item stored (into *nextPs), 2 PJL item stored, 3 neither.

@@ -90,6 +90,13 @@ TEST_F(TableFileTest, ReserveRowsChooseAndOrderTheItems) {
                     {"JobTicketName", Plist::Dict({{"A", Plist::Strs({"a1"})},
                                                    {"B", Plist::Strs({"b1"})}})}}),
        {"a1"}},
+      {"a name too long for its slot ends its row; one that fits is looked up",
+       Plist::Dict({{"PDEName", Plist::Strs({"B", "A"})},
+                    {"JobTicketName",
+                     Plist::Dict({{"B", Plist::Strs({"b2", std::string(1023, 'x'), "b1",
+                                                     std::string(1024, 'y'), "b2"})},
+                                  {"A", Plist::Strs({"a1"})}})}}),
+       {"b2", "b1", "a1"}},
       {"empty PDEName gives no items",
        Plist::Dict({{"PDEName", Plist::Strs({})}, {"JobTicketName", Plist::Dict({})}}), {}},
   };
