@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t kStreamBufferSize = 1 << 18;
+constexpr size_t kStreamBufferSize = 1 << 16;
 constexpr size_t kFileBufferSize = 1 << 14;
 const char kModelKey[] = "V380";
 
