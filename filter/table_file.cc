@@ -45,7 +45,9 @@ using tessaro_plist::View;
 // that does not fit (or is not a string) leaves the slot empty. False then.
 bool CopyText(const Node *value, char *slot, size_t size) {
   slot[0] = 0;
-  if (value == nullptr || value->kind != Kind::kString || value->text.size() >= size) return false;
+  if (value == nullptr || value->kind != Kind::kString || value->lossy ||
+      value->text.size() >= size)
+    return false;
   memcpy(slot, value->text.data(), value->text.size());
   slot[value->text.size()] = 0;
   return true;

@@ -1,6 +1,7 @@
 // The view is built by the XML check itself (ScanXmlPlist's sink); texts are
 // decoded as libplist decodes them for CFPropertyListCreateWithData, and
-// strings are given as the CFString made from them reads back.
+// strings are given as the CFString made from them reads back. A binary list
+// is viewed from the CF objects its reader makes.
 #include "plist_view.h"
 
 #include <fcntl.h>
@@ -166,10 +167,55 @@ class ViewBuilder : public cfimpl::XmlPlistSink {
     open_.pop_back();
   }
 
+  // The nodes of a list already read into CF objects (a binary list).
+  void Object(CFTypeRef cf) {
+    using namespace cfimpl;
+    CFTypeID type = TypeOf(cf);
+    if (type == kTypeString) {
+      // As CFStringGetCString gives it: none for a lone surrogate.
+      std::string utf8;
+      const std::u16string &chars = Chars(cf);
+      bool whole = Encode(chars, 0, chars.size(), kCFStringEncodingUTF8, 0, false, &utf8, -1) ==
+                   static_cast<CFIndex>(chars.size());
+      Node &node = Add(Kind::kString);
+      node.lossy = !whole;
+      if (whole) view_->nodes_.back().text = view_->texts_.emplace_back(std::move(utf8));
+    } else if (type == kTypeNumber) {
+      CFNumberRef number = static_cast<CFNumberRef>(cf);
+      char text[40];
+      if (CFNumberIsFloatType(number)) {
+        double d = 0;
+        CFNumberGetValue(number, kCFNumberFloat64Type, &d);
+        snprintf(text, sizeof text, "%.17g", d);
+      } else {
+        SInt64 i = 0;
+        CFNumberGetValue(number, kCFNumberSInt64Type, &i);
+        snprintf(text, sizeof text, "%lld", static_cast<long long>(i));
+      }
+      Add(CFNumberIsFloatType(number) ? Kind::kReal : Kind::kInteger);
+      view_->nodes_.back().text = view_->texts_.emplace_back(text);
+    } else if (type == kTypeBoolean) {
+      Add(Kind::kBoolean).truth = CFBooleanGetValue(static_cast<CFBooleanRef>(cf));
+    } else if (type == kTypeDate || type == kTypeData) {
+      Add(type == kTypeDate ? Kind::kDate : Kind::kData);
+    } else if (type == kTypeArray) {
+      Open(false);
+      for (const void *value : Arr(cf)->values) Object(value);
+      Close();
+    } else if (type == kTypeDictionary) {
+      Open(true);
+      for (const auto &entry : Dict(cf)->entries) {
+        key_ = view_->texts_.emplace_back(ToUTF8(entry.key));
+        Object(entry.value);
+      }
+      Close();
+    }
+  }
+
  private:
   Node &Add(Kind kind) {
     std::vector<Node> &nodes = view_->nodes_;
-    Node node{kind, false, static_cast<uint32_t>(nodes.size() + 1), 0, {}, {}};
+    Node node{kind, false, false, static_cast<uint32_t>(nodes.size() + 1), 0, {}, {}};
     if (!open_.empty()) {
       Node &parent = nodes[open_.back()];
       ++parent.count;
@@ -205,14 +251,14 @@ bool View::Read(std::string bytes, std::string *why) {
   texts_.clear();
   bytes_ = std::move(bytes);
   if (cfimpl::IsBinaryPlist(bytes_.data(), bytes_.size())) {
+    // Rare (the shipped lists are XML): read into CF objects, then viewed.
     CFTypeRef list = cfimpl::ReadBinaryPlist(reinterpret_cast<const UInt8 *>(bytes_.data()),
                                              bytes_.size(), kCFPropertyListImmutable, why);
     if (list == nullptr) return false;
-    std::string xml;
-    bool ok = cfimpl::WriteXmlPlist(list, &xml, why);
+    ViewBuilder builder(this);
+    builder.Object(list);
     CFRelease(list);
-    if (!ok) return false;
-    bytes_ = std::move(xml);
+    return true;
   }
   // The shortest node, "<true/>", takes 7 bytes: reserved for that many, the
   // vector never moves, and only the part in use is ever touched.

@@ -20,6 +20,7 @@ enum class Kind : uint8_t { kString, kInteger, kReal, kBoolean, kDate, kData, kA
 struct Node {
   Kind kind;
   bool truth;     // a boolean's value
+  bool lossy;     // a string CFStringGetCString gives no UTF-8 for (text empty)
   uint32_t next;  // index of the first node after this one and its contents
   uint32_t count;        // entries of an array or dictionary
   std::string_view key;  // the key under its dictionary, as UTF-8
@@ -29,7 +30,7 @@ struct Node {
 
 class View {
  public:
-  // Reads a property list (XML; a binary one through its XML form). False,
+  // Reads a property list (XML or binary). False,
   // with `why`, when CFPropertyListCreateWithData would refuse it.
   bool Read(std::string bytes, std::string *why);
   // Reads the file at path; false with `why` when it cannot be read.

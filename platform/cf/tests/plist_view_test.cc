@@ -44,7 +44,9 @@ void ExpectSame(const View &view, const Node *node, CFTypeRef cf, const std::str
     ASSERT_EQ(node->kind, Kind::kString) << where;
     // Compared as C strings: CFStringGetCString's text ends at a NUL.
     std::string text(node->text);
-    EXPECT_EQ(std::string(text.c_str()), CString(static_cast<CFStringRef>(cf))) << where;
+    EXPECT_EQ(node->lossy ? "<none>" : std::string(text.c_str()),
+              CString(static_cast<CFStringRef>(cf)))
+        << where;
   } else if (type == CFNumberGetTypeID()) {
     CFNumberRef n = static_cast<CFNumberRef>(cf);
     ASSERT_EQ(node->kind, CFNumberIsFloatType(n) ? Kind::kReal : Kind::kInteger) << where;
@@ -213,6 +215,39 @@ TEST(PlistView, ReadsTheShippedListsAsTheCFReaderDoes) {
     ++lists;
   }
   EXPECT_GT(lists, 5);
+}
+
+// What a binary list holds and its XML form cannot: a date far from 2001, a
+// lone surrogate (which CFStringGetCString gives no UTF-8 for).
+TEST(PlistView, ReadsBinaryListsBeyondTheirXmlForm) {
+  const UniChar lone[] = {'a', 0xD800, 'b'};
+  CFStringRef odd = CFStringCreateWithCharacters(nullptr, lone, 3);
+  CFDateRef far = CFDateCreate(nullptr, 1e13);
+  SInt64 big = INT64_MIN;
+  CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt64Type, &big);
+  double tiny = 1e-310;
+  CFNumberRef real = CFNumberCreate(nullptr, kCFNumberFloat64Type, &tiny);
+  const void *keys[] = {CFSTR("odd"), CFSTR("far"), CFSTR("big"), CFSTR("tiny"), CFSTR("plain")};
+  const void *values[] = {odd, far, number, real, CFSTR("text")};
+  CFDictionaryRef dict = CFDictionaryCreate(nullptr, keys, values, 5, &kCFTypeDictionaryKeyCallBacks,
+                                            &kCFTypeDictionaryValueCallBacks);
+  CFDataRef binary =
+      CFPropertyListCreateData(nullptr, dict, kCFPropertyListBinaryFormat_v1_0, 0, nullptr);
+  ASSERT_NE(binary, nullptr);
+  ExpectReadAlike(std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(binary)),
+                              CFDataGetLength(binary)),
+                  "binary");
+  View view;
+  std::string why;
+  ASSERT_TRUE(view.Read(std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(binary)),
+                                    CFDataGetLength(binary)),
+                        &why));
+  EXPECT_TRUE(view.Value(view.Root(), "odd", Kind::kString)->lossy);
+  EXPECT_EQ(view.Value(view.Root(), "plain", Kind::kString)->text, "text");
+  for (CFTypeRef cf : {static_cast<CFTypeRef>(binary), static_cast<CFTypeRef>(dict),
+                       static_cast<CFTypeRef>(odd), static_cast<CFTypeRef>(far),
+                       static_cast<CFTypeRef>(number), static_cast<CFTypeRef>(real)})
+    CFRelease(cf);
 }
 
 TEST(PlistView, ReadFileRefusesWhatCannotBeRead) {
