@@ -3,7 +3,6 @@
 
 #include <stdarg.h>
 #include <stddef.h>
-#include <stdlib.h>
 
 #include <initializer_list>
 
@@ -57,8 +56,6 @@ ControlTableRow kControlTableMulti[kSlots][kChapterControlRows];
 
 Chapter1MDlgData *D(void *data) { return static_cast<Chapter1MDlgData *>(data); }
 
-PDEControlData *RecordOf(Chapter1MDlgData *d, const ControlTableRow &row) { return FnRecordOf(d, &row); }
-
 CFStringRef CopyLocalized(CFStringRef key) { return FnCopyLocalized(key); }
 
 // The page list of a text with the field's rules; NULL when it does not parse.
@@ -83,10 +80,7 @@ void ShowInField(Chapter1MDlgData *d, CFStringRef text) {
 }
 
 void SetControlValues(Chapter1MDlgData *d) {
-  for (PDEControlData *record : {&d->pageNumber, &d->saveSettings, &d->dontShow}) {
-    if (record->control) PDEControlDataUpdateControl(record);
-    UpdateTicketWithPDEControl(d->session, record);
-  }
+  for (PDEControlData *record : {&d->pageNumber, &d->saveSettings, &d->dontShow}) FnShowRecord(d->session, record);
 }
 
 OSStatus ChapterChanged(void *userData, WindowRef window, PDEControlData *, EventRef, SInt32) {
@@ -105,55 +99,31 @@ OSStatus Chapter1MDlgLoadPlist(void *data, Boolean) {
   if (!d) return 0;
   CFTypeRef section = nullptr;
   CFDictionaryRef chapter = FnCopyGroupSettings(d->session, CFSTR("Chapter"), &section);
-  CFMutableDictionaryRef user = CreateUserPListDictionaryArgument(d->session);
-  FnLoadSwitch(&d->saveSettings, user, chapter, kSaveKey);
-  FnLoadSwitch(&d->dontShow, user, chapter, kDontShowKey);
-  if (user) CFRelease(user);
+  FnLoadSwitches(d->session, chapter, &d->saveSettings, kSaveKey, &d->dontShow, kDontShowKey);
   if (section) CFRelease(section);
   return 0;
 }
 
 OSStatus Chapter1MDlgCreateDataArgument(void **out, PMPrintSession session) {
-  if (!out) return -50;
-  auto *d = static_cast<Chapter1MDlgData *>(calloc(1, sizeof(Chapter1MDlgData)));
-  if (!d) return -108;
-  *out = d;
-  d->session = session;
+  Chapter1MDlgData *d = nullptr;
+  if (OSStatus status = FnNewDialogData(out, session, &d)) return status;
   CFTypeRef section = nullptr;
   CFDictionaryRef chapter = FnCopyGroupSettings(session, CFSTR("Chapter"), &section);
-  ppd_file_t *ppd = nullptr;
-  GetPPDReference(session, &ppd);
-  for (const ControlTableRow &row : kControlTable) {
-    PDEControlData *record = RecordOf(d, row);
-    if (!record) continue;
-    CFDictionaryRef entry = chapter && row.key ? static_cast<CFDictionaryRef>(CFDictionaryGetValueWithType(
-                                                     chapter, row.key, kMyTypeCodeDictionary))
-                                               : nullptr;
-    PDEControlDataInitialize(record, row.kind, row.key, ppd, entry, session);
-  }
-  FreePPDReference();
+  FnInitializeRecords(session, chapter, kControlTable, kChapterControlRows, d, nullptr);
   if (section) CFRelease(section);
-  for (const ControlTableRow &row : kControlTable)
-    if (PDEControlData *record = RecordOf(d, row)) PDEControlDataSetDefaultSetting(record);
   Chapter1MDlgLoadPlist(d, false);
   return 0;
 }
 
 OSStatus Chapter1MDlgDeleteData(void *data) {
-  Chapter1MDlgData *d = D(data);
-  if (!d) return 0;
-  for (const ControlTableRow &row : kControlTable)
-    if (PDEControlData *record = RecordOf(d, row)) PDEControlDataFinalize(record);
-  free(d);
+  if (data) FnDeleteDialogData(data, kControlTable, kChapterControlRows);
   return 0;
 }
 
 OSStatus Chapter1MDlgOpen(void *data, WindowRef window, SInt32) {
   Chapter1MDlgData *d = D(data);
-  SInt32 slot = d ? PDECoreGetContextIndexArgument(d->session) : -1;
-  if (!d || !window || slot < 0 || slot >= kSlots) return 0;
-  bCstInit[slot] = false;
-  FnBindDialogControls(window, kControlTable, kChapterControlRows, d, ChapterChanged);
+  if (!d || !FnOpenDialog(bCstInit, kControlTable, kChapterControlRows, d, ChapterChanged, window, d->session))
+    return 0;
   Chapter1MDlgLoadPlist(d, false);
   SetControlValues(d);
   Chapter1MDlgUpdate(d, window);
@@ -166,10 +136,9 @@ OSStatus Chapter1MDlgUpdate(void *data, ...) {
   va_start(args, data);
   WindowRef window = va_arg(args, WindowRef);
   va_end(args);
-  SInt32 slot = d ? PDECoreGetContextIndexArgument(d->session) : -1;
-  if (!d || !window || slot < 0 || slot >= kSlots) return 0;
-  return FnRunDialogRules(kControlTableMulti[slot], &bCstInit[slot], kControlTable, kChapterControlRows, d,
-                          cstDefinitionChapter1M, window, d->session);
+  if (!d) return 0;
+  return FnUpdateDialogRules(kControlTableMulti, bCstInit, kControlTable, d, cstDefinitionChapter1M, window,
+                             d->session);
 }
 
 OSStatus Chapter1MDlgOnOK(void *data, WindowRef window) {
@@ -200,11 +169,7 @@ OSStatus Chapter1MDlgOnOK(void *data, WindowRef window) {
 void Chapter1MDlgReset(void *data, WindowRef window) {
   Chapter1MDlgData *d = D(data);
   if (!d) return;
-  for (PDEControlData *record : {&d->pageNumber, &d->saveSettings, &d->dontShow}) {
-    PDEControlDataSetDefaultSetting(record);
-    if (record->control) PDEControlDataUpdateControl(record);
-    UpdateTicketWithPDEControl(d->session, record);
-  }
+  for (PDEControlData *record : {&d->pageNumber, &d->saveSettings, &d->dontShow}) FnResetRecord(d->session, record);
   Chapter1MDlgLoadPlist(d, false);
   if (window) {
     SetControlValues(d);
@@ -213,9 +178,7 @@ void Chapter1MDlgReset(void *data, WindowRef window) {
 }
 
 OSStatus Chapter1MDlgClose(void *data, WindowRef) {
-  Chapter1MDlgData *d = D(data);
-  if (!d) return 0;
-  for (PDEControlData *record : {&d->pageNumber, &d->saveSettings, &d->dontShow}) PDEControlDataDisposeHandlers(record);
+  if (data) FnDisposeDialogHandlers(data, kControlTable, kChapterControlRows);
   return 0;
 }
 
@@ -278,11 +241,7 @@ OSStatus Chapter1MDlgLoadData(void *data, WindowRef, CFMutableDictionaryRef dict
   return 0;
 }
 
-OSStatus Chapter1MDlgGetTitle(void *, CFStringRef *title) {
-  if (!title) return -50;
-  *title = CopyLocalized(CFSTR("Chapter1M_Title"));
-  return 0;
-}
+OSStatus Chapter1MDlgGetTitle(void *, CFStringRef *title) { return FnCopyTitle(CFSTR("Chapter1M_Title"), title); }
 
 OSStatus Chapter1MDlgGetSummary(void *data, CFMutableArrayRef titles, CFMutableArrayRef values, SInt32 mode) {
   Chapter1MDlgData *d = D(data);
@@ -302,12 +261,7 @@ OSStatus Chapter1MDlgGetSummary(void *data, CFMutableArrayRef titles, CFMutableA
   }
   if (decoded) CFRelease(decoded);
   if (!value) value = CopyLocalized(CFSTR("NoSetting"));
-  if (title && value) {
-    CFArrayAppendValue(titles, title);
-    CFArrayAppendValue(values, value);
-  }
-  if (title) CFRelease(title);
-  if (value) CFRelease(value);
+  FnAppendSummary(titles, values, title, value);
   return 0;
 }
 

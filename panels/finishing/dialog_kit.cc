@@ -1,4 +1,5 @@
-// What the Finishing sub-dialogs share.
+// What the Finishing sub-dialogs share around their window: opening, binding
+// and the rule passes (the rest is in dialog_kit_data.cc).
 #include "dialog_kit.h"
 
 #include "core/pde_core.h"
@@ -20,45 +21,18 @@ extern "C" {
 const SInt32 kFnRuleAlways[1] = {IDENT_NONE};
 const CSTOption kFnRuleGreyOut[1] = {{O_OPE_GOUT, 0}};
 
-CFStringRef FnCopyLocalized(CFStringRef key) {
-  CFBundleRef bundle = PDECoreGetBundle();
-  return bundle ? CFBundleCopyLocalizedString(bundle, key, key, CFSTR("Localizable"))
-                : CFStringCreateCopy(kCFAllocatorDefault, key);
+SInt32 FnDialogSlot(PMPrintSession session, WindowRef window) {
+  SInt32 slot = PDECoreGetContextIndexArgument(session);
+  return window && slot >= 0 && slot < kPDECoreContextMax ? slot : -1;
 }
 
-CFDictionaryRef FnCopyGroupSettings(PMPrintSession session, CFStringRef group, CFTypeRef *section) {
-  *section = MyEntryPListCreateCustomDictionaryArgument(PDECoreGetPPDProductNameArgument(session), session);
-  if (!*section || CFGetTypeID(*section) != CFDictionaryGetTypeID()) return nullptr;
-  return static_cast<CFDictionaryRef>(
-      CFDictionaryGetValueWithType(static_cast<CFDictionaryRef>(*section), group, kMyTypeCodeDictionary));
-}
-
-void FnLoadSwitch(PDEControlData *record, CFDictionaryRef user, CFDictionaryRef group, CFStringRef key) {
-  record->value = 0;
-  if (user && CFDictionaryGetValue(user, key))
-    PDEControlDataLoadUserBoolean(record, user, key);
-  else
-    PDEControlDataLoadDefaultBoolean(record, group, key);
-}
-
-void FnWriteSwitches(PMPrintSession session, CFStringRef saveKey, Boolean save, CFStringRef dontShowKey,
-                     Boolean dontShow) {
-  CFMutableDictionaryRef user = CreateUserPListDictionaryArgument(session);
-  if (!user) return;
-  CFDictionarySetValue(user, saveKey, save ? kCFBooleanTrue : kCFBooleanFalse);
-  CFDictionarySetValue(user, dontShowKey, dontShow ? kCFBooleanTrue : kCFBooleanFalse);
-  CFStringRef path =
-      CreateUserPListPathString(PDECoreGetJobTicketKeyArgument(session), PDECoreGetPrintQueueNameArgument(session));
-  if (path) {
-    WriteDictionaryToPlistFile(user, path);
-    CFRelease(path);
-  }
-  CFRelease(user);
-}
-
-PDEControlData *FnRecordOf(void *owner, const ControlTableRow *row) {
-  if (!owner || !row || row->recordOffset < 0) return nullptr;
-  return reinterpret_cast<PDEControlData *>(static_cast<char *>(owner) + row->recordOffset);
+Boolean FnOpenDialog(Boolean current[], const ControlTableRow rows[], SInt32 count, void *owner, OnChangedItem callback,
+                     WindowRef window, PMPrintSession session) {
+  SInt32 slot = FnDialogSlot(session, window);
+  if (slot < 0) return false;
+  current[slot] = false;
+  FnBindDialogControls(window, rows, count, owner, callback);
+  return true;
 }
 
 void FnBindDialogControls(WindowRef window, const ControlTableRow rows[], SInt32 count, void *owner,
@@ -100,14 +74,6 @@ SInt32 FnRunDialogRules(ControlTableRow copy[], Boolean *current, const ControlT
   if (const PPDUIConstraint *constraints = FinishingMain1MGetConstraints(session, &constraintCount))
     UpdateUIConstraintsPPDArgument(copy, count, constraints, constraintCount, keys, keyCount, window, session);
   return status;
-}
-
-CFStringRef FnCopySummaryTitle(CFStringRef key, SInt32 mode) {
-  CFStringRef text = FnCopyLocalized(key);
-  if (mode == 2 || !text) return text;
-  CFStringRef title = MyCopyCFStringWithIndent(text, mode == 0 ? 4 : 0, false);
-  CFRelease(text);
-  return title;
 }
 
 }  // extern "C"

@@ -3,7 +3,6 @@
 
 #include <stdarg.h>
 #include <stddef.h>
-#include <stdlib.h>
 
 #include <initializer_list>
 
@@ -56,13 +55,9 @@ void ArrowsFollowField(DivideOutput1MDlgData *d) {
 }
 
 void SetControlValues(DivideOutput1MDlgData *d) {
-  if (d->pageSection.control) PDEControlDataUpdateControl(&d->pageSection);
-  UpdateTicketWithPDEControl(d->session, &d->pageSection);
+  FnShowRecord(d->session, &d->pageSection);
   ArrowsFollowField(d);
-  for (PDEControlData *record : {&d->saveSettings, &d->dontShow}) {
-    if (record->control) PDEControlDataUpdateControl(record);
-    UpdateTicketWithPDEControl(d->session, record);
-  }
+  for (PDEControlData *record : {&d->saveSettings, &d->dontShow}) FnShowRecord(d->session, record);
 }
 
 OSStatus DivideChanged(void *userData, WindowRef window, PDEControlData *record, EventRef, SInt32) {
@@ -86,48 +81,25 @@ OSStatus DivideChanged(void *userData, WindowRef window, PDEControlData *record,
 extern "C" {
 
 OSStatus DivideOutput1MDlgCreateDataArgument(void **out, PMPrintSession session) {
-  if (!out) return -50;
-  auto *d = static_cast<DivideOutput1MDlgData *>(calloc(1, sizeof(DivideOutput1MDlgData)));
-  if (!d) return -108;
-  *out = d;
-  d->session = session;
+  DivideOutput1MDlgData *d = nullptr;
+  if (OSStatus status = FnNewDialogData(out, session, &d)) return status;
   CFTypeRef section = nullptr;
   CFDictionaryRef group = FnCopyGroupSettings(session, CFSTR("DivideOutput"), &section);
-  ppd_file_t *ppd = nullptr;
-  GetPPDReference(session, &ppd);
-  for (const ControlTableRow &row : kControlTable) {
-    PDEControlData *record = FnRecordOf(d, &row);
-    if (!record) continue;
-    CFDictionaryRef entry = group && row.key ? static_cast<CFDictionaryRef>(CFDictionaryGetValueWithType(
-                                                   group, row.key, kMyTypeCodeDictionary))
-                                             : nullptr;
-    PDEControlDataInitialize(record, row.kind, row.key, ppd, entry, session);
-    PDEControlDataSetDefaultSetting(record);
-  }
-  FreePPDReference();
-  CFMutableDictionaryRef user = CreateUserPListDictionaryArgument(session);
-  FnLoadSwitch(&d->saveSettings, user, group, kSaveKey);
-  FnLoadSwitch(&d->dontShow, user, group, kDontShowKey);
-  if (user) CFRelease(user);
+  FnInitializeRecords(session, group, kControlTable, kDivideOutputControlRows, d, nullptr);
+  FnLoadSwitches(session, group, &d->saveSettings, kSaveKey, &d->dontShow, kDontShowKey);
   if (section) CFRelease(section);
   return 0;
 }
 
 OSStatus DivideOutput1MDlgDeleteData(void *data) {
-  DivideOutput1MDlgData *d = D(data);
-  if (!d) return 0;
-  for (PDEControlData *record : {&d->pageSection, &d->arrows, &d->saveSettings, &d->dontShow})
-    PDEControlDataFinalize(record);
-  free(d);
+  if (data) FnDeleteDialogData(data, kControlTable, kDivideOutputControlRows);
   return 0;
 }
 
 OSStatus DivideOutput1MDlgOpen(void *data, WindowRef window, SInt32) {
   DivideOutput1MDlgData *d = D(data);
-  SInt32 slot = d ? PDECoreGetContextIndexArgument(d->session) : -1;
-  if (!d || !window || slot < 0 || slot >= kSlots) return 0;
-  bCstInit[slot] = false;
-  FnBindDialogControls(window, kControlTable, kDivideOutputControlRows, d, DivideChanged);
+  if (!d || !FnOpenDialog(bCstInit, kControlTable, kDivideOutputControlRows, d, DivideChanged, window, d->session))
+    return 0;
   if (d->arrows.control) {
     SetControl32BitMinimum(d->arrows.control, kDivideOutputMinimum);
     SetControl32BitMaximum(d->arrows.control, kDivideOutputMaximum);
@@ -143,10 +115,9 @@ OSStatus DivideOutput1MDlgUpdate(void *data, ...) {
   va_start(args, data);
   WindowRef window = va_arg(args, WindowRef);
   va_end(args);
-  SInt32 slot = d ? PDECoreGetContextIndexArgument(d->session) : -1;
-  if (!d || !window || slot < 0 || slot >= kSlots) return 0;
-  return FnRunDialogRules(kControlTableMulti[slot], &bCstInit[slot], kControlTable, kDivideOutputControlRows, d,
-                          cstDefinitionDivideOutput1M, window, d->session);
+  if (!d) return 0;
+  return FnUpdateDialogRules(kControlTableMulti, bCstInit, kControlTable, d, cstDefinitionDivideOutput1M, window,
+                             d->session);
 }
 
 OSStatus DivideOutput1MDlgOnOK(void *data, WindowRef) {
@@ -166,11 +137,8 @@ void DivideOutput1MDlgReset(void *data, WindowRef window) {
   DivideOutput1MDlgData *d = D(data);
   if (!d) return;
   // The switches have no customization entry of their own: both go off.
-  for (PDEControlData *record : {&d->pageSection, &d->arrows, &d->saveSettings, &d->dontShow}) {
-    PDEControlDataSetDefaultSetting(record);
-    if (record->control) PDEControlDataUpdateControl(record);
-    UpdateTicketWithPDEControl(d->session, record);
-  }
+  for (PDEControlData *record : {&d->pageSection, &d->arrows, &d->saveSettings, &d->dontShow})
+    FnResetRecord(d->session, record);
   if (window) {
     SetControlValues(d);
     DivideOutput1MDlgUpdate(d, window);
@@ -178,10 +146,7 @@ void DivideOutput1MDlgReset(void *data, WindowRef window) {
 }
 
 OSStatus DivideOutput1MDlgClose(void *data, WindowRef) {
-  DivideOutput1MDlgData *d = D(data);
-  if (!d) return 0;
-  for (PDEControlData *record : {&d->pageSection, &d->arrows, &d->saveSettings, &d->dontShow})
-    PDEControlDataDisposeHandlers(record);
+  if (data) FnDisposeDialogHandlers(data, kControlTable, kDivideOutputControlRows);
   return 0;
 }
 
@@ -217,9 +182,7 @@ OSStatus DivideOutput1MDlgLoadData(void *data, WindowRef, CFMutableDictionaryRef
 }
 
 OSStatus DivideOutput1MDlgGetTitle(void *, CFStringRef *title) {
-  if (!title) return -50;
-  *title = FnCopyLocalized(CFSTR("DivideOut1M_Title"));
-  return 0;
+  return FnCopyTitle(CFSTR("DivideOut1M_Title"), title);
 }
 
 OSStatus DivideOutput1MDlgGetSummary(void *data, CFMutableArrayRef titles, CFMutableArrayRef values, SInt32 mode) {
@@ -229,12 +192,7 @@ OSStatus DivideOutput1MDlgGetSummary(void *data, CFMutableArrayRef titles, CFMut
   CFStringRef value = d->pageSection.text && CFStringGetLength(d->pageSection.text) > 0
                           ? CFStringCreateCopy(kCFAllocatorDefault, d->pageSection.text)
                           : FnCopyLocalized(CFSTR("NoSetting"));
-  if (title && value) {
-    CFArrayAppendValue(titles, title);
-    CFArrayAppendValue(values, value);
-  }
-  if (title) CFRelease(title);
-  if (value) CFRelease(value);
+  FnAppendSummary(titles, values, title, value);
   return 0;
 }
 

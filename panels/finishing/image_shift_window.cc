@@ -449,15 +449,6 @@ void Reset(WindowVariant &v, ImageShiftDlgData *d, WindowRef window) {
 
 // ---- Summary -----------------------------------------------------------------------------------
 
-void Append(CFMutableArrayRef titles, CFMutableArrayRef values, CFStringRef title, CFStringRef value) {
-  if (title && value) {
-    CFArrayAppendValue(titles, title);
-    CFArrayAppendValue(values, value);
-  }
-  if (title) CFRelease(title);
-  if (value) CFRelease(value);
-}
-
 CFStringRef Indented(CFStringRef text, SInt32 indent, Boolean colon) {
   if (!text) return nullptr;
   CFStringRef out = indent > 0 || colon ? MyCopyCFStringWithIndent(text, indent, colon)
@@ -515,9 +506,9 @@ OSStatus GetSummary(WindowVariant &v, ImageShiftDlgData *d, CFMutableArrayRef ti
     printer = !choice || Same(choice, CFSTR("Printer"));
     CFStringRef which = CopyKey(v, printer ? "PrinterSetting" : "DriverSetting");
     if (mode == 2)
-      Append(titles, values, which, CFStringCreateCopy(kCFAllocatorDefault, CFSTR("")));
+      FnAppendSummary(titles, values, which, CFStringCreateCopy(kCFAllocatorDefault, CFSTR("")));
     else
-      Append(titles, values, Indented(CopyKey(v, "ImageSetting"), indent, false), which);
+      FnAppendSummary(titles, values, Indented(CopyKey(v, "ImageSetting"), indent, false), which);
   }
   if (!v.threeM && mode == 2) return 0;
   bool hidden = printer || Same(ChoiceOf(d, kImageShiftBackAutoSetup, mode), CFSTR("True"));
@@ -537,17 +528,17 @@ OSStatus GetSummary(WindowVariant &v, ImageShiftDlgData *d, CFMutableArrayRef ti
     bool dashes = side ? hidden : printer;
     CFStringRef sideTitle = CopyKey(v, side ? "BackSide" : "FrontSide");
     if (v.threeM && mode == 2) {
-      Append(titles, values, sideTitle, CFStringCreateCopy(kCFAllocatorDefault, CFSTR("")));
+      FnAppendSummary(titles, values, sideTitle, CFStringCreateCopy(kCFAllocatorDefault, CFSTR("")));
       if (side && backAuto) {
-        Append(titles, values, CFStringCreateCopy(kCFAllocatorDefault, CFSTR("")),
-               FnCopyLocalized(CFSTR("ImageShift3M_BackAuto")));
+        FnAppendSummary(titles, values, CFStringCreateCopy(kCFAllocatorDefault, CFSTR("")),
+                        FnCopyLocalized(CFSTR("ImageShift3M_BackAuto")));
         continue;
       }
     } else {
       CFStringRef sideValue = !side ? CFStringCreateCopy(kCFAllocatorDefault, CFSTR(""))
                                     : FnCopyLocalized(hidden ? CFSTR("ImageShift3M_BackAuto")
                                                              : CFSTR("ImageShift3M_BackManual"));
-      Append(titles, values, Indented(sideTitle, indent, false), sideValue);
+      FnAppendSummary(titles, values, Indented(sideTitle, indent, false), sideValue);
     }
     for (SInt32 i = 0; i < fields.count; ++i) {
       SInt32 s = fields.slots[i];
@@ -562,9 +553,9 @@ OSStatus GetSummary(WindowVariant &v, ImageShiftDlgData *d, CFMutableArrayRef ti
       }
       CFStringRef label = CopyKey(v, kFieldLabels[LabelIndex(s)]);
       if (v.threeM && mode == 2)
-        Append(titles, values, Indented(label, 4, true), Indented(line, 4, false));
+        FnAppendSummary(titles, values, Indented(label, 4, true), Indented(line, 4, false));
       else
-        Append(titles, values, Indented(label, indent + 4, false), line);
+        FnAppendSummary(titles, values, Indented(label, indent + 4, false), line);
     }
   }
   return 0;

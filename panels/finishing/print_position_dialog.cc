@@ -3,7 +3,6 @@
 
 #include <stdarg.h>
 #include <stddef.h>
-#include <stdlib.h>
 
 #include <initializer_list>
 
@@ -76,10 +75,15 @@ void CopyCustomIntoOption(PrintPosition1MDlgData *d) {
 }
 
 void SetControlValues(PrintPosition1MDlgData *d) {
-  for (PDEControlData *record : {&d->position, &d->option, &d->save}) {
-    if (record->control) PDEControlDataUpdateControl(record);
-    UpdateTicketWithPDEControl(d->session, record);
-  }
+  for (PDEControlData *record : {&d->position, &d->option, &d->save}) FnShowRecord(d->session, record);
+}
+
+// The radio group's default is the entry's "Default" word, else the top.
+void AdjustRecord(void *owner, const ControlTableRow *, PDEControlData *record, CFDictionaryRef entry) {
+  if (record != &D(owner)->position) return;
+  CFTypeRef def = entry ? CFDictionaryGetValue(entry, CFSTR("Default")) : nullptr;
+  SInt32 position = PositionOf(def);
+  record->defaultValue = position ? position : kPrintPositionTop;
 }
 
 OSStatus PictureDrawEvent(EventHandlerCallRef, EventRef event, void *userData) {
@@ -141,30 +145,11 @@ OSStatus PrintPositionValueCompareTicket(PMPrintSession session, CFStringRef fro
 }
 
 OSStatus PrintPosition1MDlgCreateDataArgument(void **out, PMPrintSession session) {
-  if (!out) return -50;
-  auto *d = static_cast<PrintPosition1MDlgData *>(calloc(1, sizeof(PrintPosition1MDlgData)));
-  if (!d) return -108;
-  *out = d;
-  d->session = session;
+  PrintPosition1MDlgData *d = nullptr;
+  if (OSStatus status = FnNewDialogData(out, session, &d)) return status;
   CFTypeRef section = nullptr;
   CFDictionaryRef group = FnCopyGroupSettings(session, CFSTR("PrintPosition"), &section);
-  ppd_file_t *ppd = nullptr;
-  GetPPDReference(session, &ppd);
-  for (const ControlTableRow &row : kControlTable) {
-    PDEControlData *record = FnRecordOf(d, &row);
-    if (!record) continue;
-    CFDictionaryRef entry = group && row.key ? static_cast<CFDictionaryRef>(CFDictionaryGetValueWithType(
-                                                   group, row.key, kMyTypeCodeDictionary))
-                                             : nullptr;
-    PDEControlDataInitialize(record, row.kind, row.key, ppd, entry, session);
-    if (record == &d->position) {
-      CFTypeRef def = entry ? CFDictionaryGetValue(entry, CFSTR("Default")) : nullptr;
-      SInt32 position = PositionOf(def);
-      record->defaultValue = position ? position : kPrintPositionTop;
-    }
-    PDEControlDataSetDefaultSetting(record);
-  }
-  FreePPDReference();
+  FnInitializeRecords(session, group, kControlTable, kPrintPositionControlRows, d, AdjustRecord);
   CFMutableDictionaryRef user = CreateUserPListDictionaryArgument(session);
   d->save.value = 0;
   PDEControlDataLoadDefaultBoolean(&d->save, group, kSaveKey);
@@ -176,19 +161,14 @@ OSStatus PrintPosition1MDlgCreateDataArgument(void **out, PMPrintSession session
 }
 
 OSStatus PrintPosition1MDlgDeleteData(void *data) {
-  PrintPosition1MDlgData *d = D(data);
-  if (!d) return 0;
-  for (PDEControlData *record : {&d->position, &d->option, &d->save, &d->picture}) PDEControlDataFinalize(record);
-  free(d);
+  if (data) FnDeleteDialogData(data, kControlTable, kPrintPositionControlRows);
   return 0;
 }
 
 OSStatus PrintPosition1MDlgOpen(void *data, WindowRef window, SInt32) {
   PrintPosition1MDlgData *d = D(data);
-  SInt32 slot = d ? PDECoreGetContextIndexArgument(d->session) : -1;
-  if (!d || !window || slot < 0 || slot >= kSlots) return 0;
-  bCstInit[slot] = false;
-  FnBindDialogControls(window, kControlTable, kPrintPositionControlRows, d, PositionChanged);
+  if (!d || !FnOpenDialog(bCstInit, kControlTable, kPrintPositionControlRows, d, PositionChanged, window, d->session))
+    return 0;
   d->window = window;
   if (d->picture.control) {
     const EventTypeSpec draw[] = {{kEventClassControl, kEventControlDraw}};
@@ -216,10 +196,9 @@ OSStatus PrintPosition1MDlgUpdate(void *data, ...) {
   va_start(args, data);
   WindowRef window = va_arg(args, WindowRef);
   va_end(args);
-  SInt32 slot = d ? PDECoreGetContextIndexArgument(d->session) : -1;
-  if (!d || !window || slot < 0 || slot >= kSlots) return 0;
-  SInt32 status = FnRunDialogRules(kControlTableMulti[slot], &bCstInit[slot], kControlTable,
-                                   kPrintPositionControlRows, d, cstDefinitionPrintPostion1M, window, d->session);
+  if (!d || FnDialogSlot(d->session, window) < 0) return 0;
+  SInt32 status = FnUpdateDialogRules(kControlTableMulti, bCstInit, kControlTable, d, cstDefinitionPrintPostion1M,
+                                      window, d->session);
   CopyCustomIntoOption(d);
   return status;
 }
@@ -230,16 +209,7 @@ OSStatus PrintPosition1MDlgOnOK(void *data, WindowRef window) {
   for (PDEControlData *record : {&d->position, &d->option, &d->save})
     if (record->control) PDEControlDataUpdateSetting(record);
   PrintPosition1MDlgUpdate(d, window);
-  if (CFMutableDictionaryRef user = CreateUserPListDictionaryArgument(d->session)) {
-    CFDictionarySetValue(user, kSaveKey, d->save.value == 1 ? kCFBooleanTrue : kCFBooleanFalse);
-    CFStringRef path = CreateUserPListPathString(PDECoreGetJobTicketKeyArgument(d->session),
-                                                 PDECoreGetPrintQueueNameArgument(d->session));
-    if (path) {
-      WriteDictionaryToPlistFile(user, path);
-      CFRelease(path);
-    }
-    CFRelease(user);
-  }
+  FnWriteSwitch(d->session, kSaveKey, d->save.value == 1);
   PMTicketRef ticket = nullptr;
   OSStatus status = GetTicket(d->session, kPDEPrintSettingsTicketName, &ticket);
   CFMutableDictionaryRef dict = GetPPDDict(d->session);
@@ -251,11 +221,7 @@ OSStatus PrintPosition1MDlgOnOK(void *data, WindowRef window) {
 void PrintPosition1MDlgReset(void *data, WindowRef window) {
   PrintPosition1MDlgData *d = D(data);
   if (!d) return;
-  for (PDEControlData *record : {&d->position, &d->option, &d->save}) {
-    PDEControlDataSetDefaultSetting(record);
-    if (record->control) PDEControlDataUpdateControl(record);
-    UpdateTicketWithPDEControl(d->session, record);
-  }
+  for (PDEControlData *record : {&d->position, &d->option, &d->save}) FnResetRecord(d->session, record);
   if (window) {
     SetControlValues(d);
     PrintPosition1MDlgUpdate(d, window);
@@ -269,8 +235,7 @@ OSStatus PrintPosition1MDlgClose(void *data, WindowRef) {
   if (d->drawUPP) DisposeEventHandlerUPP(d->drawUPP);
   d->drawHandler = nullptr;
   d->drawUPP = nullptr;
-  for (PDEControlData *record : {&d->position, &d->option, &d->save, &d->picture})
-    PDEControlDataDisposeHandlers(record);
+  FnDisposeDialogHandlers(d, kControlTable, kPrintPositionControlRows);
   d->window = nullptr;
   return 0;
 }
@@ -329,9 +294,7 @@ OSStatus PrintPosition1MDlgLoadData(void *data, WindowRef, CFMutableDictionaryRe
 }
 
 OSStatus PrintPosition1MDlgGetTitle(void *, CFStringRef *title) {
-  if (!title) return -50;
-  *title = FnCopyLocalized(CFSTR("Position1M_Title"));
-  return 0;
+  return FnCopyTitle(CFSTR("Position1M_Title"), title);
 }
 
 OSStatus PrintPosition1MDlgGetSummary(void *data, CFMutableArrayRef titles, CFMutableArrayRef values, SInt32 mode) {
@@ -350,12 +313,7 @@ OSStatus PrintPosition1MDlgGetSummary(void *data, CFMutableArrayRef titles, CFMu
   (void)mode;
   CFStringRef title = FnCopyLocalized(CFSTR("Position1M_PrintPosition"));
   CFStringRef value = FnCopyLocalized(key);
-  if (title && value) {
-    CFArrayAppendValue(titles, title);
-    CFArrayAppendValue(values, value);
-  }
-  if (title) CFRelease(title);
-  if (value) CFRelease(value);
+  FnAppendSummary(titles, values, title, value);
   return 0;
 }
 
