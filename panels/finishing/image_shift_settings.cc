@@ -20,137 +20,79 @@
 #define REC(id, slot, kind, key) \
   {(id), (SInt32)offsetof(ImageShiftDlgData, records) + (SInt32)((slot) * sizeof(PDEControlData)), (kind), (key), -1, nullptr}
 #define BARE(id, kind) {(id), -1, (kind), nullptr, -1, nullptr}
+// clang-format off
+// The three variants lay out the same groups, their ids 10000 apart. A side's
+// records stand kImageShiftBackOffset apart (side is 0 or that offset), its
+// keys begin with its name.
+#define SHIFT_ROWS(id, side, name)                                                      \
+  BARE((id) + 1, kFnKindGrpb),                                                          \
+  REC((id) + 2, (side) + kImageShiftFrontUDShift, kFnKindRgrp, CFSTR(name "UDShift")),  \
+  REC((id) + 3, (side) + kImageShiftFrontUDValue, kFnKindEutx, CFSTR(name "UDValue")),  \
+  REC((id) + 4, (side) + kImageShiftFrontUDArrows, kFnKindLarr, nullptr),               \
+  REC((id) + 5, (side) + kImageShiftFrontUDUnit, kFnKindStxt, nullptr),                 \
+  REC((id) + 6, (side) + kImageShiftFrontUDRange, kFnKindStxt, nullptr),                \
+  REC((id) + 7, (side) + kImageShiftFrontLRShift, kFnKindRgrp, CFSTR(name "LRShift")),  \
+  REC((id) + 8, (side) + kImageShiftFrontLRValue, kFnKindEutx, CFSTR(name "LRValue")),  \
+  REC((id) + 9, (side) + kImageShiftFrontLRArrows, kFnKindLarr, nullptr),               \
+  REC((id) + 10, (side) + kImageShiftFrontLRUnit, kFnKindStxt, nullptr),                \
+  REC((id) + 11, (side) + kImageShiftFrontLRRange, kFnKindStxt, nullptr)
+// The page and creep fields of a side (1M only).
+#define PAGE_ROWS(id, side, name)                                                       \
+  REC((id) + 12, (side) + kImageShiftFrontPageTitle, kFnKindStxt, nullptr),             \
+  REC((id) + 13, (side) + kImageShiftFrontPage, kFnKindEutx, CFSTR(name "Page")),       \
+  REC((id) + 14, (side) + kImageShiftFrontPageArrows, kFnKindLarr, nullptr),            \
+  REC((id) + 15, (side) + kImageShiftFrontPageUnit, kFnKindStxt, nullptr),              \
+  REC((id) + 16, (side) + kImageShiftFrontPageRange, kFnKindStxt, nullptr),             \
+  REC((id) + 17, (side) + kImageShiftFrontCreepTitle, kFnKindStxt, nullptr),            \
+  REC((id) + 18, (side) + kImageShiftFrontCreep, kFnKindEutx, CFSTR(name "Creap")),     \
+  REC((id) + 19, (side) + kImageShiftFrontCreepArrows, kFnKindLarr, nullptr),           \
+  REC((id) + 20, (side) + kImageShiftFrontCreepUnit, kFnKindStxt, nullptr),             \
+  REC((id) + 21, (side) + kImageShiftFrontCreepRange, kFnKindStxt, nullptr)
+#define SETTINGS_ROWS(id) \
+  BARE((id) + 1, kFnKindGrpb), REC((id) + 2, kImageShiftShiftSettings, kFnKindRgrp, CFSTR("ShiftSettings"))
+#define BACK_AUTO_ROW(id) REC((id) + 10, kImageShiftBackAutoSetup, kFnKindCbox, CFSTR("BackAutoSetup"))
+// The buttons and the save group.
+#define CLOSING_ROWS(id)                                                                                      \
+  BARE((id) + 201, kFnKindPush), BARE((id) + 202, kFnKindPush), BARE((id) + 203, kFnKindRndb),                \
+  BARE((id) + 204, kFnKindPush), BARE((id) + 301, kFnKindGrpb),                                               \
+  REC((id) + 302, kImageShiftSaveSettings, kFnKindCbox, nullptr),                                             \
+  REC((id) + 303, kImageShiftSaveSettingsDontShow, kFnKindCbox, nullptr), BARE((id) + 304, kFnKindIcon)
 
 const ControlTableRow kImageShift1MControlTable[] = {
-    BARE(5001, kFnKindGrpb),
-    REC(5002, kImageShiftShiftSettings, kFnKindRgrp, CFSTR("ShiftSettings")),
-    BARE(5101, kFnKindGrpb),
-    REC(5102, kImageShiftFrontUDShift, kFnKindRgrp, CFSTR("FrontUDShift")),
-    REC(5103, kImageShiftFrontUDValue, kFnKindEutx, CFSTR("FrontUDValue")),
-    REC(5104, kImageShiftFrontUDArrows, kFnKindLarr, nullptr),
-    REC(5105, kImageShiftFrontUDUnit, kFnKindStxt, nullptr),
-    REC(5106, kImageShiftFrontUDRange, kFnKindStxt, nullptr),
-    REC(5107, kImageShiftFrontLRShift, kFnKindRgrp, CFSTR("FrontLRShift")),
-    REC(5108, kImageShiftFrontLRValue, kFnKindEutx, CFSTR("FrontLRValue")),
-    REC(5109, kImageShiftFrontLRArrows, kFnKindLarr, nullptr),
-    REC(5110, kImageShiftFrontLRUnit, kFnKindStxt, nullptr),
-    REC(5111, kImageShiftFrontLRRange, kFnKindStxt, nullptr),
-    REC(5112, kImageShiftFrontPageTitle, kFnKindStxt, nullptr),
-    REC(5113, kImageShiftFrontPage, kFnKindEutx, CFSTR("FrontPage")),
-    REC(5114, kImageShiftFrontPageArrows, kFnKindLarr, nullptr),
-    REC(5115, kImageShiftFrontPageUnit, kFnKindStxt, nullptr),
-    REC(5116, kImageShiftFrontPageRange, kFnKindStxt, nullptr),
-    REC(5117, kImageShiftFrontCreepTitle, kFnKindStxt, nullptr),
-    REC(5118, kImageShiftFrontCreep, kFnKindEutx, CFSTR("FrontCreap")),
-    REC(5119, kImageShiftFrontCreepArrows, kFnKindLarr, nullptr),
-    REC(5120, kImageShiftFrontCreepUnit, kFnKindStxt, nullptr),
-    REC(5121, kImageShiftFrontCreepRange, kFnKindStxt, nullptr),
-    BARE(5151, kFnKindGrpb),
-    REC(5152, kImageShiftBackOffset + kImageShiftFrontUDShift, kFnKindRgrp, CFSTR("BackUDShift")),
-    REC(5153, kImageShiftBackOffset + kImageShiftFrontUDValue, kFnKindEutx, CFSTR("BackUDValue")),
-    REC(5154, kImageShiftBackOffset + kImageShiftFrontUDArrows, kFnKindLarr, nullptr),
-    REC(5155, kImageShiftBackOffset + kImageShiftFrontUDUnit, kFnKindStxt, nullptr),
-    REC(5156, kImageShiftBackOffset + kImageShiftFrontUDRange, kFnKindStxt, nullptr),
-    REC(5157, kImageShiftBackOffset + kImageShiftFrontLRShift, kFnKindRgrp, CFSTR("BackLRShift")),
-    REC(5158, kImageShiftBackOffset + kImageShiftFrontLRValue, kFnKindEutx, CFSTR("BackLRValue")),
-    REC(5159, kImageShiftBackOffset + kImageShiftFrontLRArrows, kFnKindLarr, nullptr),
-    REC(5160, kImageShiftBackOffset + kImageShiftFrontLRUnit, kFnKindStxt, nullptr),
-    REC(5161, kImageShiftBackOffset + kImageShiftFrontLRRange, kFnKindStxt, nullptr),
-    REC(5162, kImageShiftBackOffset + kImageShiftFrontPageTitle, kFnKindStxt, nullptr),
-    REC(5163, kImageShiftBackOffset + kImageShiftFrontPage, kFnKindEutx, CFSTR("BackPage")),
-    REC(5164, kImageShiftBackOffset + kImageShiftFrontPageArrows, kFnKindLarr, nullptr),
-    REC(5165, kImageShiftBackOffset + kImageShiftFrontPageUnit, kFnKindStxt, nullptr),
-    REC(5166, kImageShiftBackOffset + kImageShiftFrontPageRange, kFnKindStxt, nullptr),
-    REC(5167, kImageShiftBackOffset + kImageShiftFrontCreepTitle, kFnKindStxt, nullptr),
-    REC(5168, kImageShiftBackOffset + kImageShiftFrontCreep, kFnKindEutx, CFSTR("BackCreap")),
-    REC(5169, kImageShiftBackOffset + kImageShiftFrontCreepArrows, kFnKindLarr, nullptr),
-    REC(5170, kImageShiftBackOffset + kImageShiftFrontCreepUnit, kFnKindStxt, nullptr),
-    REC(5171, kImageShiftBackOffset + kImageShiftFrontCreepRange, kFnKindStxt, nullptr),
-    REC(5010, kImageShiftBackAutoSetup, kFnKindCbox, CFSTR("BackAutoSetup")),
-    BARE(5201, kFnKindPush),
-    BARE(5202, kFnKindPush),
-    BARE(5203, kFnKindRndb),
-    BARE(5204, kFnKindPush),
-    BARE(5301, kFnKindGrpb),
-    REC(5302, kImageShiftSaveSettings, kFnKindCbox, nullptr),
-    REC(5303, kImageShiftSaveSettingsDontShow, kFnKindCbox, nullptr),
-    BARE(5304, kFnKindIcon),
+    SETTINGS_ROWS(5000),
+    SHIFT_ROWS(5100, 0, "Front"),
+    PAGE_ROWS(5100, 0, "Front"),
+    SHIFT_ROWS(5150, kImageShiftBackOffset, "Back"),
+    PAGE_ROWS(5150, kImageShiftBackOffset, "Back"),
+    BACK_AUTO_ROW(5000),
+    CLOSING_ROWS(5000),
 };
 
 const ControlTableRow kImageShift2MControlTable[] = {
-    BARE(15001, kFnKindGrpb),
-    REC(15002, kImageShiftShiftSettings, kFnKindRgrp, CFSTR("ShiftSettings")),
-    BARE(15101, kFnKindGrpb),
-    REC(15102, kImageShiftFrontUDShift, kFnKindRgrp, CFSTR("FrontUDShift")),
-    REC(15103, kImageShiftFrontUDValue, kFnKindEutx, CFSTR("FrontUDValue")),
-    REC(15104, kImageShiftFrontUDArrows, kFnKindLarr, nullptr),
-    REC(15105, kImageShiftFrontUDUnit, kFnKindStxt, nullptr),
-    REC(15106, kImageShiftFrontUDRange, kFnKindStxt, nullptr),
-    REC(15107, kImageShiftFrontLRShift, kFnKindRgrp, CFSTR("FrontLRShift")),
-    REC(15108, kImageShiftFrontLRValue, kFnKindEutx, CFSTR("FrontLRValue")),
-    REC(15109, kImageShiftFrontLRArrows, kFnKindLarr, nullptr),
-    REC(15110, kImageShiftFrontLRUnit, kFnKindStxt, nullptr),
-    REC(15111, kImageShiftFrontLRRange, kFnKindStxt, nullptr),
-    BARE(15151, kFnKindGrpb),
-    REC(15152, kImageShiftBackOffset + kImageShiftFrontUDShift, kFnKindRgrp, CFSTR("BackUDShift")),
-    REC(15153, kImageShiftBackOffset + kImageShiftFrontUDValue, kFnKindEutx, CFSTR("BackUDValue")),
-    REC(15154, kImageShiftBackOffset + kImageShiftFrontUDArrows, kFnKindLarr, nullptr),
-    REC(15155, kImageShiftBackOffset + kImageShiftFrontUDUnit, kFnKindStxt, nullptr),
-    REC(15156, kImageShiftBackOffset + kImageShiftFrontUDRange, kFnKindStxt, nullptr),
-    REC(15157, kImageShiftBackOffset + kImageShiftFrontLRShift, kFnKindRgrp, CFSTR("BackLRShift")),
-    REC(15158, kImageShiftBackOffset + kImageShiftFrontLRValue, kFnKindEutx, CFSTR("BackLRValue")),
-    REC(15159, kImageShiftBackOffset + kImageShiftFrontLRArrows, kFnKindLarr, nullptr),
-    REC(15160, kImageShiftBackOffset + kImageShiftFrontLRUnit, kFnKindStxt, nullptr),
-    REC(15161, kImageShiftBackOffset + kImageShiftFrontLRRange, kFnKindStxt, nullptr),
-    REC(15010, kImageShiftBackAutoSetup, kFnKindCbox, CFSTR("BackAutoSetup")),
-    BARE(15201, kFnKindPush),
-    BARE(15202, kFnKindPush),
-    BARE(15203, kFnKindRndb),
-    BARE(15204, kFnKindPush),
-    BARE(15301, kFnKindGrpb),
-    REC(15302, kImageShiftSaveSettings, kFnKindCbox, nullptr),
-    REC(15303, kImageShiftSaveSettingsDontShow, kFnKindCbox, nullptr),
-    BARE(15304, kFnKindIcon),
+    SETTINGS_ROWS(15000),
+    SHIFT_ROWS(15100, 0, "Front"),
+    SHIFT_ROWS(15150, kImageShiftBackOffset, "Back"),
+    BACK_AUTO_ROW(15000),
+    CLOSING_ROWS(15000),
 };
 
 const ControlTableRow kImageShift3MControlTable[] = {
-    BARE(25101, kFnKindGrpb),
-    REC(25102, kImageShiftFrontUDShift, kFnKindRgrp, CFSTR("FrontUDShift")),
-    REC(25103, kImageShiftFrontUDValue, kFnKindEutx, CFSTR("FrontUDValue")),
-    REC(25104, kImageShiftFrontUDArrows, kFnKindLarr, nullptr),
-    REC(25105, kImageShiftFrontUDUnit, kFnKindStxt, nullptr),
-    REC(25106, kImageShiftFrontUDRange, kFnKindStxt, nullptr),
-    REC(25107, kImageShiftFrontLRShift, kFnKindRgrp, CFSTR("FrontLRShift")),
-    REC(25108, kImageShiftFrontLRValue, kFnKindEutx, CFSTR("FrontLRValue")),
-    REC(25109, kImageShiftFrontLRArrows, kFnKindLarr, nullptr),
-    REC(25110, kImageShiftFrontLRUnit, kFnKindStxt, nullptr),
-    REC(25111, kImageShiftFrontLRRange, kFnKindStxt, nullptr),
-    BARE(25151, kFnKindGrpb),
-    REC(25152, kImageShiftBackOffset + kImageShiftFrontUDShift, kFnKindRgrp, CFSTR("BackUDShift")),
-    REC(25153, kImageShiftBackOffset + kImageShiftFrontUDValue, kFnKindEutx, CFSTR("BackUDValue")),
-    REC(25154, kImageShiftBackOffset + kImageShiftFrontUDArrows, kFnKindLarr, nullptr),
-    REC(25155, kImageShiftBackOffset + kImageShiftFrontUDUnit, kFnKindStxt, nullptr),
-    REC(25156, kImageShiftBackOffset + kImageShiftFrontUDRange, kFnKindStxt, nullptr),
-    REC(25157, kImageShiftBackOffset + kImageShiftFrontLRShift, kFnKindRgrp, CFSTR("BackLRShift")),
-    REC(25158, kImageShiftBackOffset + kImageShiftFrontLRValue, kFnKindEutx, CFSTR("BackLRValue")),
-    REC(25159, kImageShiftBackOffset + kImageShiftFrontLRArrows, kFnKindLarr, nullptr),
-    REC(25160, kImageShiftBackOffset + kImageShiftFrontLRUnit, kFnKindStxt, nullptr),
-    REC(25161, kImageShiftBackOffset + kImageShiftFrontLRRange, kFnKindStxt, nullptr),
-    REC(25010, kImageShiftBackAutoSetup, kFnKindCbox, CFSTR("BackAutoSetup")),
+    SHIFT_ROWS(25100, 0, "Front"),
+    SHIFT_ROWS(25150, kImageShiftBackOffset, "Back"),
+    BACK_AUTO_ROW(25000),
     REC(25402, kImageShiftHintIcon, kFnKindIcon, nullptr),
     REC(25403, kImageShiftHintText, kFnKindStxt, nullptr),
-    BARE(25201, kFnKindPush),
-    BARE(25202, kFnKindPush),
-    BARE(25203, kFnKindRndb),
-    BARE(25204, kFnKindPush),
-    BARE(25301, kFnKindGrpb),
-    REC(25302, kImageShiftSaveSettings, kFnKindCbox, nullptr),
-    REC(25303, kImageShiftSaveSettingsDontShow, kFnKindCbox, nullptr),
-    BARE(25304, kFnKindIcon),
+    CLOSING_ROWS(25000),
 };
 
+// clang-format on
 #undef REC
 #undef BARE
+#undef SHIFT_ROWS
+#undef PAGE_ROWS
+#undef SETTINGS_ROWS
+#undef BACK_AUTO_ROW
+#undef CLOSING_ROWS
 
 struct ImageShiftVariant {
   const ControlTableRow *table;
@@ -163,7 +105,6 @@ struct ImageShiftVariant {
 namespace {
 
 constexpr SInt32 kUtf8Limit = 256;  // 255 bytes and the terminator
-constexpr SInt32 kTypeDictionary = 1;
 
 const ImageShiftVariant k1M = {kImageShift1MControlTable, kImageShift1MRowCount, CFSTR("ImageShift1M_Title"),
                                {5103, 5108, 5113, 5153, 5158, 5163}};
@@ -174,10 +115,7 @@ const ImageShiftVariant k3M = {kImageShift3MControlTable, kImageShift3MRowCount,
 
 const OSType kEditText = kFnKindEutx;
 
-PDEControlData *RecordOf(ImageShiftDlgData *data, const ControlTableRow &row) {
-  if (row.recordOffset < 0) return nullptr;
-  return reinterpret_cast<PDEControlData *>(reinterpret_cast<char *>(data) + row.recordOffset);
-}
+PDEControlData *RecordOf(ImageShiftDlgData *data, const ControlTableRow &row) { return FnRecordOf(data, &row); }
 
 bool InchShortened(const ImageShiftVariant &variant, SInt32 id) {
   for (SInt32 shortened : variant.inchShortened)
@@ -194,15 +132,14 @@ CFStringRef NewString(const char *utf8) {
   return CFStringCreateWithCString(kCFAllocatorDefault, utf8, kCFStringEncodingUTF8);
 }
 
+// As FnCopyGroupSettings; a section that is no dictionary is dropped, so a
+// non-NULL *section is always one.
 CFDictionaryRef CopyGroupSettings(PMPrintSession session, CFTypeRef *section) {
-  *section = MyEntryPListCreateCustomDictionaryArgument(PDECoreGetPPDProductNameArgument(session), session);
+  CFDictionaryRef group = FnCopyGroupSettings(session, kImageShiftGroupKey, section);
   if (*section != nullptr && CFGetTypeID(*section) != CFDictionaryGetTypeID()) {
     CFRelease(*section);
     *section = nullptr;
   }
-  if (*section == nullptr) return nullptr;
-  auto group = static_cast<CFDictionaryRef>(
-      CFDictionaryGetValueWithType(static_cast<CFDictionaryRef>(*section), kImageShiftGroupKey, kTypeDictionary));
   return group;
 }
 
@@ -265,60 +202,30 @@ void LoadSwitches(ImageShiftDlgData *data, bool fromUserList) {
   if (section) CFRelease(section);
 }
 
+// In inch mode the variant's distance fields take one character less.
+void ShortenInchFields(void *owner, const ControlTableRow *row, PDEControlData *record, CFDictionaryRef) {
+  if (record->textRules != nullptr && InchShortened(*DataOf(owner)->variant, row->controlID) && !IsMetric())
+    record->textRules->MaxLength -= 1;
+}
+
 OSStatus CreateData(const ImageShiftVariant &variant, void **out, PMPrintSession session) {
-  if (out == nullptr) return -50;
-  auto *data = static_cast<ImageShiftDlgData *>(std::calloc(1, sizeof(ImageShiftDlgData)));
-  if (data == nullptr) return -108;
-  *out = data;
-  data->session = session;
+  ImageShiftDlgData *data = nullptr;
+  if (OSStatus status = FnNewDialogData(out, session, &data)) return status;
   data->variant = &variant;
 
   CFTypeRef section = nullptr;
   CFDictionaryRef group = CopyGroupSettings(session, &section);
-  ppd_file_t *ppd = nullptr;
-  GetPPDReference(session, &ppd);
-  const bool metric = IsMetric();
-  for (SInt32 i = 0; i < variant.rowCount; ++i) {
-    const ControlTableRow &row = variant.table[i];
-    PDEControlData *record = RecordOf(data, row);
-    if (record == nullptr) continue;
-    CFDictionaryRef entry = nullptr;
-    if (row.key != nullptr && group != nullptr)
-      entry = static_cast<CFDictionaryRef>(CFDictionaryGetValueWithType(group, row.key, kTypeDictionary));
-    PDEControlDataInitialize(record, row.kind, row.key, ppd, entry, session);
-    if (!metric && record->textRules != nullptr && InchShortened(variant, row.controlID))
-      record->textRules->MaxLength -= 1;
-  }
-  FreePPDReference();
+  FnInitializeRecords(session, group, variant.table, variant.rowCount, data, ShortenInchFields);
   if (section) CFRelease(section);
-  for (SInt32 i = 0; i < variant.rowCount; ++i)
-    if (PDEControlData *record = RecordOf(data, variant.table[i])) PDEControlDataSetDefaultSetting(record);
 
   group = CopyGroupSettings(session, &section);
-  CFMutableDictionaryRef user = CopyUserList(session);
-  data->records[kImageShiftSaveSettings].value = 0;
-  data->records[kImageShiftSaveSettingsDontShow].value = 0;
   if (section != nullptr) {
     data->backAuto = static_cast<BackAutoReverseSetting *>(std::calloc(1, sizeof(BackAutoReverseSetting)));
     if (data->backAuto) UtilFinishing_SetupBackAutoSettings(data->backAuto, static_cast<CFDictionaryRef>(section));
   }
-  const struct {
-    SInt32 slot;
-    CFStringRef key;
-  } kSwitches[] = {{kImageShiftSaveSettings, kImageShiftSaveSettingsKey},
-                   {kImageShiftSaveSettingsDontShow, kImageShiftSaveSettingsDontShowKey}};
-  for (const auto &sw : kSwitches) {
-    PDEControlData *record = &data->records[sw.slot];
-    CFTypeRef stored = user ? CFDictionaryGetValue(user, sw.key) : nullptr;
-    if (stored != nullptr) {
-      // An entry of another type is not a choice of the user's: off.
-      if (CFGetTypeID(stored) == CFBooleanGetTypeID())
-        record->value = CFBooleanGetValue(static_cast<CFBooleanRef>(stored)) ? 1 : 0;
-      continue;
-    }
-    PDEControlDataLoadDefaultBoolean(record, group, sw.key);
-  }
-  if (user) CFRelease(user);
+  // An entry of another type is not a choice of the user's: off.
+  FnLoadSwitches(session, group, &data->records[kImageShiftSaveSettings], kImageShiftSaveSettingsKey,
+                 &data->records[kImageShiftSaveSettingsDontShow], kImageShiftSaveSettingsDontShowKey);
   if (section) CFRelease(section);
   return 0;
 }
@@ -326,14 +233,11 @@ OSStatus CreateData(const ImageShiftVariant &variant, void **out, PMPrintSession
 OSStatus DeleteData(void *opaque) {
   ImageShiftDlgData *data = DataOf(opaque);
   if (data == nullptr) return 0;
-  const ImageShiftVariant &variant = *data->variant;
-  for (SInt32 i = 0; i < variant.rowCount; ++i)
-    if (PDEControlData *record = RecordOf(data, variant.table[i])) PDEControlDataFinalize(record);
   if (data->backAuto) {
     UtilFinishing_ClearBackAutoSettings(data->backAuto);
     std::free(data->backAuto);
   }
-  std::free(data);
+  FnDeleteDialogData(data, data->variant->table, data->variant->rowCount);
   return 0;
 }
 
@@ -471,13 +375,7 @@ OSStatus LoadData(void *opaque, CFDictionaryRef dict, SInt32 kind) {
   return 0;
 }
 
-OSStatus GetTitle(const ImageShiftVariant &variant, CFStringRef *title) {
-  if (title == nullptr) return -50;
-  CFBundleRef bundle = PDECoreGetBundle();
-  *title = bundle ? CFBundleCopyLocalizedString(bundle, variant.titleKey, variant.titleKey, CFSTR("Localizable"))
-                  : CFStringCreateCopy(kCFAllocatorDefault, variant.titleKey);
-  return 0;
-}
+OSStatus GetTitle(const ImageShiftVariant &variant, CFStringRef *title) { return FnCopyTitle(variant.titleKey, title); }
 
 Boolean IsSaved(void *opaque) {
   ImageShiftDlgData *data = DataOf(opaque);
