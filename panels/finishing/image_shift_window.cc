@@ -150,15 +150,13 @@ void SetControlValues(WindowVariant &v, ImageShiftDlgData *d) {
                                            kImageShiftSaveSettings,  kImageShiftSaveSettingsDontShow};
   for (SInt32 slot : choices) {
     if (slot == kImageShiftShiftSettings && !v.shiftSettings) continue;
-    if (R(d, slot)->control) PDEControlDataUpdateControl(R(d, slot));
-    UpdateTicketWithPDEControl(d->session, R(d, slot));
+    FnShowRecord(d->session, R(d, slot));
   }
   FieldList fields = Fields(v);
   for (SInt32 i = 0; i < fields.count; ++i) {
     PDEControlData *field = R(d, fields.slots[i]);
     v.fillUpBeam(field);
-    if (field->control) PDEControlDataUpdateControl(field);
-    UpdateTicketWithPDEControl(d->session, field);
+    FnShowRecord(d->session, field);
     ArrowsFollowText(d, fields.slots[i], field->text);
   }
 }
@@ -254,8 +252,8 @@ SInt32 IdOf(WindowVariant &v, ImageShiftDlgData *d, const PDEControlData *record
 WindowVariant *VariantOf(ImageShiftDlgData *d);
 
 SInt32 Update(WindowVariant &v, ImageShiftDlgData *d, WindowRef window) {
-  SInt32 slot = d ? PDECoreGetContextIndexArgument(d->session) : -1;
-  if (!d || !window || slot < 0 || slot >= kSlots) return 0;
+  SInt32 slot = d ? FnDialogSlot(d->session, window) : -1;
+  if (slot < 0) return 0;
   SInt32 status = FnRunDialogRules(v.multi[slot], &v.cstInit[slot], v.table, v.rowCount, d, v.rules, window,
                                    d->session);
   FieldList fields = Fields(v);
@@ -313,10 +311,7 @@ OSStatus OnChangedItem(void *userData, WindowRef window, PDEControlData *record,
 }
 
 OSStatus Open(WindowVariant &v, ImageShiftDlgData *d, WindowRef window) {
-  SInt32 slot = d ? PDECoreGetContextIndexArgument(d->session) : -1;
-  if (!d || !window || slot < 0 || slot >= kSlots) return 0;
-  v.cstInit[slot] = false;
-  FnBindDialogControls(window, v.table, v.rowCount, d, OnChangedItem);
+  if (!d || !FnOpenDialog(v.cstInit, v.table, v.rowCount, d, OnChangedItem, window, d->session)) return 0;
   // Each field's arrows step through its range in tenths of a millimetre or
   // hundredths of an inch.
   bool metric = IsMetric();
@@ -432,13 +427,8 @@ OSStatus OnOK(WindowVariant &v, ImageShiftDlgData *d, WindowRef) {
 
 void Reset(WindowVariant &v, ImageShiftDlgData *d, WindowRef window) {
   if (!d) return;
-  for (SInt32 i = 0; i < v.rowCount; ++i) {
-    PDEControlData *record = FnRecordOf(d, &v.table[i]);
-    if (!record) continue;
-    PDEControlDataSetDefaultSetting(record);
-    if (record->control) PDEControlDataUpdateControl(record);
-    UpdateTicketWithPDEControl(d->session, record);
-  }
+  for (SInt32 i = 0; i < v.rowCount; ++i)
+    if (PDEControlData *record = FnRecordOf(d, &v.table[i])) FnResetRecord(d->session, record);
   v.loadPlist(d, false);
   if (TicketSays(d->session, CFSTR("BackAutoSetup"), CFSTR("True"), 0)) AutotBackValue(v, d, 5010, true);
   if (window) {
