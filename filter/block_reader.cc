@@ -329,7 +329,7 @@ long SkipUnmarkedLines(FILE *in) {
     if (w == nullptr) return s->pos;  // the end of the file
     const char *p = data + (s->pos - w->start);
     const char *end = data + w->length;
-    if (lineStart && (*p == '%' || *p == '\x1b')) return s->pos;
+    if (lineStart && BeginsMarkedLine(p, end)) return s->pos;
     const bool toStretch = until - w->start < static_cast<long>(w->length);
     if (toStretch) end = data + (until - w->start);
     if (const char *q = FindMarkedLineStart(p, end)) {

@@ -35,10 +35,6 @@ const char *FindMarkedLineStart(const char *p, const char *limit) {
 #ifdef __SSE2__
   return lineruns::FindMarkedLineStart<lineruns::Sse2>(p, limit);
 #else
-  for (const char *q = p; limit - q >= 2; ++q) {
-    if (q[0] != '\n' && q[0] != '\r') continue;
-    if (q[1] == '\x1b' || (q[1] == '%' && (limit - q == 2 || q[2] == '%'))) return q + 1;
-  }
-  return nullptr;
+  return FindMarkedLineStartBytewise(p, limit);
 #endif
 }

@@ -37,6 +37,21 @@ const char *ScanUntouchedRunAvx2(const char *p, const char *limit, unsigned arme
                                  bool popplerArmed);
 const char *FindMarkedLineStartAvx2(const char *p, const char *limit);
 
+// Whether the line starting at `at` begins with "%%" or ESC; a '%' as the
+// last byte before limit counts (the next byte is not there to tell).
+inline bool BeginsMarkedLine(const char *at, const char *limit) {
+  return at < limit &&
+         (at[0] == '\x1b' || (at[0] == '%' && (limit - at == 1 || at[1] == '%')));
+}
+
+// FindMarkedLineStart a byte at a time.
+inline const char *FindMarkedLineStartBytewise(const char *p, const char *limit) {
+  for (const char *q = p; limit - q >= 2; ++q) {
+    if ((q[0] == '\n' || q[0] == '\r') && BeginsMarkedLine(q + 1, limit)) return q + 1;
+  }
+  return nullptr;
+}
+
 namespace {
 namespace lineruns {
 
@@ -197,11 +212,7 @@ const char *FindMarkedLineStart(const char *p, const char *limit) {
     const unsigned hits = V::Mask(V::And(V::Or(V::Eq(a, lf), V::Eq(a, cr)), marked));
     if (hits != 0) return q + __builtin_ctz(hits) + 1;
   }
-  for (; limit - q >= 2; ++q) {
-    if (q[0] != '\n' && q[0] != '\r') continue;
-    if (q[1] == '\x1b' || (q[1] == '%' && (limit - q == 2 || q[2] == '%'))) return q + 1;
-  }
-  return nullptr;
+  return FindMarkedLineStartBytewise(q, limit);
 }
 
 #ifdef __SSE2__

@@ -192,8 +192,7 @@ void vWriteSpoolLines(const char *bytes, size_t length) {
   const char *end = bytes + length;
   // Stretches begin and end at line starts: after each marked line, and at
   // the run's ends.
-  const bool firstMarked = bytes[0] == '\x1b' || (bytes[0] == '%' && length > 1 && bytes[1] == '%');
-  const char *from = firstMarked ? NextLineStart(bytes, end) : bytes;
+  const char *from = BeginsMarkedLine(bytes, end) ? NextLineStart(bytes, end) : bytes;
   for (const char *q = bytes; (q = FindMarkedLineStart(q, end)) != nullptr;) {
     NoteStretch(base + (from - bytes), base + (q - bytes));
     from = NextLineStart(q, end);
@@ -206,16 +205,24 @@ bool IsSpoolFileA(const struct stat &info) {
          info.st_ino == gSpoolInode && info.st_size == gSpoolWritten;
 }
 
+namespace {
+
+// The first noted stretch that begins after pos.
+std::vector<Stretch>::const_iterator StretchAfter(long pos) {
+  return std::upper_bound(gStretches.cbegin(), gStretches.cend(), pos,
+                          [](long at, const Stretch &s) { return at < s.from; });
+}
+
+}  // namespace
+
 long NextSpoolStretch(long pos) {
-  auto after = std::upper_bound(gStretches.begin(), gStretches.end(), pos,
-                                [](long at, const Stretch &s) { return at < s.from; });
-  return after == gStretches.end() ? LONG_MAX : after->from;
+  auto after = StretchAfter(pos);
+  return after == gStretches.cend() ? LONG_MAX : after->from;
 }
 
 long SpoolStretchEnd(long pos) {
-  auto after = std::upper_bound(gStretches.begin(), gStretches.end(), pos,
-                                [](long at, const Stretch &s) { return at < s.from; });
-  if (after == gStretches.begin()) return pos;
+  auto after = StretchAfter(pos);
+  if (after == gStretches.cbegin()) return pos;
   const Stretch &s = *(after - 1);
   return pos < s.to ? s.to : pos;
 }
