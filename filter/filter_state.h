@@ -20,7 +20,7 @@ enum {
   kLineBufferSize = 4096,        // input line buffer (psgets gives at most 4,095 bytes)
   kWorkBufferSize = 4096,        // generated lines
   kFeatureKeyBufferSize = 1025,  // keyword of the feature being replaced
-  kTableNameSize = 1025,         // every name/value/keyword slot of the tables
+  kTableNameSize = 1025,         // a name/value/keyword of the tables, 0 included
   kTableTemplateMax = 2048,      // longest template (UTF-8 bytes) the tables keep
   kPanelOptionSlotSize = 1024,   // option-name slots of a panel row
   kOptionValueBytes = 1028,      // bytes of an OptionValue
@@ -76,10 +76,13 @@ struct OptionValue {
 };
 
 // ---- Tables read from FilterCustomize.plist ---------------------------------
+// Every text is UTF-8 of at most kTableNameSize - 1 bytes, allocated to its
+// length; one that is missing or did not fit is "", never NULL. A list of
+// names is one block: the pointers, then their texts.
 struct ComplexElement {
-  char item[kTableNameSize];   // option that must have...
-  char value[kTableNameSize];  // ...this value
-  char (*arguments)[kTableNameSize];  // argumentCount slots, or NULL
+  const char *item;              // option that must have...
+  const char *value;             // ...this value
+  const char *const *arguments;  // argumentCount names, or NULL
   int32_t argumentCount;
   char *templateText;  // owned, or NULL
 };
@@ -89,21 +92,21 @@ struct SyntaxEntry {
   SyntaxEntry *previous;
   // Arguments of a template entry, or elements of a "Complex" entry.
   int32_t count;
-  char value[kTableNameSize];
-  char (*arguments)[kTableNameSize];  // count slots for a template entry, or NULL
-  char *templateText;                 // owned, or NULL
-  ComplexElement *elements;           // count elements for a "Complex" entry, or NULL
-  // Set when the file's "Value" did not fit its slot: the entry never fits a
-  // job value (an empty slot would otherwise match an empty value).
+  const char *value;
+  const char *const *arguments;  // count names for a template entry, or NULL
+  char *templateText;            // owned, or NULL
+  ComplexElement *elements;      // count elements for a "Complex" entry, or NULL
+  // Set when the file's "Value" did not fit: the entry never fits a job value
+  // (an empty value would otherwise match an empty job value).
   uint8_t unusable;
 };
 
 struct PsPjlItem {
   int32_t serial;
-  char optionName[kTableNameSize];
-  char psDsc[kTableNameSize];  // PostScript items: the PPD main keyword, no '*'
-  int32_t entryCount;          // length of the "Syntax" array
-  SyntaxEntry *firstEntry;     // list in file order
+  const char *optionName;
+  const char *psDsc;        // PostScript items: the PPD main keyword, no '*'
+  int32_t entryCount;       // length of the "Syntax" array
+  SyntaxEntry *firstEntry;  // list in file order
 };
 
 struct PsPjlTables {
@@ -112,11 +115,11 @@ struct PsPjlTables {
   int32_t pjlItemCount;
   PsPjlItem *pjlItems;
   int32_t encodeCount;
-  char (*encodeNames)[kTableNameSize];
+  const char *const *encodeNames;
   int32_t desCount;
-  char (*desNames)[kTableNameSize];
+  const char *const *desNames;
   int32_t aesCount;
-  char (*aesNames)[kTableNameSize];
+  const char *const *aesNames;
   uint8_t pjlEmbedEnable;
 };
 

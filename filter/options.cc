@@ -67,7 +67,7 @@ bool OddSheetSides(int32_t bodyPages, int32_t n) {
   return (sides % 2) == 1;
 }
 
-bool InList(const char (*names)[kTableNameSize], int32_t count, const char *name) {
+bool InList(const char *const *names, int32_t count, const char *name) {
   if (names == nullptr || name == nullptr) return false;
   size_t length = strlen(name);
   for (int32_t i = 0; i < count; ++i) {

@@ -77,9 +77,8 @@ std::string Reencoded(const char *hex) {
   return out;
 }
 
-int FillAndWrite(const PsPjlTables *tables, const char *templateText,
-                 const char (*argumentNames)[kTableNameSize], int32_t argumentCount,
-                 int numOptions, cups_option_t *options, FILE *out) {
+int FillAndWrite(const PsPjlTables *tables, const char *templateText, const char *const *argumentNames,
+                 int32_t argumentCount, int numOptions, cups_option_t *options, FILE *out) {
   int count = std::min(argumentCount, static_cast<int32_t>(kMaxTemplateArguments));
   if (count < 0) count = 0;
   if (count > 0 && argumentNames == nullptr) return -1;

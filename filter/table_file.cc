@@ -41,16 +41,62 @@ using tessaro_plist::Kind;
 using tessaro_plist::Node;
 using tessaro_plist::View;
 
+// The value when it is a string whose UTF-8 fits a slot of size bytes, else NULL.
+const Node *Fitting(const Node *value, size_t size) {
+  if (value == nullptr || value->kind != Kind::kString || value->lossy || value->text.size() >= size) return nullptr;
+  return value;
+}
+
 // Copies a property-list string as UTF-8 into a slot of size bytes; a text
 // that does not fit (or is not a string) leaves the slot empty. False then.
 bool CopyText(const Node *value, char *slot, size_t size) {
   slot[0] = 0;
-  if (value == nullptr || value->kind != Kind::kString || value->lossy ||
-      value->text.size() >= size)
-    return false;
+  if (Fitting(value, size) == nullptr) return false;
   memcpy(slot, value->text.data(), value->text.size());
   slot[value->text.size()] = 0;
   return true;
+}
+
+// What an empty text of the tables points at; never freed.
+const char kNoText[] = "";
+
+const char *NewText(const char *bytes, size_t length) {
+  if (length == 0) return kNoText;
+  auto text = static_cast<char *>(malloc(length + 1));
+  if (text == nullptr) return kNoText;
+  memcpy(text, bytes, length);
+  text[length] = 0;
+  return text;
+}
+
+void FreeText(const char **text) {
+  if (*text != kNoText) free(const_cast<char *>(*text));
+  *text = kNoText;
+}
+
+// The string as a text of its own length in *text, as a kTableNameSize slot
+// would hold it: "" and false when it does not fit (or memory runs out).
+bool StoreText(const Node *value, const char **text) {
+  const Node *fit = Fitting(value, kTableNameSize);
+  *text = fit != nullptr ? NewText(fit->text.data(), fit->text.size()) : kNoText;
+  return fit != nullptr && (fit->text.empty() || *text != kNoText);
+}
+
+// The names of an array in one block: n + 1 pointers (the last to ""), then
+// the texts; a name that does not fit a slot of slotSize bytes is "".
+const char *const *CopyNames(const View &view, const Node *array, size_t slotSize) {
+  uint32_t n = array->count;
+  size_t bytes = (n + 1) * sizeof(char *) + n + 1;
+  for (uint32_t k = 0; k < n; ++k) {
+    if (const Node *name = Fitting(view.At(array, k), slotSize)) bytes += name->text.size();
+  }
+  auto names = static_cast<const char **>(malloc(bytes));
+  if (names == nullptr) return nullptr;
+  char *text = reinterpret_cast<char *>(names + n + 1);
+  for (uint32_t k = 0; k < n; ++k) vStoreDetailFor4th(&names[k], &text, view, array, k, slotSize);
+  names[n] = text;
+  *text = 0;
+  return names;
 }
 
 // A template of at most kTableTemplateMax UTF-8 bytes as an owned text;
@@ -63,23 +109,20 @@ char *CopyTemplate(const View &view, const Node *dict) {
   return strdup(buffer);
 }
 
-// The argument names of an "Argument" array into new slots; *count := its length.
-char (*CopyArguments(const View &view, const Node *array, int32_t *count))[kTableNameSize] {
-  uint32_t n = array->count;
-  *count = static_cast<int32_t>(n);
-  if (n == 0) return nullptr;
-  auto slots = static_cast<char (*)[kTableNameSize]>(calloc(n, kTableNameSize));
-  if (slots == nullptr) {
-    *count = 0;
-    return nullptr;
-  }
-  for (uint32_t i = 0; i < n; ++i) vStoreDetailFor4th(slots[i], view, array, i);
-  return slots;
+// The argument names of an "Argument" array in one block; *count := its length.
+const char *const *CopyArguments(const View &view, const Node *array, int32_t *count) {
+  const char *const *names = nullptr;
+  vStoreDetailForEncodeTable(&names, view, array);
+  *count = names != nullptr ? static_cast<int32_t>(array->count) : 0;
+  return names;
 }
+
+void FreeNames(const char *const *names) { free(const_cast<const char **>(names)); }
 
 void FreeEntry(SyntaxEntry *entry) {
   free(entry->templateText);
-  free(entry->arguments);
+  FreeNames(entry->arguments);
+  FreeText(&entry->value);
   if (entry->elements != nullptr) {
     for (int32_t i = 0; i < entry->count; ++i) vFreeDetail5th(&entry->elements[i]);
     free(entry->elements);
@@ -107,35 +150,8 @@ int ItemKind(const View &view, const Node *item) {
 
 void FreeRows(DictEntry *rows) {
   if (rows == nullptr || rows == stDictEntries) return;
-  for (DictEntry *row = rows; row->panelName[0] != 0; ++row) {
-    free(const_cast<const char **>(row->optionNames));
-  }
+  for (DictEntry *row = rows; row->panelName[0] != 0; ++row) FreeNames(row->optionNames);
   free(rows);
-}
-
-// The option names of a row in one block: n + 1 pointers (the last to ""),
-// then the texts. A name that is not a string or does not fit a
-// kPanelOptionSlotSize slot is "", which ends the row where it stands.
-const char *const *CopyOptionNames(const View &view, const Node *options) {
-  uint32_t n = options->count;
-  size_t bytes = (n + 1) * sizeof(char *) + n + 1;
-  for (uint32_t k = 0; k < n; ++k) {
-    const Node *name = view.At(options, k, Kind::kString);
-    if (name != nullptr && name->text.size() < kPanelOptionSlotSize) bytes += name->text.size();
-  }
-  auto names = static_cast<const char **>(malloc(bytes));
-  if (names == nullptr) return nullptr;
-  char *text = reinterpret_cast<char *>(names + n + 1);
-  for (uint32_t k = 0; k <= n; ++k) {
-    const Node *name = k < n ? view.At(options, k, Kind::kString) : nullptr;
-    names[k] = text;
-    if (name != nullptr && name->text.size() < kPanelOptionSlotSize) {
-      memcpy(text, name->text.data(), name->text.size());
-      text += name->text.size();
-    }
-    *text++ = 0;
-  }
-  return names;
 }
 
 // Whether the model key can name a model folder.
@@ -184,7 +200,8 @@ DictEntry *RowsFromReserve(const View &view, const Node *root) {
       if (options == nullptr || options->count == 0) break;
       DictEntry row = {};
       if (!CopyText(panel, row.panelName, sizeof row.panelName) || row.panelName[0] == 0) break;
-      row.optionNames = CopyOptionNames(view, options);
+      // A name that does not fit is "", which ends the row where it stands.
+      row.optionNames = CopyNames(view, options, kPanelOptionSlotSize);
       if (row.optionNames == nullptr) break;
       row.count = static_cast<int32_t>(options->count);
       rows[i] = row;
@@ -193,17 +210,13 @@ DictEntry *RowsFromReserve(const View &view, const Node *root) {
   return rows;
 }
 
-void StoreNameList(const View &view, const Node *root, const char *key, int32_t *count,
-                   char (**names)[kTableNameSize]) {
+void StoreNameList(const View &view, const Node *root, const char *key, int32_t *count, const char *const **names) {
   *count = 0;
   *names = nullptr;
   const Node *array = view.Value(root, key, Kind::kArray);
-  if (array == nullptr || array->count == 0) return;
-  *names = static_cast<char (*)[kTableNameSize]>(calloc(array->count, kTableNameSize));
-  if (*names != nullptr) {
-    vStoreDetailForEncodeTable(*names, view, array);
-    *count = static_cast<int32_t>(array->count);
-  }
+  if (array == nullptr) return;
+  vStoreDetailForEncodeTable(names, view, array);
+  if (*names != nullptr) *count = static_cast<int32_t>(array->count);
 }
 
 }  // namespace
@@ -233,25 +246,31 @@ CFTypeRef MyEntryPListCreateCustomDictionary(CFStringRef modelKey, CFStringRef k
   return value;
 }
 
-void vStoreDetailFor4th(char *slot, const View &view, const Node *array, uint32_t index) {
-  CopyText(view.At(array, index, Kind::kString), slot, kTableNameSize);
+void vStoreDetailFor4th(const char **slot, char **text, const View &view, const Node *array, uint32_t index,
+                        size_t slotSize) {
+  *slot = *text;
+  if (const Node *name = Fitting(view.At(array, index), slotSize)) {
+    memcpy(*text, name->text.data(), name->text.size());
+    *text += name->text.size();
+  }
+  *(*text)++ = 0;
 }
 
-void vStoreDetailForEncodeTable(char (*slots)[kTableNameSize], const View &view,
-                                const Node *names) {
-  for (uint32_t i = 0; i < names->count; ++i) vStoreDetailFor4th(slots[i], view, names, i);
+void vStoreDetailForEncodeTable(const char *const **block, const View &view, const Node *names) {
+  *block = names->count > 0 ? CopyNames(view, names, kTableNameSize) : nullptr;
 }
 
 void vStoreDetailFor5th(ComplexElement *element, const View &view, const Node *complex,
                         uint32_t index) {
   memset(element, 0, sizeof *element);
+  element->item = kNoText;
+  element->value = kNoText;
   const Node *dict = view.At(complex, index, Kind::kDictionary);
   if (dict == nullptr) return;
-  CopyText(view.Value(dict, "Item", Kind::kString), element->item, sizeof element->item);
-  if (!CopyText(view.Value(dict, "Value", Kind::kString), element->value, sizeof element->value) &&
-      view.Value(dict, "Value") != nullptr) {
+  StoreText(view.Value(dict, "Item", Kind::kString), &element->item);
+  if (!StoreText(view.Value(dict, "Value", Kind::kString), &element->value) && view.Value(dict, "Value") != nullptr) {
     // A value that did not fit: the element must never fit a job value.
-    element->item[0] = 0;
+    FreeText(&element->item);
   }
   const Node *arguments = view.Value(dict, "Argument", Kind::kArray);
   if (arguments != nullptr) {
@@ -270,6 +289,7 @@ void vStoreDetailFor3rd(PsPjlItem *item, const View &view, const Node *syntax) {
       item->entryCount = static_cast<int32_t>(i);
       break;
     }
+    entry->value = kNoText;
     entry->previous = last;
     if (last == nullptr) {
       item->firstEntry = entry;
@@ -280,7 +300,7 @@ void vStoreDetailFor3rd(PsPjlItem *item, const View &view, const Node *syntax) {
     const Node *dict = view.At(syntax, i, Kind::kDictionary);
     if (dict == nullptr) continue;
     const Node *value = view.Value(dict, "Value");
-    if (value != nullptr && !CopyText(value, entry->value, sizeof entry->value)) {
+    if (value != nullptr && !StoreText(value, &entry->value)) {
       entry->unusable = 1;
     }
     const Node *arguments = view.Value(dict, "Argument", Kind::kArray);
@@ -310,7 +330,9 @@ int iStoreDetailFor2nd(const char *panel, const char *optionName, const View &vi
   int kind = ItemKind(view, item);
   PsPjlItem *target = kind == 1 ? nextPs : kind == 2 ? nextPjl : nullptr;
   if (target == nullptr) return 3;
-  snprintf(target->optionName, sizeof target->optionName, "%s", optionName);
+  // At most kTableNameSize - 1 bytes of the name, as the slot took it.
+  target->optionName = NewText(optionName, strnlen(optionName, kTableNameSize - 1));
+  target->psDsc = kNoText;
   const Node *syntax = view.Value(item, "Syntax", Kind::kArray);
   if (syntax != nullptr) vStoreDetailFor3rd(target, view, syntax);
   // Any number, as CFNumberGetValue gives it (a real is cut to its whole part).
@@ -321,7 +343,7 @@ int iStoreDetailFor2nd(const char *panel, const char *optionName, const View &vi
     target->serial = value;
   }
   if (kind == 1) {
-    CopyText(view.Value(item, "PS_DSC", Kind::kString), target->psDsc, sizeof target->psDsc);
+    StoreText(view.Value(item, "PS_DSC", Kind::kString), &target->psDsc);
   }
   return kind;
 }
@@ -404,7 +426,9 @@ int32_t ossFilterCreatePsPjlTables(PsPjlTables *tables, const char *modelKey) {
 
 void vFreeDetail5th(ComplexElement *element) {
   free(element->templateText);
-  free(element->arguments);
+  FreeNames(element->arguments);
+  FreeText(&element->item);
+  FreeText(&element->value);
   element->templateText = nullptr;
   element->arguments = nullptr;
 }
@@ -420,6 +444,8 @@ void vFreeDetail2nd(PsPjlItem *item) {
   }
   item->firstEntry = nullptr;
   item->entryCount = 0;
+  FreeText(&item->optionName);
+  FreeText(&item->psDsc);
 }
 
 int32_t ossFilterFreePsPjlTables(PsPjlTables *tables) {
@@ -427,9 +453,9 @@ int32_t ossFilterFreePsPjlTables(PsPjlTables *tables) {
   for (int32_t i = 0; i < tables->psItemCount; ++i) vFreeDetail2nd(&tables->psItems[i]);
   free(tables->pjlItems);
   free(tables->psItems);
-  free(tables->encodeNames);
-  free(tables->desNames);
-  free(tables->aesNames);
+  FreeNames(tables->encodeNames);
+  FreeNames(tables->desNames);
+  FreeNames(tables->aesNames);
   memset(tables, 0, sizeof *tables);
   FreeRows(pstDictEntriesPlist);
   pstDictEntriesPlist = nullptr;

@@ -47,9 +47,14 @@ void vStoreDetailFor3rd(PsPjlItem *item, const tessaro_plist::View &view,
                         const tessaro_plist::Node *syntax);
 void vStoreDetailFor5th(ComplexElement *element, const tessaro_plist::View &view,
                         const tessaro_plist::Node *complex, uint32_t index);
-void vStoreDetailFor4th(char *slot, const tessaro_plist::View &view,
-                        const tessaro_plist::Node *array, uint32_t index);
-void vStoreDetailForEncodeTable(char (*slots)[kTableNameSize], const tessaro_plist::View &view,
+// The index'th name of the array, copied to *text and ended by 0 ("" when it
+// is not a string of fewer than slotSize UTF-8 bytes); *slot points at it and
+// *text moves past it.
+void vStoreDetailFor4th(const char **slot, char **text, const tessaro_plist::View &view,
+                        const tessaro_plist::Node *array, uint32_t index, size_t slotSize = kTableNameSize);
+// The names of the array in one block (the pointers, one more pointing at "",
+// then the texts), or NULL when the array is empty or memory runs out.
+void vStoreDetailForEncodeTable(const char *const **block, const tessaro_plist::View &view,
                                 const tessaro_plist::Node *names);
 void vFreeDetail2nd(PsPjlItem *item);
 void vFreeDetail3rd(SyntaxEntry *entry);

@@ -6,7 +6,6 @@
 
 #include <string.h>
 
-#include <array>
 #include <functional>
 #include <string>
 #include <utility>
@@ -190,26 +189,27 @@ class ListedTables {
   ListedTables(std::vector<std::string> encode, std::vector<std::string> des,
                std::vector<std::string> aes) {
     memset(&tables_, 0, sizeof tables_);
-    Fill(encode, &tables_.encodeCount, &encode_, &tables_.encodeNames);
-    Fill(des, &tables_.desCount, &des_, &tables_.desNames);
-    Fill(aes, &tables_.aesCount, &aes_, &tables_.aesNames);
+    Fill(std::move(encode), &tables_.encodeCount, &encode_, &tables_.encodeNames);
+    Fill(std::move(des), &tables_.desCount, &des_, &tables_.desNames);
+    Fill(std::move(aes), &tables_.aesCount, &aes_, &tables_.aesNames);
   }
+  ListedTables(const ListedTables &) = delete;
+  ListedTables &operator=(const ListedTables &) = delete;
   const PsPjlTables *get() const { return &tables_; }
 
  private:
-  using Slots = std::vector<std::array<char, kTableNameSize>>;
-  static void Fill(const std::vector<std::string> &names, int32_t *count, Slots *slots,
-                   char (**out)[kTableNameSize]) {
-    slots->resize(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-      memset((*slots)[i].data(), 0, kTableNameSize);
-      memcpy((*slots)[i].data(), names[i].c_str(), names[i].size());
-    }
-    *count = static_cast<int32_t>(names.size());
-    *out = names.empty() ? nullptr : reinterpret_cast<char (*)[kTableNameSize]>(slots->data());
+  struct Names {
+    std::vector<std::string> texts;
+    std::vector<const char *> pointers;
+  };
+  static void Fill(std::vector<std::string> names, int32_t *count, Names *list, const char *const **out) {
+    list->texts = std::move(names);
+    for (const std::string &text : list->texts) list->pointers.push_back(text.c_str());
+    *count = static_cast<int32_t>(list->texts.size());
+    *out = list->texts.empty() ? nullptr : list->pointers.data();
   }
   PsPjlTables tables_;
-  Slots encode_, des_, aes_;
+  Names encode_, des_, aes_;
 };
 
 struct ArgumentCase {

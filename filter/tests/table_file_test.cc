@@ -209,4 +209,123 @@ TEST_F(TableFileTest, MalformedFilesAndOverlongTexts) {
   EXPECT_STREQ(first->next->arguments[0], "");
 }
 
+TEST_F(TableFileTest, TextsOfUpTo1024BytesAreKeptWhole) {
+  const std::string kept(1024, 'k'), tooLong(1025, 'x');
+  Plist complex = Plist::Arr({
+      Plist::Dict({{"Item", Plist::Str(kept)},
+                   {"Value", Plist::Str(kept)},
+                   {"Argument", Plist::Strs({kept, tooLong})},
+                   {"String", Plist::Str("e")}}),
+      Plist::Dict({{"Item", Plist::Str(tooLong)}, {"Value", Plist::Str("v")}}),
+      // A value that does not fit takes the element's item with it.
+      Plist::Dict({{"Item", Plist::Str("I")}, {"Value", Plist::Str(tooLong)}}),
+      Plist::Dict({{"Item", Plist::Str("J")}}),
+      Plist::Str("not a dictionary"),
+  });
+  Plist syntax = Plist::Arr({
+      Entry(kept, {kept, tooLong, ""}, "t"),
+      Entry(tooLong, {}, "t"),
+      Plist::Dict({{"Argument", Plist::Strs({})}, {"String", Plist::Str("t")}}),  // no "Value"
+      Plist::Dict({{"Value", Plist::Str("C")}, {"Complex", complex}}),
+      Plist::Str("not a dictionary"),
+  });
+  Plist root = Plist::Dict({
+      {"PDL_Compornents",
+       Plist::Dict({{"Output",
+                     Plist::Dict({
+                         {"TSCollate", Plist::Dict({{"PDL_Type", Plist::Str("PS")},
+                                                    {"PS_DSC", Plist::Str(kept)},
+                                                    {"Syntax", syntax}})},
+                         {"Offset", Plist::Dict({{"PDL_Type", Plist::Str("PS")}, {"PS_DSC", Plist::Str(tooLong)}})},
+                         {"OutputMethod", Item("PJL", 1, {})},
+                     })}})},
+      {"JobTicketEncodeType", Plist::Strs({kept, tooLong, ""})},
+      {"JobTicketDesType", Plist::Strs({})},
+      {"JobTicketAesType", Plist::Strs({"A"})},
+  });
+  ASSERT_EQ(Build(root), 0);
+  ASSERT_EQ(tables_.psItemCount, 2);
+  ASSERT_EQ(tables_.pjlItemCount, 1);
+  const PsPjlItem &ps = tables_.psItems[0];
+  ASSERT_EQ(ps.entryCount, 5);
+  std::vector<const SyntaxEntry *> e;
+  for (const SyntaxEntry *entry = ps.firstEntry; entry != nullptr; entry = entry->next) e.push_back(entry);
+  ASSERT_EQ(e.size(), 5u);
+  ASSERT_EQ(e[0]->count, 3);
+  EXPECT_EQ(e[2]->count, 0);
+  EXPECT_EQ(e[2]->arguments, nullptr);  // an empty "Argument" array
+  ASSERT_EQ(e[3]->count, 5);
+  const ComplexElement *element = e[3]->elements;
+  ASSERT_EQ(element[0].argumentCount, 2);
+  ASSERT_EQ(tables_.encodeCount, 3);
+  EXPECT_EQ(tables_.desCount, 0);
+  EXPECT_EQ(tables_.desNames, nullptr);
+  ASSERT_EQ(tables_.aesCount, 1);
+  EXPECT_EQ(tables_.pjlItems[0].entryCount, 0);
+  EXPECT_EQ(tables_.pjlItems[0].firstEntry, nullptr);
+
+  struct {
+    const char *what;
+    const char *text;
+    std::string expected;
+  } texts[] = {
+      {"PS_DSC of 1024 bytes", ps.psDsc, kept},
+      {"PS_DSC of 1025 bytes", tables_.psItems[1].psDsc, ""},
+      {"option name", ps.optionName, "TSCollate"},
+      {"PS_DSC of a PJL item", tables_.pjlItems[0].psDsc, ""},
+      {"value of 1024 bytes", e[0]->value, kept},
+      {"argument of 1024 bytes", e[0]->arguments[0], kept},
+      {"argument of 1025 bytes", e[0]->arguments[1], ""},
+      {"empty argument", e[0]->arguments[2], ""},
+      {"value of 1025 bytes", e[1]->value, ""},
+      {"entry without a value", e[2]->value, ""},
+      {"entry that is not a dictionary", e[4]->value, ""},
+      {"element item of 1024 bytes", element[0].item, kept},
+      {"element value of 1024 bytes", element[0].value, kept},
+      {"element argument of 1024 bytes", element[0].arguments[0], kept},
+      {"element argument of 1025 bytes", element[0].arguments[1], ""},
+      {"element item of 1025 bytes", element[1].item, ""},
+      {"element value beside it", element[1].value, "v"},
+      {"item of an element whose value has 1025 bytes", element[2].item, ""},
+      {"element value of 1025 bytes", element[2].value, ""},
+      {"item of an element without a value", element[3].item, "J"},
+      {"element without a value", element[3].value, ""},
+      {"element that is not a dictionary: item", element[4].item, ""},
+      {"element that is not a dictionary: value", element[4].value, ""},
+      {"encode name of 1024 bytes", tables_.encodeNames[0], kept},
+      {"encode name of 1025 bytes", tables_.encodeNames[1], ""},
+      {"empty encode name", tables_.encodeNames[2], ""},
+      {"AES name", tables_.aesNames[0], "A"},
+  };
+  for (const auto &t : texts) {
+    ASSERT_NE(t.text, nullptr) << t.what;
+    EXPECT_EQ(std::string(t.text), t.expected) << t.what;
+  }
+  // Only a value that did not fit makes an entry unusable; a missing one
+  // is empty and fits an empty job value.
+  EXPECT_FALSE(e[0]->unusable);
+  EXPECT_TRUE(e[1]->unusable);
+  EXPECT_FALSE(e[2]->unusable);
+  EXPECT_FALSE(e[4]->unusable);
+}
+
+TEST(TableFileSteps, AnItemKeepsAtMost1024BytesOfItsOptionName) {
+  const std::string kept(1024, 'n'), longer = kept + "+";
+  tessaro_plist::View view;
+  std::string why;
+  ASSERT_TRUE(view.Read(Plist::Dict({{"P", Plist::Dict({{kept, Item("PJL", 1, {})}, {longer, Item("PS", 2, {})}})}})
+                            .Document(),
+                        &why))
+      << why;
+  PsPjlItem pjl{}, ps{};
+  ASSERT_EQ(iStoreDetailFor2nd("P", kept.c_str(), view, view.Root(), &pjl, &ps), 2);
+  ASSERT_EQ(iStoreDetailFor2nd("P", longer.c_str(), view, view.Root(), &pjl, &ps), 1);
+  EXPECT_EQ(std::string(pjl.optionName), kept);
+  EXPECT_EQ(std::string(ps.optionName), kept);
+  EXPECT_STREQ(pjl.psDsc, "");
+  EXPECT_STREQ(ps.psDsc, "");
+  vFreeDetail2nd(&pjl);
+  vFreeDetail2nd(&ps);
+}
+
 }  // namespace

@@ -1,10 +1,11 @@
 // Fuzz target: the filter's table file (FilterCustomize.plist), built into
 // the tables and then used for a job that names every item. Beyond "no
 // crash": a file that cannot be used gives -1 and empty tables; the tables
-// built hold only texts that end inside their slots and counts that match
+// built hold only texts that are set and not too long, and counts that match
 // their lists; the header and feature code are written within bounds; and
 // freeing leaves empty tables (the leak checker sees the rest).
 #include <cups/cups.h>
+#include <string.h>
 
 #include <string>
 
@@ -16,12 +17,10 @@
 
 namespace {
 
-template <size_t N>
-void Ends(const char (&slot)[N]) {
-  FUZZ_CHECK(memchr(slot, 0, N) != nullptr);
-}
+// A text of the tables: never NULL, and no longer than a table text may be.
+void Ends(const char *text) { FUZZ_CHECK(text != nullptr && strnlen(text, kTableNameSize) < kTableNameSize); }
 
-void CheckNames(const char (*names)[kTableNameSize], int32_t count) {
+void CheckNames(const char *const *names, int32_t count) {
   FUZZ_CHECK(count >= 0);
   FUZZ_CHECK(count == 0 || names != nullptr);
   for (int32_t i = 0; i < count; ++i) Ends(names[i]);
