@@ -230,11 +230,11 @@ struct InputWindow {
   bool Cover(int fd, const struct stat &info, off_t offset, size_t want) {
     const bool sameFile = base != nullptr && info.st_dev == device && info.st_ino == inode &&
                           info.st_size == size;
-    if (sameFile && offset >= start &&
-        offset + static_cast<off_t>(want) <= start + static_cast<off_t>(length)) {
+    // The window holds what is wanted, or all there is up to the file's end.
+    const off_t end = start + static_cast<off_t>(length);
+    if (sameFile && offset >= start && (offset + static_cast<off_t>(want) <= end || end == size)) {
       return true;
     }
-    if (sameFile && offset >= start && start + static_cast<off_t>(length) == size) return true;
     Release();
     static const off_t page = sysconf(_SC_PAGESIZE);
     const off_t from = offset - offset % page;

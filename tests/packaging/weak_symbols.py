@@ -4,7 +4,8 @@
 A weak reference that nothing defines is how a part silently drops out of a
 build: the program links, and the feature behind the reference is just gone.
 Only the toolchain's own weak references (C runtime start-up, transactional
-memory hooks, the sanitizers) are expected.
+memory hooks and the C++ runtime's transactional clones, the sanitizers) are
+expected.
 
 Usage: weak_symbols.py [--pending SYMBOL]... FILE...
 
@@ -17,7 +18,7 @@ import subprocess
 import sys
 
 TOOLCHAIN = re.compile(
-    r"^(__gmon_start__|_ITM_\w+|__cxa_\w+(@.*)?|_Jv_RegisterClasses"
+    r"^(__gmon_start__|_ITM_\w+|_ZGTt\w+|__cxa_\w+(@.*)?|_Jv_RegisterClasses"
     r"|__(asan|lsan|ubsan|sanitizer|tsan|msan)_\w+|__libc_\w+|__pthread_\w+|pthread_\w+(@.*)?)$")
 
 
